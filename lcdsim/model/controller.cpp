@@ -1,0 +1,186 @@
+#include "controller.h"
+
+namespace lcd {
+
+namespace {
+
+constexpr int kTwoLineLength = 40;  // 0x00-0x27 and 0x40-0x67
+constexpr int kOneLineLength = 80;  // 0x00-0x4F
+constexpr std::uint8_t kSecondLine = 0x40;
+
+}  // namespace
+
+void Controller::powerOn() {
+    ddram_.fill(' ');
+    cgram_.fill(0);
+    address_ = 0;
+    addressInCgram_ = false;
+    displayShift_ = 0;
+    increment_ = true;
+    shiftOnWrite_ = false;
+    displayOn_ = cursorOn_ = blinkOn_ = false;
+    eightBit_ = true;
+    twoLines_ = false;
+    pendingHighNibble_.reset();
+}
+
+void Controller::latch(bool rs, std::uint8_t dataLines) {
+    if (eightBit_) {
+        execute(rs, dataLines);
+        return;
+    }
+    const std::uint8_t nibble = dataLines >> 4;
+    if (!pendingHighNibble_) {
+        pendingHighNibble_ = nibble;
+        return;
+    }
+    const std::uint8_t value = static_cast<std::uint8_t>(*pendingHighNibble_ << 4 | nibble);
+    pendingHighNibble_.reset();
+    execute(rs, value);
+}
+
+void Controller::execute(bool rs, std::uint8_t value) {
+    if (rs) {
+        writeData(value);
+    } else {
+        instruction(value);
+    }
+    if (onWrite) {
+        onWrite(rs, value);
+    }
+}
+
+void Controller::instruction(std::uint8_t value) {
+    if (value & 0x80) {  // set DDRAM address
+        address_ = value & 0x7F;
+        addressInCgram_ = false;
+    } else if (value & 0x40) {  // set CGRAM address
+        address_ = value & 0x3F;
+        addressInCgram_ = true;
+    } else if (value & 0x20) {  // function set
+        const bool eightBit = value & 0x10;
+        if (eightBit_ != eightBit) {
+            pendingHighNibble_.reset();
+        }
+        eightBit_ = eightBit;
+        twoLines_ = value & 0x08;
+    } else if (value & 0x10) {  // cursor or display shift
+        const bool right = value & 0x04;
+        if (value & 0x08) {
+            shiftDisplay(!right);
+        } else {
+            moveAddress(right);
+        }
+    } else if (value & 0x08) {  // display control
+        displayOn_ = value & 0x04;
+        cursorOn_ = value & 0x02;
+        blinkOn_ = value & 0x01;
+    } else if (value & 0x04) {  // entry mode set
+        increment_ = value & 0x02;
+        shiftOnWrite_ = value & 0x01;
+    } else if (value & 0x02) {  // return home
+        address_ = 0;
+        addressInCgram_ = false;
+        displayShift_ = 0;
+    } else if (value & 0x01) {
+        clear();
+    }
+}
+
+void Controller::clear() {
+    ddram_.fill(' ');
+    address_ = 0;
+    addressInCgram_ = false;
+    displayShift_ = 0;
+    increment_ = true;
+}
+
+void Controller::writeData(std::uint8_t value) {
+    if (addressInCgram_) {
+        cgram_[address_ & 0x3F] = value;
+    } else {
+        ddram_[address_ & 0x7F] = value;
+        if (shiftOnWrite_) {
+            shiftDisplay(increment_);
+        }
+    }
+    moveAddress(increment_);
+}
+
+void Controller::moveAddress(bool increment) {
+    if (addressInCgram_) {
+        address_ = (address_ + (increment ? 1 : -1)) & 0x3F;
+        return;
+    }
+    if (!twoLines_) {
+        address_ = static_cast<std::uint8_t>((address_ + (increment ? 1 : kOneLineLength - 1)) %
+                                             kOneLineLength);
+        return;
+    }
+    // In two-line mode the counter runs from the end of one line to the start of the other.
+    if (increment) {
+        address_ = address_ == 0x27 ? 0x40 : address_ == 0x67 ? 0x00 : (address_ + 1) & 0x7F;
+    } else {
+        address_ = address_ == 0x40 ? 0x27 : address_ == 0x00 ? 0x67 : (address_ - 1) & 0x7F;
+    }
+}
+
+void Controller::shiftDisplay(bool left) {
+    const int length = twoLines_ ? kTwoLineLength : kOneLineLength;
+    displayShift_ = (displayShift_ + (left ? 1 : length - 1)) % length;
+}
+
+std::uint8_t Controller::visibleAddress(Geometry geometry, int row, int column) const {
+    if (!twoLines_) {
+        return static_cast<std::uint8_t>((column + displayShift_) % kOneLineLength);
+    }
+    // Rows 3 and 4 of a four-row glass continue lines 1 and 2.
+    const int base = row % 2 ? kSecondLine : 0;
+    const int start = row >= 2 ? geometry.columns : 0;
+    return static_cast<std::uint8_t>(base + (start + column + displayShift_) % kTwoLineLength);
+}
+
+std::vector<std::string> Controller::rows(Geometry geometry) const {
+    std::vector<std::string> result;
+    for (int row = 0; row < geometry.rows; ++row) {
+        std::string text(static_cast<std::size_t>(geometry.columns), ' ');
+        // In one-line mode only the first row's commons are driven.
+        if (twoLines_ || row == 0) {
+            for (int column = 0; column < geometry.columns; ++column) {
+                text[static_cast<std::size_t>(column)] =
+                    static_cast<char>(ddram_[visibleAddress(geometry, row, column)]);
+            }
+        }
+        result.push_back(std::move(text));
+    }
+    return result;
+}
+
+CursorView Controller::cursor(Geometry geometry) const {
+    CursorView view;
+    view.underline = cursorOn_;
+    view.blink = blinkOn_;
+    if (addressInCgram_) {
+        return view;
+    }
+    for (int row = 0; row < geometry.rows && (twoLines_ || row == 0); ++row) {
+        for (int column = 0; column < geometry.columns; ++column) {
+            if (visibleAddress(geometry, row, column) == address_) {
+                view.row = row;
+                view.column = column;
+                return view;
+            }
+        }
+    }
+    return view;
+}
+
+std::array<std::uint8_t, 8> Controller::cgramGlyph(int index) const {
+    std::array<std::uint8_t, 8> glyph{};
+    for (std::size_t line = 0; line < glyph.size(); ++line) {
+        glyph[line] = cgram_[static_cast<std::size_t>((index & 7) * 8) + line] & 0x1F;
+    }
+    return glyph;
+}
+
+}  // namespace lcd

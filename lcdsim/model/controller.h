@@ -1,0 +1,72 @@
+// A model of the HD44780 controller: what it does with each write it latches.
+// Timing is not modelled: every instruction completes at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+namespace lcd {
+
+struct CursorView {
+    std::optional<int> row;  // empty when the address counter is outside the glass
+    std::optional<int> column;
+    bool underline = false;
+    bool blink = false;
+};
+
+class Controller {
+public:
+    Controller() { powerOn(); }
+
+    // The state after the internal reset at power-on: 8-bit interface, one line,
+    // display off, cleared, address counter 0, incrementing.
+    void powerOn();
+
+    // One falling edge of E with RW low. dataLines holds D7..D0; in 4-bit mode
+    // only D7..D4 are read.
+    void latch(bool rs, std::uint8_t dataLines);
+
+    // Called with each completed write: an instruction (rs false) or a data byte.
+    std::function<void(bool rs, std::uint8_t value)> onWrite;
+
+    // Character codes the glass shows, one string per row.
+    std::vector<std::string> rows(Geometry geometry) const;
+    CursorView cursor(Geometry geometry) const;
+    bool displayOn() const { return displayOn_; }
+    bool fourBit() const { return !eightBit_; }
+    bool twoLines() const { return twoLines_; }
+    std::uint8_t addressCounter() const { return address_; }
+    // The eight rows of a CGRAM character, 5 dots each in the low bits.
+    std::array<std::uint8_t, 8> cgramGlyph(int index) const;
+
+private:
+    void execute(bool rs, std::uint8_t value);
+    void instruction(std::uint8_t value);
+    void writeData(std::uint8_t value);
+    void clear();
+    void moveAddress(bool increment);
+    void shiftDisplay(bool left);
+    std::uint8_t visibleAddress(Geometry geometry, int row, int column) const;
+
+    std::array<std::uint8_t, 128> ddram_{};
+    std::array<std::uint8_t, 64> cgram_{};
+    std::uint8_t address_ = 0;
+    bool addressInCgram_ = false;
+    int displayShift_ = 0;  // positions the content has moved left
+    bool increment_ = true;
+    bool shiftOnWrite_ = false;
+    bool displayOn_ = false;
+    bool cursorOn_ = false;
+    bool blinkOn_ = false;
+    bool eightBit_ = true;
+    bool twoLines_ = false;
+    std::optional<std::uint8_t> pendingHighNibble_;
+};
+
+}  // namespace lcd

@@ -1,0 +1,50 @@
+// The display's protocol: initialisation, clear, positioning, text and cursor,
+// written once against a bus. Each operation is one transaction unless the
+// controller needs a wait inside it; a wait owed is paid before the next one.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "bus.h"
+#include "failure_log.h"
+#include "open_bus.h"
+#include "port_writer.h"
+#include "settings.h"
+
+namespace morvane {
+
+class Display {
+public:
+    using Opener = std::function<OpenedBus(const Settings&)>;
+
+    explicit Display(Opener opener = openBus) : opener_(std::move(opener)) {}
+
+    void init(const Settings& settings);
+    void clear();
+    void moveTo(std::uint8_t address);
+    void print(std::string_view text);
+    void cursor(bool on);
+
+    // Time spent sleeping for the controller, in all.
+    std::chrono::nanoseconds waited() const { return waited_; }
+
+private:
+    bool reachBus();
+    bool initialise();
+    bool transmit(std::chrono::microseconds settle);
+    void payOwedWait();
+
+    Opener opener_;
+    FailureLog log_;
+    std::optional<Settings> settings_;  // empty until the first init
+    std::unique_ptr<Bus> bus_;
+    PortWriter writer_;
+    std::chrono::steady_clock::time_point readyAt_{};
+    std::chrono::nanoseconds waited_{};
+};
+
+}  // namespace morvane

@@ -1,0 +1,12 @@
+// Chooses the bus by what the device is: a character device is an i2c-dev
+// adapter, a socket is the virtual display.
+#pragma once
+
+#include "bus.h"
+#include "settings.h"
+
+namespace morvane {
+
+OpenedBus openBus(const Settings& settings);
+
+}  // namespace morvane

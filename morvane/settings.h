@@ -1,0 +1,21 @@
+// The library's settings, from the environment:
+//   MORVANE_DEVICE   the bus: /dev/i2c-N, or a virtual display's socket
+//   MORVANE_ADDRESS  the module's 7-bit address (0x27 or 39), over the caller's
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morvane {
+
+struct Settings {
+    std::string device;
+    bool defaultDevice = false;  // the virtual display's socket, found by itself
+    std::uint8_t address = 0;
+    std::string problem;  // a setting that could not be used
+};
+
+// callerAddress is the 8-bit bus address the caller gave: 0x70 is the slave 0x38.
+Settings readSettings(std::int32_t callerAddress);
+
+}  // namespace morvane

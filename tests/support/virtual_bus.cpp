@@ -1,0 +1,156 @@
+#include "virtual_bus.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace testing_support {
+
+VirtualBus::VirtualBus(std::string socketPath, std::uint8_t address)
+    : path_(std::move(socketPath)), address_(address) {
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    std::strncpy(name.sun_path, path_.c_str(), sizeof name.sun_path - 1);
+    ::unlink(path_.c_str());
+    listener_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&name), sizeof name) < 0 ||
+        ::listen(listener_, 8) < 0 || ::pipe2(wakeup_, O_CLOEXEC) < 0) {
+        throw std::runtime_error("virtual bus: cannot listen on " + path_ + ": " +
+                                 std::strerror(errno));
+    }
+    thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
+}
+
+VirtualBus::~VirtualBus() {
+    thread_.request_stop();
+    [[maybe_unused]] auto ignored = ::write(wakeup_[1], "x", 1);
+    thread_.join();
+    for (int fd : clients_) {
+        ::close(fd);
+    }
+    ::close(listener_);
+    ::close(wakeup_[0]);
+    ::close(wakeup_[1]);
+    ::unlink(path_.c_str());
+}
+
+void VirtualBus::settle() {
+    std::unique_lock lock(mutex_);
+    const auto ticket = ++settleRequests_;
+    lock.unlock();
+    [[maybe_unused]] auto ignored = ::write(wakeup_[1], "s", 1);
+    lock.lock();
+    settled_.wait(lock, [&] { return settleDone_ >= ticket; });
+}
+
+void VirtualBus::closeClients() {
+    {
+        std::lock_guard lock(mutex_);
+        hangUp_ = true;
+    }
+    settle();
+}
+
+std::vector<Packet> VirtualBus::packets() {
+    std::lock_guard lock(mutex_);
+    return packets_;
+}
+
+void VirtualBus::clearPackets() {
+    std::lock_guard lock(mutex_);
+    packets_.clear();
+}
+
+void VirtualBus::withModule(const std::function<void(lcd::Module&)>& f) {
+    std::lock_guard lock(mutex_);
+    f(module_);
+}
+
+void VirtualBus::serve(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        std::vector<pollfd> fds{{wakeup_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        for (int fd : clients_) {
+            fds.push_back({fd, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            continue;
+        }
+        if (fds[1].revents & POLLIN) {
+            if (int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); client >= 0) {
+                clients_.push_back(client);
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (fds[i].revents) {
+                bool closed = false;
+                receiveFrom(fds[i].fd, closed);
+                if (closed) {
+                    ::close(fds[i].fd);
+                    std::erase(clients_, fds[i].fd);
+                }
+            }
+        }
+        if (fds[0].revents & POLLIN) {
+            char drain[64];
+            [[maybe_unused]] auto ignored = ::read(wakeup_[0], drain, sizeof drain);
+            // Everything sent before a settle request is queued by now: take it all.
+            // A connection still waiting to be accepted has data queued too.
+            for (int client; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                clients_.push_back(client);
+            }
+            for (auto it = clients_.begin(); it != clients_.end();) {
+                bool closed = false;
+                receiveFrom(*it, closed);
+                if (closed) {
+                    ::close(*it);
+                    it = clients_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            std::lock_guard lock(mutex_);
+            if (hangUp_) {
+                for (int fd : clients_) {
+                    ::close(fd);
+                }
+                clients_.clear();
+                hangUp_ = false;
+            }
+            settleDone_ = settleRequests_;
+            settled_.notify_all();
+        }
+    }
+}
+
+void VirtualBus::receiveFrom(int fd, bool& closed) {
+    std::vector<std::uint8_t> buffer(65536);
+    for (;;) {
+        const ssize_t size = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (size == 0 || (size < 0 && errno != EAGAIN && errno != EINTR)) {
+            closed = true;
+            return;
+        }
+        if (size < 0) {
+            return;
+        }
+        Packet packet;
+        packet.received = std::chrono::steady_clock::now();
+        if (size > 0) {
+            packet.address = buffer[0];
+            packet.bytes.assign(buffer.begin() + 1, buffer.begin() + size);
+        }
+        std::lock_guard lock(mutex_);
+        if (packet.address == address_) {
+            module_.receive(packet.bytes);
+        }
+        packets_.push_back(std::move(packet));
+    }
+}
+
+}  // namespace testing_support

@@ -1,0 +1,63 @@
+// A local virtual bus for tests and benchmarks: listens where the library
+// connects, takes every packet (one I2C transaction each) and hands the ones
+// for its address to a controller model.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "module.h"
+
+namespace testing_support {
+
+struct Packet {
+    std::uint8_t address = 0;
+    std::vector<std::uint8_t> bytes;
+    std::chrono::steady_clock::time_point received;
+};
+
+class VirtualBus {
+public:
+    explicit VirtualBus(std::string socketPath, std::uint8_t address = 0x38);
+    ~VirtualBus();
+    VirtualBus(const VirtualBus&) = delete;
+    VirtualBus& operator=(const VirtualBus&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Returns once every packet sent before the call has been taken in.
+    void settle();
+    // Hangs up on every client, as a display that goes away does.
+    void closeClients();
+
+    std::vector<Packet> packets();
+    void clearPackets();
+    // Runs f on the model, with the bus held still.
+    void withModule(const std::function<void(lcd::Module&)>& f);
+
+private:
+    void serve(std::stop_token stop);
+    void receiveFrom(int fd, bool& closed);
+
+    std::string path_;
+    std::uint8_t address_;
+    int listener_ = -1;
+    int wakeup_[2] = {-1, -1};
+    std::vector<int> clients_;
+    std::mutex mutex_;
+    std::condition_variable settled_;
+    std::uint64_t settleRequests_ = 0;
+    std::uint64_t settleDone_ = 0;
+    bool hangUp_ = false;
+    std::vector<Packet> packets_;
+    lcd::Module module_;
+    std::jthread thread_;
+};
+
+}  // namespace testing_support
