@@ -1,0 +1,117 @@
+// What each display operation costs on the bus: transactions, bytes, time spent
+// waiting for the controller, wire time at 100 kHz, and wall time against a
+// local virtual bus. Prints a table; asserts nothing.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "display.h"
+#include "open_bus.h"
+#include "temp_dir.h"
+#include "virtual_bus.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Counts {
+    long transactions = 0;
+    long bytes = 0;
+};
+
+// Counts what goes over the real socket bus.
+class CountingBus final : public morvane::Bus {
+public:
+    CountingBus(std::unique_ptr<morvane::Bus> inner, Counts& counts)
+        : inner_(std::move(inner)), counts_(counts) {}
+
+private:
+    std::string transaction(std::span<const std::uint8_t> bytes) override {
+        ++counts_.transactions;
+        counts_.bytes += static_cast<long>(bytes.size());
+        return inner_->send(bytes);
+    }
+
+    std::unique_ptr<morvane::Bus> inner_;
+    Counts& counts_;
+};
+
+// Start, address byte, 9 bits a byte with its acknowledge, stop; 10 us a bit.
+double wireMicroseconds(const Counts& c) {
+    return 10.0 * (9.0 * static_cast<double>(c.bytes + c.transactions) +
+                   2.0 * static_cast<double>(c.transactions));
+}
+
+}  // namespace
+
+int main() {
+    testing_support::TempDir dir;
+    const std::string socket = dir.file("lcd.sock");
+    testing_support::VirtualBus bus{socket};
+    Counts counts;
+    morvane::Display display([&](const morvane::Settings& settings) {
+        morvane::OpenedBus opened = morvane::openBus(settings);
+        if (opened.bus) {
+            opened.bus = std::make_unique<CountingBus>(std::move(opened.bus), counts);
+        }
+        return opened;
+    });
+    morvane::Settings settings;
+    settings.device = socket;
+    settings.address = 0x38;
+    display.init(settings);
+
+    struct Operation {
+        const char* name;
+        std::function<void()> run;
+        std::function<void()> before;  // not measured; by default, time for any owed wait to pass
+    };
+    const auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    const std::string sixteen = "0123456789abcdef";
+    const Operation operations[] = {
+        {"LCD_Init", [&] { display.init(settings); }, {}},
+        {"LCD_Cls", [&] { display.clear(); }, {}},
+        {"LCD_Pos", [&] { display.moveTo(0x40); }, {}},
+        {"LCD_Print 16 chars", [&] { display.print(sixteen); }, {}},
+        {"LCD_Curseur", [&] { display.cursor(true); }, {}},
+        {"LCD_Print right after LCD_Cls", [&] { display.print(sixteen); },
+         [&] { display.clear(); }},
+        {"LCD_Print 5 ms after LCD_Cls", [&] { display.print(sixteen); },
+         [&] {
+             display.clear();
+             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         }},
+    };
+
+    constexpr int kRounds = 200;
+    std::printf("%-30s %7s %6s %10s %10s %10s %10s\n", "operation", "trans.", "bytes", "waited us",
+                "wire us", "bus us", "wall us");
+    for (const Operation& op : operations) {
+        Counts total;
+        std::chrono::nanoseconds waited{}, wall{};
+        for (int round = 0; round < kRounds; ++round) {
+            (op.before ? op.before : idle)();
+            const Counts start = counts;
+            const auto waitedBefore = display.waited();
+            const auto began = Clock::now();
+            op.run();
+            wall += Clock::now() - began;
+            waited += display.waited() - waitedBefore;
+            total.transactions += counts.transactions - start.transactions;
+            total.bytes += counts.bytes - start.bytes;
+        }
+        bus.settle();
+        const Counts one{total.transactions / kRounds, total.bytes / kRounds};
+        const double waitedUs =
+            std::chrono::duration<double, std::micro>(waited).count() / kRounds;
+        std::printf("%-30s %7ld %6ld %10.0f %10.0f %10.0f %10.1f\n", op.name, one.transactions,
+                    one.bytes + one.transactions, waitedUs, wireMicroseconds(one),
+                    waitedUs + wireMicroseconds(one),
+                    std::chrono::duration<double, std::micro>(wall).count() / kRounds);
+    }
+    std::printf("\nbytes include each transaction's address byte; bus us = waited + wire at "
+                "100 kHz, the time the operation would take on a real bus\n");
+    return 0;
+}
