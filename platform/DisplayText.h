@@ -1,0 +1,16 @@
+// Text for the display: one byte per character in the system's 8-bit code page.
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace platform {
+
+// The locale's charset when it is an 8-bit one; Windows-1252 under a multi-byte
+// (UTF-8) or 7-bit locale, where the system has no 8-bit code page.
+std::string CodePageName();
+
+// A character the code page lacks becomes "?".
+std::string CodePageText(const QString& text);
+
+}  // namespace platform
