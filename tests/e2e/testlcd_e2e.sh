@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The real program in a real X server, with a recording driver library put in
+# place through LD_LIBRARY_PATH. One case per run:
+#   testlcd_e2e.sh CASE TESTLCD RECORDING_DIR INCOMPLETE_DIR XWINDOW
+set -euo pipefail
+case_name=$1 testlcd=$2 recording=$3 incomplete=$4 xwindow=$5
+source "$(dirname "$0")/x_session.sh"
+export MORVANE_RECORD="$work/calls" LC_ALL=C.UTF-8
+title="Test LCD"
+
+fail() { echo "FAIL: $*"; [ -f "$MORVANE_RECORD" ] && { echo "calls:"; cat "$MORVANE_RECORD"; }; exit 1; }
+calls() { cat "$MORVANE_RECORD" 2>/dev/null || true; }
+
+start() {  # runs testlcd with the given library directory; waits for its window
+    LD_LIBRARY_PATH=$1 "$testlcd" >"$work/out" 2>&1 &
+    program=$!
+    window=$("$xwindow" wait-map "$title" 10000) || fail "no window appeared"
+    # Read at once: what the program called before its window was mapped.
+    at_map=$(calls)
+    xdotool windowfocus --sync "$window"
+    sleep 0.3  # the window takes the focus and gives it to its first control
+}
+
+finish() {  # waits for the program's end; checks its exit code
+    for _ in $(seq 100); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$program" 2>/dev/null && { kill "$program"; fail "still running"; }
+    local code=0
+    wait "$program" || code=$?
+    [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+}
+
+expect_calls() {
+    local expected=$1
+    [ "$(calls)" = "$expected" ] || fail "calls differ from: $expected"
+}
+
+case $case_name in
+space_at_once_quits)
+    start "$recording"
+    [ "$at_map" = "LCD_Init 112" ] || fail "before the window was mapped: '$at_map'"
+    xdotool key space
+    finish 0
+    expect_calls "LCD_Init 112"
+    ;;
+alt_e_sends_the_text)
+    start "$recording"
+    xdotool key alt+e
+    for _ in $(seq 50); do
+        grep -q LCD_Print "$MORVANE_RECORD" && break
+        sleep 0.05
+    done
+    "$xwindow" close "$window"
+    finish 0
+    expect_calls $'LCD_Init 112\nLCD_Print Entrez le texte'
+    ;;
+close_box_quits)
+    start "$recording"
+    "$xwindow" close "$window"
+    finish 0
+    expect_calls "LCD_Init 112"
+    ;;
+no_library_no_start)
+    # A copy of the program where neither its run path nor the search path finds a driver.
+    mkdir -p "$work/bin"
+    cp "$testlcd" "$work/bin/"
+    code=0
+    LD_LIBRARY_PATH="$work/empty" "$work/bin/testlcd" >"$work/out" 2>&1 || code=$?
+    [ "$code" -eq 127 ] || fail "exit code $code, expected 127"
+    grep -q "libmorvane.so.1: cannot open shared object file" "$work/out" || fail "$(cat "$work/out")"
+    "$xwindow" mapped "$title" && fail "a window appeared"
+    expect_calls ""
+    ;;
+incomplete_library_no_start)
+    code=0
+    LD_LIBRARY_PATH="$incomplete" "$testlcd" >"$work/out" 2>&1 || code=$?
+    [ "$code" -eq 127 ] || fail "exit code $code, expected 127"
+    grep -q "undefined symbol: LCD_Curseur" "$work/out" || fail "$(cat "$work/out")"
+    "$xwindow" mapped "$title" && fail "a window appeared"
+    expect_calls ""
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "ok: $case_name"
