@@ -68,7 +68,8 @@ bool Display::reachBus() {
 }
 
 // Initialisation by instruction: three wake-ups reach the 8-bit interface from
-// any state, then 4-bit mode, two lines of 5x8 dots, cleared, display on.
+// any state, then 4-bit mode, two lines of 5x8 dots, display on, incrementing.
+// Clear comes last, so that its wait is owed to the next operation, not paid here.
 bool Display::initialise() {
     writer_.instructionNibble(kWakeNibble);
     if (!transmit(kAfterFirstWake)) {
@@ -81,14 +82,10 @@ bool Display::initialise() {
     writer_.instructionNibble(kWakeNibble);
     writer_.instructionNibble(kFourBitNibble);
     writer_.instruction(kFunctionSet | kTwoLines);
-    writer_.instruction(kDisplayControl);
-    writer_.instruction(kClearDisplay);
-    if (!transmit(kClearTime)) {
-        return false;
-    }
-    writer_.instruction(kEntryModeSet | kEntryIncrement);
     writer_.instruction(kDisplayControl | kDisplayOn);
-    return transmit(0us);
+    writer_.instruction(kEntryModeSet | kEntryIncrement);
+    writer_.instruction(kClearDisplay);
+    return transmit(kClearTime);
 }
 
 bool Display::transmit(std::chrono::microseconds settle) {
