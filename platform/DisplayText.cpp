@@ -1,6 +1,5 @@
 #include "DisplayText.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 
 #include <cerrno>
@@ -8,26 +7,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "Iconv.h"
+
 namespace platform {
 
 namespace {
-
-class Converter {
-public:
-    explicit Converter(const std::string& to) : handle_(::iconv_open(to.c_str(), "UTF-8")) {
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error("No conversion to the code page " + to);
-        }
-    }
-    ~Converter() { ::iconv_close(handle_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    iconv_t get() const { return handle_; }
-
-private:
-    iconv_t handle_;
-};
 
 // The length of the UTF-8 sequence a lead byte starts.
 std::size_t sequenceLength(unsigned char lead) {
@@ -48,7 +32,7 @@ std::string CodePageName() {
 
 std::string CodePageText(const QString& text) {
     QByteArray utf8 = text.toUtf8();
-    const Converter converter(CodePageName());
+    const Iconv converter(CodePageName(), "UTF-8");
     // A single-byte code page never needs more bytes than the UTF-8 text has.
     std::string result(static_cast<std::size_t>(utf8.size()), '\0');
     char* in = utf8.data();

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVariant>
 
+#include "DateTimeText.h"
+
 namespace platform {
 
 TForm::TForm() : QWidget(nullptr) {}
@@ -43,6 +45,14 @@ void TForm::ApplyLayout() {
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(true);
     }
+}
+
+// The system's regional settings changed: dates and times follow them.
+bool TForm::event(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) {
+        ReloadRegionalSettings();
+    }
+    return QWidget::event(event);
 }
 
 // A mnemonic presses its button where the focus is: a person types, presses

@@ -61,6 +61,7 @@ protected:
 private:
     void ApplyLayout();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
     std::function<void()> onCreate_;
 };

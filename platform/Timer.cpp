@@ -24,7 +24,9 @@ void TTimer::SetEnabled(bool enabled) {
         return;
     }
     timer_.start();
-    if (!timer_.isActive()) {
+    // A refused timer still reads as active, with the invalid id 0.
+    if (timer_.timerId() <= 0) {
+        timer_.stop();
         throw std::runtime_error("Not enough timers available");
     }
 }

@@ -21,7 +21,7 @@ public:
     void SetOnTimer(std::function<void()> handler) { onTimer_ = std::move(handler); }
 
 private:
-    QTimer timer_;
+    QTimer timer_{this};  // a child, so that it lives in the timer's thread
     std::function<void()> onTimer_;
 };
 

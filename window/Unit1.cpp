@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Application.h"
+#include "DateTimeText.h"
 #include "DisplayText.h"
 #include "Morvane.h"
 #include "ui_Unit1.h"
@@ -22,6 +23,12 @@ constexpr std::int32_t kSecondLine = 64;
 
 // The cursor state last sent to the display.
 std::uint8_t CursorFlag;
+
+// How long the clock line written last was: a shorter one is padded to it, so
+// that no character of the earlier line stays behind the new one.
+std::size_t ClockLineLength = 0;
+
+const QString kClockGap = "     ";
 
 }  // namespace
 
@@ -55,6 +62,7 @@ void TForm1::Button1Click(QObject*) { platform::PostQuitRequest(0); }
 void TForm1::FormCreate(QObject*) {
     LCD_Init(kDisplayAddress);
     CursorFlag = 0;
+    ClockLineLength = 0;  // the display was just cleared
 }
 
 void TForm1::Button2Click(QObject*) { LCD_Cls(); }
@@ -73,6 +81,26 @@ void TForm1::Button5Click(QObject*) {
     LCD_Curseur(CursorFlag);
 }
 
-void TForm1::Button7Click(QObject*) {}
+void TForm1::Button7Click(QObject*) {
+    if (Timer1->Enabled()) {
+        Timer1->SetEnabled(false);
+        Button7->setText("Auto");
+        return;
+    }
+    Timer1->SetEnabled(true);
+    Button7->setText("Stop");
+    Timer1Timer(Timer1);
+}
 
-void TForm1::Timer1Timer(QObject*) {}
+void TForm1::Timer1Timer(QObject*) {
+    LCD_Pos(kFirstLine);
+    const std::tm now = platform::LocalNow();  // one reading: date and time of one instant
+    const platform::RegionalSettings& settings = platform::CurrentRegionalSettings();
+    std::string line = platform::CodePageText(platform::DateText(settings, now) + kClockGap +
+                                              platform::TimeText(settings, now));
+    if (line.size() < ClockLineLength) {
+        line.resize(ClockLineLength, ' ');
+    }
+    ClockLineLength = line.size();
+    LCD_Print(line.c_str());
+}

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     // Off screen, under a UTF-8 locale, as most desktops are today.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("TZ", "UTC", 1);
     platform::TApplication app(argc, argv);
     application = &app;
     ::testing::InitGoogleTest(&argc, argv);
