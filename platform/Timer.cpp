@@ -5,29 +5,48 @@
 namespace platform {
 
 TTimer::TTimer(QObject* owner) : QObject(owner) {
-    // Qt's default coarse timer may be a whole second off at 20 s; a precise
-    // periodic timer schedules each tick from the previous deadline, so it never drifts.
+    // Tick n is due n intervals after enabling: each wait is armed against that
+    // deadline, never against the previous tick, so late ticks do not add up.
+    timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-        if (onTimer_) {
-            onTimer_();
-        }
-    });
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { expired(); });
 }
 
 void TTimer::SetEnabled(bool enabled) {
+    if (enabled == enabled_) {
+        return;
+    }
     if (!enabled) {
         timer_.stop();
+        enabled_ = false;
         return;
     }
-    if (timer_.isActive()) {
-        return;
-    }
-    timer_.start();
+    start_ = Clock::now();
+    ticks_ = 0;
+    armForNextTick();
     // A refused timer still reads as active, with the invalid id 0.
     if (timer_.timerId() <= 0) {
         timer_.stop();
         throw std::runtime_error("Not enough timers available");
+    }
+    enabled_ = true;
+}
+
+void TTimer::armForNextTick() {
+    const auto due = start_ + interval_ * (ticks_ + 1);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    timer_.start(std::max(left, std::chrono::milliseconds(0)));
+}
+
+void TTimer::expired() {
+    if (Clock::now() < start_ + interval_ * (ticks_ + 1)) {
+        armForNextTick();  // woken a little early: wait out the rest
+        return;
+    }
+    ++ticks_;
+    armForNextTick();
+    if (onTimer_) {
+        onTimer_();
     }
 }
 

@@ -1,0 +1,76 @@
+// Clock mode left running: the real window and driver library against a local
+// virtual bus, for N minutes (10 by default). Prints how far each tick interval
+// is from 20 s, the drift at the end, and resident memory at start and end.
+//   clock_soak [MINUTES]
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "Application.h"
+#include "Unit1.h"
+#include "temp_dir.h"
+#include "virtual_bus.h"
+
+namespace {
+
+long residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing_support::TempDir dir;
+    testing_support::VirtualBus bus{dir.file("lcd.sock")};
+    ::setenv("MORVANE_DEVICE", bus.path().c_str(), 1);
+
+    platform::TApplication application(argc, argv);
+    application.CreateForm(Form1);
+    bus.settle();
+    bus.clearPackets();
+    const long memoryAtStart = residentKiB();
+
+    QTimer::singleShot(0, [] { Form1->Button7->click(); });
+    QTimer::singleShot(static_cast<int>(minutes * 60'000) + 1'000, [] { QCoreApplication::quit(); });
+    application.Run();
+    const long memoryAtEnd = residentKiB();
+
+    // Each tick is two transactions: the move to address 0, then the clock line.
+    bus.settle();
+    std::vector<std::chrono::steady_clock::time_point> ticks;
+    const auto packets = bus.packets();
+    for (std::size_t i = 0; i < packets.size(); i += 2) {
+        ticks.push_back(packets[i].received);
+    }
+    if (ticks.size() < 2) {
+        std::fprintf(stderr, "fewer than two ticks\n");
+        return 1;
+    }
+    const double period = 20'000.0;
+    double sum = 0, worst = 0;
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        const double interval =
+            std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count();
+        std::printf("interval %zu: %.3f ms\n", i, interval);
+        sum += std::abs(interval - period);
+        worst = std::max(worst, std::abs(interval - period));
+    }
+    const std::size_t n = ticks.size() - 1;
+    const double drift =
+        std::chrono::duration<double, std::milli>(ticks.back() - ticks.front()).count() -
+        static_cast<double>(n) * period;
+    std::printf("clock mode for %.1f min: %zu ticks after the first\n", minutes, n);
+    std::printf("interval deviation from 20 s: mean %.2f ms, max %.2f ms\n", sum / n, worst);
+    std::printf("drift at the end: %+.2f ms after %zu intervals\n", drift, n);
+    std::printf("resident memory: %ld KiB at start, %ld KiB at end\n", memoryAtStart, memoryAtEnd);
+    return 0;
+}
