@@ -104,14 +104,14 @@ int main() {
         }
         bus.settle();
         const Counts one{total.transactions / kRounds, total.bytes / kRounds};
-        const double waitedUs =
-            std::chrono::duration<double, std::micro>(waited).count() / kRounds;
+        const double waitedUs = std::chrono::duration<double, std::micro>(waited).count() / kRounds;
         std::printf("%-30s %7ld %6ld %10.0f %10.0f %10.0f %10.1f\n", op.name, one.transactions,
                     one.bytes + one.transactions, waitedUs, wireMicroseconds(one),
                     waitedUs + wireMicroseconds(one),
                     std::chrono::duration<double, std::micro>(wall).count() / kRounds);
     }
-    std::printf("\nbytes include each transaction's address byte; bus us = waited + wire at "
-                "100 kHz, the time the operation would take on a real bus\n");
+    std::printf(
+        "\nbytes include each transaction's address byte; bus us = waited + wire at "
+        "100 kHz, the time the operation would take on a real bus\n");
     return 0;
 }

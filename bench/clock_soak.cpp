@@ -40,7 +40,8 @@ int main(int argc, char* argv[]) {
     const long memoryAtStart = residentKiB();
 
     QTimer::singleShot(0, [] { Form1->Button7->click(); });
-    QTimer::singleShot(static_cast<int>(minutes * 60'000) + 1'000, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(static_cast<int>(minutes * 60'000) + 1'000,
+                       [] { QCoreApplication::quit(); });
     application.Run();
     const long memoryAtEnd = residentKiB();
 

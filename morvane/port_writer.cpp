@@ -22,7 +22,9 @@ void PortWriter::data(std::uint8_t value) {
     nibble(true, value & 0x0F);
 }
 
-void PortWriter::instructionNibble(std::uint8_t value) { nibble(false, value & 0x0F); }
+void PortWriter::instructionNibble(std::uint8_t value) {
+    nibble(false, value & 0x0F);
+}
 
 void PortWriter::nibble(bool rs, std::uint8_t value) {
     const auto port = static_cast<std::uint8_t>(value << 4 | kBacklight | (rs ? kRs : 0));
@@ -34,6 +36,8 @@ void PortWriter::nibble(bool rs, std::uint8_t value) {
     bytes_.push_back(port);  // the controller latches on E's falling edge
 }
 
-std::vector<std::uint8_t> PortWriter::take() { return std::exchange(bytes_, {}); }
+std::vector<std::uint8_t> PortWriter::take() {
+    return std::exchange(bytes_, {});
+}
 
 }  // namespace morvane

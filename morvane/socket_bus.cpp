@@ -16,8 +16,7 @@ OpenedBus SocketBus::open(const std::string& path, std::uint8_t address) {
     }
     std::memcpy(peer.sun_path, path.c_str(), path.size() + 1);
     UniqueFd fd{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0)};
-    if (!fd ||
-        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {
+    if (!fd || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {
         return {nullptr, busFailure(path, "cannot connect for", address, errno)};
     }
     return {std::unique_ptr<Bus>(new SocketBus(path, address, std::move(fd))), {}};
@@ -25,8 +24,7 @@ OpenedBus SocketBus::open(const std::string& path, std::uint8_t address) {
 
 std::string SocketBus::transaction(std::span<const std::uint8_t> bytes) {
     std::uint8_t address = address_;
-    iovec parts[2] = {{&address, 1},
-                      {const_cast<std::uint8_t*>(bytes.data()), bytes.size()}};
+    iovec parts[2] = {{&address, 1}, {const_cast<std::uint8_t*>(bytes.data()), bytes.size()}};
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = 2;

@@ -58,9 +58,13 @@ std::string expand(const std::string& format) {
     return result;
 }
 
-QString twoDigits(int value) { return QString::number(value).rightJustified(2, '0'); }
+QString twoDigits(int value) {
+    return QString::number(value).rightJustified(2, '0');
+}
 
-std::chrono::system_clock::time_point systemNow() { return std::chrono::system_clock::now(); }
+std::chrono::system_clock::time_point systemNow() {
+    return std::chrono::system_clock::now();
+}
 
 ClockSource clockSource = systemNow;
 
@@ -96,12 +100,23 @@ void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat) 
         if (format[i] == '%' && i + 1 < format.size()) {
             endLiteral();
             switch (const char c = format[++i]) {
-                case 'd': pattern += "dd"; break;
-                case 'e': pattern += "d"; break;
-                case 'm': pattern += "mm"; break;
-                case 'y': pattern += "yy"; break;
-                case 'Y': pattern += "yyyy"; break;
-                default: pattern += QString('%') + c;
+                case 'd':
+                    pattern += "dd";
+                    break;
+                case 'e':
+                    pattern += "d";
+                    break;
+                case 'm':
+                    pattern += "mm";
+                    break;
+                case 'y':
+                    pattern += "yy";
+                    break;
+                case 'Y':
+                    pattern += "yyyy";
+                    break;
+                default:
+                    pattern += QString('%') + c;
             }
         } else if (!separator.empty() && format[i] == separator[0]) {
             endLiteral();
@@ -158,9 +173,13 @@ RegionalSettings& current() {
 
 }  // namespace
 
-const RegionalSettings& CurrentRegionalSettings() { return current(); }
+const RegionalSettings& CurrentRegionalSettings() {
+    return current();
+}
 
-void ReloadRegionalSettings() { current() = RegionalSettingsFromLocale(); }
+void ReloadRegionalSettings() {
+    current() = RegionalSettingsFromLocale();
+}
 
 QString DateText(const RegionalSettings& settings, const std::tm& local) {
     const QString& p = settings.shortDatePattern;
@@ -195,7 +214,8 @@ QString DateText(const RegionalSettings& settings, const std::tm& local) {
         } else if (c == '%' && i + 1 < p.size()) {
             char buffer[128];
             const std::string conversion = p.mid(i, 2).toStdString();
-            const std::size_t size = std::strftime(buffer, sizeof buffer, conversion.c_str(), &local);
+            const std::size_t size =
+                std::strftime(buffer, sizeof buffer, conversion.c_str(), &local);
             text += fromLocale(std::string(buffer, size).c_str());
             i += 2;
         } else {
@@ -227,6 +247,8 @@ std::tm LocalNow() {
     return local;
 }
 
-void SetClockSource(ClockSource source) { clockSource = source ? source : systemNow; }
+void SetClockSource(ClockSource source) {
+    clockSource = source ? source : systemNow;
+}
 
 }  // namespace platform

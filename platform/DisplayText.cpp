@@ -40,7 +40,8 @@ std::string CodePageText(const QString& text) {
     char* out = result.data();
     std::size_t outLeft = result.size();
     while (inLeft > 0) {
-        if (::iconv(converter.get(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
+        if (::iconv(converter.get(), &in, &inLeft, &out, &outLeft) !=
+            static_cast<std::size_t>(-1)) {
             break;
         }
         if (errno != EILSEQ && errno != EINVAL) {

@@ -57,7 +57,9 @@ TForm1::TForm1() {
     OnTimer(Timer1, &TForm1::Timer1Timer);
 }
 
-void TForm1::Button1Click(QObject*) { platform::PostQuitRequest(0); }
+void TForm1::Button1Click(QObject*) {
+    platform::PostQuitRequest(0);
+}
 
 void TForm1::FormCreate(QObject*) {
     LCD_Init(kDisplayAddress);
@@ -65,16 +67,22 @@ void TForm1::FormCreate(QObject*) {
     ClockLineLength = 0;  // the display was just cleared
 }
 
-void TForm1::Button2Click(QObject*) { LCD_Cls(); }
+void TForm1::Button2Click(QObject*) {
+    LCD_Cls();
+}
 
 void TForm1::Button3Click(QObject*) {
     const std::string text = platform::CodePageText(Edit1->text());
     LCD_Print(text.c_str());
 }
 
-void TForm1::Button6Click(QObject*) { LCD_Pos(kFirstLine); }
+void TForm1::Button6Click(QObject*) {
+    LCD_Pos(kFirstLine);
+}
 
-void TForm1::Button4Click(QObject*) { LCD_Pos(kSecondLine); }
+void TForm1::Button4Click(QObject*) {
+    LCD_Pos(kSecondLine);
+}
 
 void TForm1::Button5Click(QObject*) {
     CursorFlag ^= 1;

@@ -29,12 +29,22 @@ void record(const char* format, ...) {
 
 extern "C" {
 
-void LCD_Init(int32_t address) { record("LCD_Init %" PRId32 "\n", address); }
-void LCD_Cls(void) { record("LCD_Cls\n"); }
-void LCD_Pos(int32_t address) { record("LCD_Pos %" PRId32 "\n", address); }
-void LCD_Print(const char* text) { record("LCD_Print %s\n", text); }
+void LCD_Init(int32_t address) {
+    record("LCD_Init %" PRId32 "\n", address);
+}
+void LCD_Cls(void) {
+    record("LCD_Cls\n");
+}
+void LCD_Pos(int32_t address) {
+    record("LCD_Pos %" PRId32 "\n", address);
+}
+void LCD_Print(const char* text) {
+    record("LCD_Print %s\n", text);
+}
 #ifndef WITHOUT_CURSEUR
-void LCD_Curseur(uint8_t flag) { record("LCD_Curseur %u\n", flag); }
+void LCD_Curseur(uint8_t flag) {
+    record("LCD_Curseur %u\n", flag);
+}
 #endif
 
 }  // extern "C"

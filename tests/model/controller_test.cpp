@@ -20,7 +20,9 @@ struct ScreenCase {
     int cursorColumn;
 };
 
-void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
@@ -40,113 +42,156 @@ TEST_P(ScreenTest, ShowsWhatTheControllerHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     InstructionSet, ScreenTest,
-    ::testing::Values(
-        ScreenCase{"text_from_the_start", {16, 2}, [](ModuleFeeder& f) { f.text("Hello"); },
-                   {"Hello           ", "                "}, 0, 5},
-        ScreenCase{"second_line_at_0x40", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.command(0x80 | 0x40);
-                       f.text("two");
-                   },
-                   {"                ", "two             "}, 1, 3},
-        // 40 characters fill 0x00-0x27; the counter then jumps to 0x40.
-        ScreenCase{"line_one_runs_on_into_line_two", {16, 2},
-                   [](ModuleFeeder& f) { f.text(kAlphabet.substr(0, 41)); },
-                   {"ABCDEFGHIJKLMNOP", "o               "}, 1, 1},
-        ScreenCase{"line_two_runs_on_into_line_one", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.command(0x80 | 0x67);
-                       f.text("xy");
-                   },
-                   {"y               ", "                "}, 0, 1},
-        ScreenCase{"decrement_runs_back_from_line_two", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.command(0x04);  // entry mode: decrement
-                       f.command(0x80 | 0x40);
-                       f.text("ab");  // 'b' lands at 0x27, off the glass
-                   },
-                   {"                ", "a               "}, -1, -1},
-        ScreenCase{"display_shift_left", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.text("ABCDEFGHIJKLMNOP");
-                       f.command(0x18);
-                   },
-                   {"BCDEFGHIJKLMNOP ", "                "}, 0, 15},
-        ScreenCase{"display_shift_right_wraps_the_line", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.command(0x80 | 0x27);
-                       f.text("Z");
-                       f.command(0x80);
-                       f.text("A");
-                       f.command(0x1C);
-                   },
-                   {"ZA              ", "                "}, 0, 2},
-        ScreenCase{"cursor_shift_moves_without_writing", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.text("ab");
-                       f.command(0x14);
-                       f.command(0x14);
-                       f.command(0x10);
-                       f.text("c");
-                   },
-                   {"ab c            ", "                "}, 0, 4},
-        ScreenCase{"entry_shift_moves_the_display", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.command(0x80 | 0x10);
-                       f.command(0x07);  // increment and shift
-                       f.text("xy");
-                   },
-                   {"              xy", "                "}, -1, -1},
-        ScreenCase{"home_keeps_the_text", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.text("keep");
-                       f.command(0x18);
-                       f.command(0x02);
-                   },
-                   {"keep            ", "                "}, 0, 0},
-        ScreenCase{"clear_blanks_everything", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.text("gone");
-                       f.command(0x80 | 0x45);
-                       f.command(0x01);
-                   },
-                   {"                ", "                "}, 0, 0},
-        ScreenCase{"rows_three_and_four_of_a_20x4", {20, 4},
-                   [](ModuleFeeder& f) {
-                       f.command(0x80 | 0x14);
-                       f.text("3");
-                       f.command(0x80 | 0x54);
-                       f.text("4");
-                   },
-                   {std::string(20, ' '), std::string(20, ' '), "3" + std::string(19, ' '),
-                    "4" + std::string(19, ' ')},
-                   3, 1},
-        ScreenCase{"rows_three_and_four_of_a_16x4", {16, 4},
-                   [](ModuleFeeder& f) {
-                       f.command(0x80 | 0x10);
-                       f.text("3");
-                       f.command(0x80 | 0x50);
-                       f.text("4");
-                   },
-                   {std::string(16, ' '), std::string(16, ' '), "3" + std::string(15, ' '),
-                    "4" + std::string(15, ' ')},
-                   3, 1},
-        ScreenCase{"one_line_mode_runs_to_0x4f", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.command(0x20);  // function set: 4-bit, one line
-                       f.command(0x80 | 0x4F);
-                       f.text("ab");  // 'b' wraps to 0x00
-                   },
-                   {"b               ", "                "}, 0, 1},
-        ScreenCase{"cgram_writes_leave_ddram_alone", {16, 2},
-                   [](ModuleFeeder& f) {
-                       f.text("x");
-                       f.command(0x40 | 8);
-                       f.text("\x1f\x11");
-                       f.command(0x80 | 1);
-                       f.text("y");
-                   },
-                   {"xy              ", "                "}, 0, 2}),
+    ::testing::Values(ScreenCase{"text_from_the_start",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) { f.text("Hello"); },
+                                 {"Hello           ", "                "},
+                                 0,
+                                 5},
+                      ScreenCase{"second_line_at_0x40",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x80 | 0x40);
+                                     f.text("two");
+                                 },
+                                 {"                ", "two             "},
+                                 1,
+                                 3},
+                      // 40 characters fill 0x00-0x27; the counter then jumps to 0x40.
+                      ScreenCase{"line_one_runs_on_into_line_two",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) { f.text(kAlphabet.substr(0, 41)); },
+                                 {"ABCDEFGHIJKLMNOP", "o               "},
+                                 1,
+                                 1},
+                      ScreenCase{"line_two_runs_on_into_line_one",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x80 | 0x67);
+                                     f.text("xy");
+                                 },
+                                 {"y               ", "                "},
+                                 0,
+                                 1},
+                      ScreenCase{"decrement_runs_back_from_line_two",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x04);  // entry mode: decrement
+                                     f.command(0x80 | 0x40);
+                                     f.text("ab");  // 'b' lands at 0x27, off the glass
+                                 },
+                                 {"                ", "a               "},
+                                 -1,
+                                 -1},
+                      ScreenCase{"display_shift_left",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.text("ABCDEFGHIJKLMNOP");
+                                     f.command(0x18);
+                                 },
+                                 {"BCDEFGHIJKLMNOP ", "                "},
+                                 0,
+                                 15},
+                      ScreenCase{"display_shift_right_wraps_the_line",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x80 | 0x27);
+                                     f.text("Z");
+                                     f.command(0x80);
+                                     f.text("A");
+                                     f.command(0x1C);
+                                 },
+                                 {"ZA              ", "                "},
+                                 0,
+                                 2},
+                      ScreenCase{"cursor_shift_moves_without_writing",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.text("ab");
+                                     f.command(0x14);
+                                     f.command(0x14);
+                                     f.command(0x10);
+                                     f.text("c");
+                                 },
+                                 {"ab c            ", "                "},
+                                 0,
+                                 4},
+                      ScreenCase{"entry_shift_moves_the_display",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x80 | 0x10);
+                                     f.command(0x07);  // increment and shift
+                                     f.text("xy");
+                                 },
+                                 {"              xy", "                "},
+                                 -1,
+                                 -1},
+                      ScreenCase{"home_keeps_the_text",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.text("keep");
+                                     f.command(0x18);
+                                     f.command(0x02);
+                                 },
+                                 {"keep            ", "                "},
+                                 0,
+                                 0},
+                      ScreenCase{"clear_blanks_everything",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.text("gone");
+                                     f.command(0x80 | 0x45);
+                                     f.command(0x01);
+                                 },
+                                 {"                ", "                "},
+                                 0,
+                                 0},
+                      ScreenCase{"rows_three_and_four_of_a_20x4",
+                                 {20, 4},
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x80 | 0x14);
+                                     f.text("3");
+                                     f.command(0x80 | 0x54);
+                                     f.text("4");
+                                 },
+                                 {std::string(20, ' '), std::string(20, ' '),
+                                  "3" + std::string(19, ' '), "4" + std::string(19, ' ')},
+                                 3,
+                                 1},
+                      ScreenCase{"rows_three_and_four_of_a_16x4",
+                                 {16, 4},
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x80 | 0x10);
+                                     f.text("3");
+                                     f.command(0x80 | 0x50);
+                                     f.text("4");
+                                 },
+                                 {std::string(16, ' '), std::string(16, ' '),
+                                  "3" + std::string(15, ' '), "4" + std::string(15, ' ')},
+                                 3,
+                                 1},
+                      ScreenCase{"one_line_mode_runs_to_0x4f",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x20);  // function set: 4-bit, one line
+                                     f.command(0x80 | 0x4F);
+                                     f.text("ab");  // 'b' wraps to 0x00
+                                 },
+                                 {"b               ", "                "},
+                                 0,
+                                 1},
+                      ScreenCase{"cgram_writes_leave_ddram_alone",
+                                 {16, 2},
+                                 [](ModuleFeeder& f) {
+                                     f.text("x");
+                                     f.command(0x40 | 8);
+                                     f.text("\x1f\x11");
+                                     f.command(0x80 | 1);
+                                     f.text("y");
+                                 },
+                                 {"xy              ", "                "},
+                                 0,
+                                 2}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 TEST(Controller, StartsAsAfterPowerOn) {

@@ -22,7 +22,7 @@ namespace {
 struct FakeAdapter {
     std::set<int> selected;  // descriptors the slave was set on
     int slave = -1;
-    int refuseSlaveWith = 0;    // errno for I2C_SLAVE, 0 to accept
+    int refuseSlaveWith = 0;     // errno for I2C_SLAVE, 0 to accept
     std::size_t shortWrite = 0;  // accept at most this many bytes once, 0 for all
     std::vector<std::size_t> writes;
     lcd::Module module;
@@ -35,7 +35,8 @@ FakeAdapter& adapter() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, ...) noexcept {
+extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request,
+                                                            ...) noexcept {
     va_list args;
     va_start(args, request);
     const unsigned long argument = va_arg(args, unsigned long);
@@ -54,7 +55,8 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
     return real(fd, request, argument);
 }
 
-extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* data, size_t size) {
+extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* data,
+                                                                size_t size) {
     if (adapter().selected.count(fd)) {
         if (adapter().shortWrite && size > adapter().shortWrite) {
             size = std::exchange(adapter().shortWrite, 0);

@@ -258,9 +258,9 @@ TEST_F(DefaultSocket, RefusedInADirectoryOthersCanEnter) {
     ::testing::internal::CaptureStderr();
     LCD_Init(112);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("refusing the display at 0x38: " + dir.path().string() +
-                        ": not private to user"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("refusing the display at 0x38: " + dir.path().string() + ": not private to user"),
+        std::string::npos)
         << said;
     bus.settle();
     EXPECT_TRUE(bus.packets().empty());

@@ -14,7 +14,9 @@ struct AddressCase {
     bool problem;
 };
 
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << (c.setting ? c.setting : "unset"); }
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << (c.setting ? c.setting : "unset");
+}
 
 class AddressSetting : public ::testing::TestWithParam<AddressCase> {};
 
@@ -30,17 +32,13 @@ TEST_P(AddressSetting, OverridesTheCallersAddressWhenValid) {
     EXPECT_EQ(!settings.problem.empty(), c.problem) << settings.problem;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, AddressSetting,
-                         ::testing::Values(AddressCase{nullptr, 0x38, false},
-                                           AddressCase{"0x27", 0x27, false},
-                                           AddressCase{"0X3f", 0x3F, false},
-                                           AddressCase{"39", 0x27, false},
-                                           AddressCase{"0x7f", 0x7F, false},
-                                           AddressCase{"0x80", 0x38, true},
-                                           AddressCase{"128", 0x38, true},
-                                           AddressCase{"0x", 0x38, true},
-                                           AddressCase{"27h", 0x38, true},
-                                           AddressCase{"-1", 0x38, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, AddressSetting,
+    ::testing::Values(AddressCase{nullptr, 0x38, false}, AddressCase{"0x27", 0x27, false},
+                      AddressCase{"0X3f", 0x3F, false}, AddressCase{"39", 0x27, false},
+                      AddressCase{"0x7f", 0x7F, false}, AddressCase{"0x80", 0x38, true},
+                      AddressCase{"128", 0x38, true}, AddressCase{"0x", 0x38, true},
+                      AddressCase{"27h", 0x38, true}, AddressCase{"-1", 0x38, true}));
 
 TEST(CallerAddress, IsTheEightBitBusAddress) {
     ::unsetenv("MORVANE_ADDRESS");
@@ -52,8 +50,8 @@ TEST(DefaultSocketPath, FollowsTheRuntimeDirectory) {
     ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
     EXPECT_EQ(morvane::defaultSocketPath(), "/run/user/1000/morvane-lcd.sock");
     ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(morvane::defaultSocketPath(), "/tmp/morvane-" + std::to_string(::getuid()) +
-                                                "/lcd.sock");
+    EXPECT_EQ(morvane::defaultSocketPath(),
+              "/tmp/morvane-" + std::to_string(::getuid()) + "/lcd.sock");
     ::unsetenv("MORVANE_DEVICE");
     const morvane::Settings settings = morvane::readSettings(112);
     EXPECT_TRUE(settings.defaultDevice);

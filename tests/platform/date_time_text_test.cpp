@@ -48,7 +48,9 @@ struct TimeCase {
     const char* text;
 };
 
-void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Time : public ::testing::TestWithParam<TimeCase> {};
 
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"h12_midnight_is_12_am", american(), at(2024, 1, 1, 0, 0, 0), "12:00:00 AM"},
         TimeCase{"h12_noon_is_12_pm", american(), at(2024, 1, 1, 12, 0, 0), "12:00:00 PM"},
         TimeCase{"h12_one_pm_without_zero", american(), at(2024, 1, 1, 13, 0, 19), "1:00:19 PM"},
-        TimeCase{"h12_default_designators", [] {
+        TimeCase{"h12_default_designators",
+                 [] {
                      RegionalSettings s;
                      s.twelveHour = true;
                      return s;

@@ -29,10 +29,20 @@ void record(Call call) {
 
 extern "C" {
 
-void LCD_Init(int32_t address) { recording::record({"LCD_Init", address, {}}); }
-void LCD_Cls(void) { recording::record({"LCD_Cls", 0, {}}); }
-void LCD_Pos(int32_t address) { recording::record({"LCD_Pos", address, {}}); }
-void LCD_Print(const char* text) { recording::record({"LCD_Print", 0, text}); }
-void LCD_Curseur(uint8_t flag) { recording::record({"LCD_Curseur", flag, {}}); }
+void LCD_Init(int32_t address) {
+    recording::record({"LCD_Init", address, {}});
+}
+void LCD_Cls(void) {
+    recording::record({"LCD_Cls", 0, {}});
+}
+void LCD_Pos(int32_t address) {
+    recording::record({"LCD_Pos", address, {}});
+}
+void LCD_Print(const char* text) {
+    recording::record({"LCD_Print", 0, text});
+}
+void LCD_Curseur(uint8_t flag) {
+    recording::record({"LCD_Curseur", flag, {}});
+}
 
 }  // extern "C"

@@ -17,9 +17,8 @@ struct Call {
 };
 
 inline void PrintTo(const Call& call, std::ostream* os) {
-    *os << call.operation << "(" << (call.operation == "LCD_Print" ? call.text
-                                                                   : std::to_string(call.number))
-        << ")";
+    *os << call.operation << "("
+        << (call.operation == "LCD_Print" ? call.text : std::to_string(call.number)) << ")";
 }
 
 std::vector<Call>& calls();

@@ -101,7 +101,8 @@ void VirtualBus::serve(std::stop_token stop) {
             [[maybe_unused]] auto ignored = ::read(wakeup_[0], drain, sizeof drain);
             // Everything sent before a settle request is queued by now: take it all.
             // A connection still waiting to be accepted has data queued too.
-            for (int client; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            for (int client;
+                 (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
                 clients_.push_back(client);
             }
             for (auto it = clients_.begin(); it != clients_.end();) {

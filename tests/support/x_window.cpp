@@ -15,7 +15,9 @@ XConnection::XConnection() : display_(XOpenDisplay(nullptr)) {
     XSync(display_, False);
 }
 
-XConnection::~XConnection() { XCloseDisplay(display_); }
+XConnection::~XConnection() {
+    XCloseDisplay(display_);
+}
 
 bool XConnection::isMappedWithTitle(Window window, const std::string& title) {
     XWindowAttributes attributes;

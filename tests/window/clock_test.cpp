@@ -116,8 +116,8 @@ TEST_F(ClockMode, AShorterLineCoversTheLongerOneBeforeIt) {
     Form1->Button7->click();  // on: 1/1/25 and 1:00:19 PM, both shorter
     settings = saved;
 
-    EXPECT_EQ(printed(), (std::vector<std::string>{"12/31/24     12:59:59 PM",
-                                                   "01/01/25     1:00:19 PM "}));
+    EXPECT_EQ(printed(),
+              (std::vector<std::string>{"12/31/24     12:59:59 PM", "01/01/25     1:00:19 PM "}));
 }
 
 // Mend: a refused timer leaves the clock off, and the next press tries again.

@@ -31,9 +31,15 @@ namespace {
 
 const Call kInit{"LCD_Init", 112, {}};
 
-Call print(const std::string& text) { return {"LCD_Print", 0, text}; }
-Call pos(int address) { return {"LCD_Pos", address, {}}; }
-Call curseur(int flag) { return {"LCD_Curseur", flag, {}}; }
+Call print(const std::string& text) {
+    return {"LCD_Print", 0, text};
+}
+Call pos(int address) {
+    return {"LCD_Pos", address, {}};
+}
+Call curseur(int flag) {
+    return {"LCD_Curseur", flag, {}};
+}
 const Call kCls{"LCD_Cls", 0, {}};
 
 std::vector<Call> after(std::vector<Call> calls) {
@@ -65,11 +71,13 @@ TEST_F(Window, CreationInitialisesTheDisplayOnceBeforeTheWindowIsShown) {
 struct PressCase {
     const char* name;
     std::function<void()> prepare;
-    std::vector<QPushButton* TForm1::*> presses;
+    std::vector<QPushButton * TForm1::*> presses;
     std::vector<Call> calls;  // after LCD_Init
 };
 
-void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Presses : public Window, public ::testing::WithParamInterface<PressCase> {};
 
@@ -90,41 +98,42 @@ const std::string kLong = std::string(40000, 'x') + "end";
 
 INSTANTIATE_TEST_SUITE_P(
     ManualCommands, Presses,
-    ::testing::Values(
-        PressCase{"Cls", {}, {&TForm1::Button2}, {kCls}},
-        PressCase{"Home", {}, {&TForm1::Button6}, {pos(0)}},
-        PressCase{"Ligne", {}, {&TForm1::Button4}, {pos(64)}},
-        PressCase{"Curseur_alternates_from_on",
-                  {},
-                  {&TForm1::Button5, &TForm1::Button5, &TForm1::Button5},
-                  {curseur(1), curseur(0), curseur(1)}},
-        PressCase{"Curseur_is_left_alone_by_the_others",
-                  {},
-                  {&TForm1::Button5, &TForm1::Button2, &TForm1::Button6, &TForm1::Button3,
-                   &TForm1::Button5},
-                  {curseur(1), kCls, pos(0), print("Entrez le texte"), curseur(0)}},
-        PressCase{"Envoi_sends_the_starting_text", {}, {&TForm1::Button3},
-                  {print("Entrez le texte")}},
-        PressCase{"Envoi_twice_sends_twice_without_moving",
-                  {},
-                  {&TForm1::Button3, &TForm1::Button3},
-                  {print("Entrez le texte"), print("Entrez le texte")}},
-        PressCase{"Envoi_sends_a_long_text_whole",
-                  [] { Form1->Edit1->setText(QString::fromStdString(kLong)); },
-                  {&TForm1::Button3},
-                  {print(kLong)}},
-        PressCase{"Envoi_sends_a_accent_as_its_code_page_byte",
-                  [] { Form1->Edit1->setText(QString::fromUtf8("Déjà")); },
-                  {&TForm1::Button3},
-                  {print("D\xE9j\xE0")}},
-        PressCase{"Envoi_sends_what_the_code_page_lacks_as_a_question_mark",
-                  [] { Form1->Edit1->setText(QString::fromUtf8("Ω€x")); },
-                  {&TForm1::Button3},
-                  {print("?\x80x")}},
-        PressCase{"Envoi_with_an_empty_box_sends_an_empty_text",
-                  [] { Form1->Edit1->clear(); },
-                  {&TForm1::Button3},
-                  {print("")}}),
+    ::testing::Values(PressCase{"Cls", {}, {&TForm1::Button2}, {kCls}},
+                      PressCase{"Home", {}, {&TForm1::Button6}, {pos(0)}},
+                      PressCase{"Ligne", {}, {&TForm1::Button4}, {pos(64)}},
+                      PressCase{"Curseur_alternates_from_on",
+                                {},
+                                {&TForm1::Button5, &TForm1::Button5, &TForm1::Button5},
+                                {curseur(1), curseur(0), curseur(1)}},
+                      PressCase{"Curseur_is_left_alone_by_the_others",
+                                {},
+                                {&TForm1::Button5, &TForm1::Button2, &TForm1::Button6,
+                                 &TForm1::Button3, &TForm1::Button5},
+                                {curseur(1), kCls, pos(0), print("Entrez le texte"), curseur(0)}},
+                      PressCase{"Envoi_sends_the_starting_text",
+                                {},
+                                {&TForm1::Button3},
+                                {print("Entrez le texte")}},
+                      PressCase{"Envoi_twice_sends_twice_without_moving",
+                                {},
+                                {&TForm1::Button3, &TForm1::Button3},
+                                {print("Entrez le texte"), print("Entrez le texte")}},
+                      PressCase{"Envoi_sends_a_long_text_whole",
+                                [] { Form1->Edit1->setText(QString::fromStdString(kLong)); },
+                                {&TForm1::Button3},
+                                {print(kLong)}},
+                      PressCase{"Envoi_sends_a_accent_as_its_code_page_byte",
+                                [] { Form1->Edit1->setText(QString::fromUtf8("Déjà")); },
+                                {&TForm1::Button3},
+                                {print("D\xE9j\xE0")}},
+                      PressCase{"Envoi_sends_what_the_code_page_lacks_as_a_question_mark",
+                                [] { Form1->Edit1->setText(QString::fromUtf8("Ω€x")); },
+                                {&TForm1::Button3},
+                                {print("?\x80x")}},
+                      PressCase{"Envoi_with_an_empty_box_sends_an_empty_text",
+                                [] { Form1->Edit1->clear(); },
+                                {&TForm1::Button3},
+                                {print("")}}),
     [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
 
 TEST_F(Window, LayoutIsAsStored) {
