@@ -39,7 +39,9 @@ int main(int argc, char* argv[]) {
     bus.clearPackets();
     const long memoryAtStart = residentKiB();
 
+    long memoryAfterFirstTick = 0;
     QTimer::singleShot(0, [] { Form1->Button7->click(); });
+    QTimer::singleShot(1'000, [&] { memoryAfterFirstTick = residentKiB(); });
     QTimer::singleShot(static_cast<int>(minutes * 60'000) + 1'000,
                        [] { QCoreApplication::quit(); });
     application.Run();
@@ -61,7 +63,7 @@ int main(int argc, char* argv[]) {
     for (std::size_t i = 1; i < ticks.size(); ++i) {
         const double interval =
             std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count();
-        std::printf("interval %zu: %.3f ms\n", i, interval);
+        std::printf("interval %2zu: %+.3f ms\n", i, interval - period);
         sum += std::abs(interval - period);
         worst = std::max(worst, std::abs(interval - period));
     }
@@ -72,6 +74,7 @@ int main(int argc, char* argv[]) {
     std::printf("clock mode for %.1f min: %zu ticks after the first\n", minutes, n);
     std::printf("interval deviation from 20 s: mean %.2f ms, max %.2f ms\n", sum / n, worst);
     std::printf("drift at the end: %+.2f ms after %zu intervals\n", drift, n);
-    std::printf("resident memory: %ld KiB at start, %ld KiB at end\n", memoryAtStart, memoryAtEnd);
+    std::printf("resident memory: %ld KiB at start, %ld KiB after the first tick, %ld KiB at end\n",
+                memoryAtStart, memoryAfterFirstTick, memoryAtEnd);
     return 0;
 }

@@ -32,10 +32,18 @@ void TTimer::SetEnabled(bool enabled) {
     enabled_ = true;
 }
 
+// Linux lets a poll() oversleep by a thousandth of its timeout: a 20 s wait may
+// end 20 ms late. A long wait stops short of the deadline, and a short one,
+// with a slack of a fraction of a millisecond, takes it the rest of the way.
 void TTimer::armForNextTick() {
+    using namespace std::chrono_literals;
+    constexpr auto kFinalApproach = 200ms;
     const auto due = start_ + interval_ * (ticks_ + 1);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
-    timer_.start(std::max(left, std::chrono::milliseconds(0)));
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    if (left > 2 * kFinalApproach) {
+        left -= kFinalApproach;
+    }
+    timer_.start(std::max(left, 0ms));
 }
 
 void TTimer::expired() {
