@@ -6,9 +6,6 @@
 
 namespace morvane {
 
-namespace {
-
-// Accepts hex with 0x, or decimal, up to the highest 7-bit address.
 bool parseAddress(const std::string& text, std::uint8_t& address) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string digits = hex ? text.substr(2) : text;
@@ -23,8 +20,6 @@ bool parseAddress(const std::string& text, std::uint8_t& address) {
     address = static_cast<std::uint8_t>(value);
     return true;
 }
-
-}  // namespace
 
 Settings readSettings(std::int32_t callerAddress) {
     Settings settings;

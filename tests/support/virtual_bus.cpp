@@ -1,8 +1,9 @@
 #include "virtual_bus.h"
 
+#include "listener.h"
+
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -14,15 +15,10 @@ namespace testing_support {
 
 VirtualBus::VirtualBus(std::string socketPath, std::uint8_t address)
     : path_(std::move(socketPath)), address_(address) {
-    sockaddr_un name{};
-    name.sun_family = AF_UNIX;
-    std::strncpy(name.sun_path, path_.c_str(), sizeof name.sun_path - 1);
-    ::unlink(path_.c_str());
-    listener_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&name), sizeof name) < 0 ||
-        ::listen(listener_, 8) < 0 || ::pipe2(wakeup_, O_CLOEXEC) < 0) {
-        throw std::runtime_error("virtual bus: cannot listen on " + path_ + ": " +
-                                 std::strerror(errno));
+    const lcd::Listening listening = lcd::listenOn(path_);
+    listener_ = listening.fd;
+    if (listener_ < 0 || ::pipe2(wakeup_, O_CLOEXEC) < 0) {
+        throw std::runtime_error("virtual bus: " + listening.error);
     }
     thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
 }

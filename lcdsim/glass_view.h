@@ -1,0 +1,34 @@
+// The module's glass: character cells of 5x8 dots on a backlit panel, drawn
+// from the controller's state and the character ROM; it scales with its window.
+#pragma once
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+#include "geometry.h"
+#include "module.h"
+
+struct PanelColours {
+    QColor panel, dotOn, dotOff, panelUnlit;
+};
+
+// "green": the yellow-green module; "blue": white dots on blue.
+PanelColours panelColours(const QString& backlight);
+
+class GlassView : public QWidget {
+public:
+    GlassView(const lcd::Module& module, lcd::Geometry geometry, PanelColours colours);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const lcd::Module& module_;
+    lcd::Geometry geometry_;
+    PanelColours colours_;
+    QTimer blinkTimer_;
+    bool blinkPhase_ = false;
+};

@@ -1,0 +1,134 @@
+// lcdsim: the virtual display. It answers on the driver library's socket and
+// shows what a module would show with the bytes it receives.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "frame.h"
+#include "listener.h"
+#include "main_window.h"
+#include "packet_receiver.h"
+#include "settings.h"
+#include "socket_path.h"
+#include "socket_server.h"
+
+namespace {
+
+struct Options {
+    lcd::Geometry geometry;
+    QString backlight = "green";
+    std::uint8_t address = 0x38;
+    std::string socket = morvane::defaultSocketPath();
+    bool dump = false;
+    bool window = true;
+};
+
+[[noreturn]] void usageError(const QString& message) {
+    std::fprintf(stderr, "lcdsim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+Options parse(const QCoreApplication& application) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("The virtual display: an HD44780 module behind a PCF8574.");
+    parser.addHelpOption();
+    const QCommandLineOption size("size", "16x1, 16x2, 16x4, 20x2, 20x4 or 40x2.", "COLSxROWS",
+                                  "16x2");
+    const QCommandLineOption backlight("backlight", "green or blue.", "COLOUR", "green");
+    const QCommandLineOption address("address", "7-bit bus address, like 0x38 or 56.", "ADDRESS",
+                                     "0x38");
+    const QCommandLineOption socket("socket", "Where to listen.", "PATH");
+    const QCommandLineOption dump("dump", "Print each new frame on stdout.");
+    const QCommandLineOption noWindow("no-window", "Show no window (with --dump).");
+    parser.addOptions({size, backlight, address, socket, dump, noWindow});
+    parser.process(application);
+
+    Options options;
+    const auto geometry = lcd::parseGeometry(parser.value(size).toStdString());
+    if (!geometry) {
+        usageError("--size " + parser.value(size) + ": not one of 16x1 16x2 16x4 20x2 20x4 40x2");
+    }
+    options.geometry = *geometry;
+    options.backlight = parser.value(backlight);
+    if (options.backlight != "green" && options.backlight != "blue") {
+        usageError("--backlight " + options.backlight + ": green or blue");
+    }
+    if (!morvane::parseAddress(parser.value(address).toStdString(), options.address)) {
+        usageError("--address " + parser.value(address) + ": not a 7-bit address");
+    }
+    if (parser.isSet(socket)) {
+        options.socket = parser.value(socket).toStdString();
+    }
+    options.dump = parser.isSet(dump);
+    options.window = !parser.isSet(noWindow);
+    return options;
+}
+
+bool wantsWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-window") == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const std::unique_ptr<QCoreApplication> application =
+        wantsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv)
+                                : std::make_unique<QCoreApplication>(argc, argv);
+    const Options options = parse(*application);
+
+    const lcd::Listening listening = lcd::listenOn(options.socket);
+    if (listening.fd < 0) {
+        std::fprintf(stderr, "lcdsim: %s\n", listening.error.c_str());
+        return listening.peerAlive ? 2 : 1;
+    }
+
+    lcd::PacketReceiver receiver(options.address);
+    std::unique_ptr<MainWindow> window;
+    if (options.window) {
+        window = std::make_unique<MainWindow>(receiver, options.geometry,
+                                              panelColours(options.backlight),
+                                              QString::fromStdString(options.socket));
+        window->show();
+    }
+
+    std::string lastFrame;
+    const auto dumpIfChanged = [&] {
+        std::string frame = lcd::frameText(receiver.module().controller(), options.geometry);
+        if (frame != lastFrame) {
+            std::fwrite(frame.data(), 1, frame.size(), stdout);
+            std::fflush(stdout);
+            lastFrame = std::move(frame);
+        }
+    };
+    std::optional<std::uint8_t> lastUnanswered;
+    const auto onPacket = [&](std::span<const std::uint8_t> packet) {
+        receiver.take(packet);
+        if (receiver.unanswered() != lastUnanswered) {
+            lastUnanswered = receiver.unanswered();
+            std::fprintf(stderr, "lcdsim: nothing answers at 0x%02x\n", *lastUnanswered);
+        }
+        if (options.dump) {
+            dumpIfChanged();
+        }
+    };
+    const auto onTurn = [&] {
+        if (window) {
+            window->refresh();
+        }
+    };
+    SocketServer server(listening.fd, onPacket, onTurn);
+    if (options.dump) {
+        dumpIfChanged();  // the module as it powers on
+    }
+    std::fprintf(stderr, "lcdsim: the display at 0x%02x answers on %s\n", options.address,
+                 options.socket.c_str());
+    return QCoreApplication::exec();
+}

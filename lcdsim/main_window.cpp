@@ -1,0 +1,50 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace {
+
+QString hex(std::uint8_t address) {
+    return QString("0x%1").arg(address, 2, 16, QChar('0'));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry,
+                       PanelColours colours, const QString& socketPath)
+    : receiver_(receiver),
+      glass_(new GlassView(receiver.module(), geometry, colours)),
+      status_(new QLabel) {
+    setWindowTitle(QString("lcdsim %1x%2").arg(geometry.columns).arg(geometry.rows));
+    setCentralWidget(glass_);
+    statusBar()->addWidget(status_, 1);
+    setToolTip(socketPath);
+
+    QMenu* display = menuBar()->addMenu("&Display");
+    QAction* powerCycle = display->addAction("&Power cycle");
+    powerCycle->setShortcut(Qt::Key_F5);
+    QObject::connect(powerCycle, &QAction::triggered, this, [this] {
+        receiver_.module().powerCycle();
+        refresh();
+    });
+    display->addSeparator();
+    QAction* quit = display->addAction("&Quit");
+    quit->setShortcut(QKeySequence::Quit);
+    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+    refresh();
+}
+
+void MainWindow::refresh() {
+    QString text = QString("answers at %1 · %2 transactions, %3 bytes")
+                       .arg(hex(receiver_.address()))
+                       .arg(receiver_.transactions())
+                       .arg(receiver_.bytes());
+    if (const auto nobody = receiver_.unanswered()) {
+        text += " · nothing answers at " + hex(*nobody);
+    }
+    status_->setText(text);
+    glass_->update();
+}

@@ -1,0 +1,31 @@
+// Calls the driver library's operations named on the command line, in order:
+//   drive_display init print:Hello pos:64 cursor:1 cls
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Morvane.h"
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string step = argv[i];
+        const auto colon = step.find(':');
+        const std::string name = step.substr(0, colon);
+        const std::string argument = colon == std::string::npos ? "" : step.substr(colon + 1);
+        if (name == "init") {
+            LCD_Init(argument.empty() ? 112 : std::atoi(argument.c_str()));
+        } else if (name == "cls") {
+            LCD_Cls();
+        } else if (name == "pos") {
+            LCD_Pos(std::atoi(argument.c_str()));
+        } else if (name == "print") {
+            LCD_Print(argument.c_str());
+        } else if (name == "cursor") {
+            LCD_Curseur(static_cast<uint8_t>(std::atoi(argument.c_str())));
+        } else {
+            std::fprintf(stderr, "drive_display: unknown step %s\n", argv[i]);
+            return 2;
+        }
+    }
+    return 0;
+}
