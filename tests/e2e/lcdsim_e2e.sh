@@ -32,12 +32,18 @@ last_frame() {  # the last frame of the dump, without its blank line
     awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
 }
 
-settle() { sleep 0.3; }
-
-expect_frame() {
-    settle
-    [ "$(last_frame)" = "$1" ] || fail "last frame is not:"$'\n'"$1"$'\n'"but:"$'\n'"$(last_frame)"
+# Waits up to 10 s for a command's output to become the expected text.
+expect_output() {
+    local expected=$1
+    shift
+    for _ in $(seq 100); do
+        [ "$("$@")" = "$expected" ] && return 0
+        sleep 0.1
+    done
+    fail "not:"$'\n'"$expected"$'\n'"but:"$'\n'"$("$@")"
 }
+
+expect_frame() { expect_output "$1" last_frame; }
 
 blank16='|                |'
 case $case_name in
@@ -46,7 +52,6 @@ five_operations)
     start
     "$drive" init print:Hello pos:64 print:World cursor:1 cursor:0 \
         "print:$(printf '\xe0\x5c\x7e')" cls
-    settle
     frame() { printf '%s\n%s\ncursor %s\n\n' "$1" "$2" "$3"; }
     expected=$(
         frame "$blank16" "$blank16" "0,0 off display off"
@@ -59,13 +64,13 @@ five_operations)
         frame "|Hello           |" "|Worldα¥→        |" "1,8 off display on"  # the ROM's glyphs
         frame "$blank16" "$blank16" "0,0 off display on"
     )
-    [ "$(cat "$work/dump")" = "$expected" ] || fail "frames differ from:"$'\n'"$expected"
+    expect_output "$expected" cat "$work/dump"
     ;;
 nothing_answers_at_another_address)
     start
     MORVANE_ADDRESS=0x27 "$drive" init print:lost
-    settle
-    grep -q "nothing answers at 0x27" "$work/err" || fail "no warning"
+    warnings() { grep -c "nothing answers at 0x27" "$work/err"; }
+    expect_output 1 warnings  # said once, however many packets went there
     expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
     ;;
 second_instance_refused)
