@@ -60,7 +60,8 @@ void GlassView::paintEvent(QPaintEvent*) {
     for (int row = 0; row < geometry_.rows; ++row) {
         for (int column = 0; column < geometry_.columns; ++column) {
             const auto code = static_cast<std::uint8_t>(rows[row][column]);
-            lcd::Glyph glyph = lcd::isCgramCode(code) ? controller.cgramGlyph(code) : lcd::romGlyph(code);
+            lcd::Glyph glyph =
+                lcd::isCgramCode(code) ? controller.cgramGlyph(code) : lcd::romGlyph(code);
             const bool here = cursor.row == row && cursor.column == column;
             if (here && cursor.underline) {
                 glyph[7] = 0x1F;
@@ -68,13 +69,14 @@ void GlassView::paintEvent(QPaintEvent*) {
             if (here && cursor.blink && blinkPhase_) {
                 glyph.fill(0x1F);
             }
-            const QPointF cell = origin + QPointF(column * kCellWidth * dot, row * kCellHeight * dot);
+            const QPointF cell =
+                origin + QPointF(column * kCellWidth * dot, row * kCellHeight * dot);
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 5; ++x) {
                     const bool lit = glyph[y] & (0x10 >> x);
                     painter.setBrush(lit ? colours_.dotOn : colours_.dotOff);
-                    painter.drawRect(QRectF(cell.x() + x * dot, cell.y() + y * dot, dot - gap,
-                                            dot - gap));
+                    painter.drawRect(
+                        QRectF(cell.x() + x * dot, cell.y() + y * dot, dot - gap, dot - gap));
                 }
             }
         }

@@ -13,8 +13,8 @@ QString hex(std::uint8_t address) {
 
 }  // namespace
 
-MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry,
-                       PanelColours colours, const QString& socketPath)
+MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, PanelColours colours,
+                       const QString& socketPath)
     : receiver_(receiver),
       glass_(new GlassView(receiver.module(), geometry, colours)),
       status_(new QLabel) {

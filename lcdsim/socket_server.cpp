@@ -33,8 +33,8 @@ SocketServer::SocketServer(int listener, PacketHandler onPacket, std::function<v
 
 void SocketServer::acceptClients() {
     for (;;) {
-        morvane::UniqueFd fd{::accept4(listener_.get(), nullptr, nullptr,
-                                       SOCK_NONBLOCK | SOCK_CLOEXEC)};
+        morvane::UniqueFd fd{
+            ::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)};
         if (!fd) {
             return;
         }

@@ -248,8 +248,12 @@ constexpr Rom kRom = build();
 
 }  // namespace
 
-const Glyph& romGlyph(std::uint8_t code) { return kRom.glyphs[code]; }
+const Glyph& romGlyph(std::uint8_t code) {
+    return kRom.glyphs[code];
+}
 
-std::string_view romCharacter(std::uint8_t code) { return kRom.characters[code]; }
+std::string_view romCharacter(std::uint8_t code) {
+    return kRom.characters[code];
+}
 
 }  // namespace lcd

@@ -12,7 +12,9 @@ namespace lcd {
 using Glyph = std::array<std::uint8_t, 8>;
 
 // Codes 0x00-0x0F show the eight CGRAM characters, each twice.
-constexpr bool isCgramCode(std::uint8_t code) { return code < 0x10; }
+constexpr bool isCgramCode(std::uint8_t code) {
+    return code < 0x10;
+}
 
 // The ROM's dots for a code; blank for CGRAM codes and codes the ROM leaves empty.
 const Glyph& romGlyph(std::uint8_t code);

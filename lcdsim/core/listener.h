@@ -8,7 +8,7 @@
 namespace lcd {
 
 struct Listening {
-    int fd = -1;  // non-blocking, close-on-exec; -1 on failure
+    int fd = -1;             // non-blocking, close-on-exec; -1 on failure
     bool peerAlive = false;  // another display already answers on the path
     std::string error;
 };

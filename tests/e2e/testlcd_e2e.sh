@@ -32,6 +32,15 @@ finish() {  # waits for the program's end; checks its exit code
     [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
 }
 
+expect_no_start() {  # PROGRAM LIBRARY_DIR LOADER_MESSAGE: the loader refuses, no code runs
+    local code=0
+    LD_LIBRARY_PATH=$2 "$1" >"$work/out" 2>&1 || code=$?
+    [ "$code" -eq 127 ] || fail "exit code $code, expected 127"
+    grep -q "$3" "$work/out" || fail "$(cat "$work/out")"
+    "$xwindow" mapped "$title" && fail "a window appeared"
+    expect_calls ""
+}
+
 expect_calls() {
     local expected=$1
     [ "$(calls)" = "$expected" ] || fail "calls differ from: $expected"
@@ -66,20 +75,10 @@ no_library_no_start)
     # A copy of the program where neither its run path nor the search path finds a driver.
     mkdir -p "$work/bin"
     cp "$testlcd" "$work/bin/"
-    code=0
-    LD_LIBRARY_PATH="$work/empty" "$work/bin/testlcd" >"$work/out" 2>&1 || code=$?
-    [ "$code" -eq 127 ] || fail "exit code $code, expected 127"
-    grep -q "libmorvane.so.1: cannot open shared object file" "$work/out" || fail "$(cat "$work/out")"
-    "$xwindow" mapped "$title" && fail "a window appeared"
-    expect_calls ""
+    expect_no_start "$work/bin/testlcd" "$work/empty" "libmorvane.so.1: cannot open shared object file"
     ;;
 incomplete_library_no_start)
-    code=0
-    LD_LIBRARY_PATH="$incomplete" "$testlcd" >"$work/out" 2>&1 || code=$?
-    [ "$code" -eq 127 ] || fail "exit code $code, expected 127"
-    grep -q "undefined symbol: LCD_Curseur" "$work/out" || fail "$(cat "$work/out")"
-    "$xwindow" mapped "$title" && fail "a window appeared"
-    expect_calls ""
+    expect_no_start "$testlcd" "$incomplete" "undefined symbol: LCD_Curseur"
     ;;
 *)
     echo "unknown case $case_name"

@@ -13,10 +13,24 @@ TEST(CharacterRom, ShowsTheCodesAsRomA00Does) {
         std::uint8_t code;
         const char* character;
     };
-    for (const Named& n : std::initializer_list<Named>{
-             {0x20, " "}, {0x41, "A"}, {0x7D, "}"}, {0x5C, "¥"}, {0x7E, "→"}, {0x7F, "←"},
-             {0xA1, "｡"}, {0xB1, "ｱ"}, {0xDF, "ﾟ"}, {0xE0, "α"}, {0xE4, "μ"}, {0xF4, "Ω"},
-             {0xF7, "π"}, {0x00, "▒"}, {0x0F, "▒"}, {0x10, " "}, {0x80, " "}, {0xA0, " "}}) {
+    for (const Named& n : std::initializer_list<Named>{{0x20, " "},
+                                                       {0x41, "A"},
+                                                       {0x7D, "}"},
+                                                       {0x5C, "¥"},
+                                                       {0x7E, "→"},
+                                                       {0x7F, "←"},
+                                                       {0xA1, "｡"},
+                                                       {0xB1, "ｱ"},
+                                                       {0xDF, "ﾟ"},
+                                                       {0xE0, "α"},
+                                                       {0xE4, "μ"},
+                                                       {0xF4, "Ω"},
+                                                       {0xF7, "π"},
+                                                       {0x00, "▒"},
+                                                       {0x0F, "▒"},
+                                                       {0x10, " "},
+                                                       {0x80, " "},
+                                                       {0xA0, " "}}) {
         EXPECT_EQ(lcd::romCharacter(n.code), n.character) << int(n.code);
     }
 }
@@ -57,7 +71,8 @@ TEST(CharacterRom, EveryPrintableCodeHasDotsAndBlankCodesHaveNone) {
 TEST(Frame, ShowsRowsCursorAndDisplayState) {
     lcd::Module module;
     testing_support::ModuleFeeder feeder(module);
-    EXPECT_EQ(frameText(module.controller(), {16, 1}), "|                |\ncursor 0,0 off display off\n\n");
+    EXPECT_EQ(frameText(module.controller(), {16, 1}),
+              "|                |\ncursor 0,0 off display off\n\n");
     feeder.initialise();
     feeder.text("a\xE0\x01");
     feeder.command(0x0F);  // cursor and blink

@@ -1,5 +1,7 @@
 #include "DateTimeText.h"
 
+#include "civil_time.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,16 +10,8 @@ namespace {
 
 using platform::RegionalSettings;
 
-std::tm at(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
+using testing_support::civilTime;
+constexpr auto at = civilTime;
 
 RegionalSettings european() {
     RegionalSettings s;

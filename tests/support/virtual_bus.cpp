@@ -68,6 +68,9 @@ void VirtualBus::withModule(const std::function<void(lcd::Module&)>& f) {
     f(module_);
 }
 
+// Each wake-up takes in everything queued: new connections (which may hold data
+// already) and every client's packets. What was sent before a settle request is
+// queued by the time the request arrives, so answering it after a full pass is safe.
 void VirtualBus::serve(std::stop_token stop) {
     while (!stop.stop_requested()) {
         std::vector<pollfd> fds{{wakeup_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
@@ -77,40 +80,22 @@ void VirtualBus::serve(std::stop_token stop) {
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             continue;
         }
-        if (fds[1].revents & POLLIN) {
-            if (int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); client >= 0) {
-                clients_.push_back(client);
-            }
+        for (int client; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            clients_.push_back(client);
         }
-        for (std::size_t i = 2; i < fds.size(); ++i) {
-            if (fds[i].revents) {
-                bool closed = false;
-                receiveFrom(fds[i].fd, closed);
-                if (closed) {
-                    ::close(fds[i].fd);
-                    std::erase(clients_, fds[i].fd);
-                }
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            bool closed = false;
+            receiveFrom(*it, closed);
+            if (closed) {
+                ::close(*it);
+                it = clients_.erase(it);
+            } else {
+                ++it;
             }
         }
         if (fds[0].revents & POLLIN) {
             char drain[64];
             [[maybe_unused]] auto ignored = ::read(wakeup_[0], drain, sizeof drain);
-            // Everything sent before a settle request is queued by now: take it all.
-            // A connection still waiting to be accepted has data queued too.
-            for (int client;
-                 (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-                clients_.push_back(client);
-            }
-            for (auto it = clients_.begin(); it != clients_.end();) {
-                bool closed = false;
-                receiveFrom(*it, closed);
-                if (closed) {
-                    ::close(*it);
-                    it = clients_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
             std::lock_guard lock(mutex_);
             if (hangUp_) {
                 for (int fd : clients_) {

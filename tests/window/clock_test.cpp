@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "DateTimeText.h"
+#include "civil_time.h"
 #include "window_fixture.h"
 
 using recording::Call;
@@ -26,13 +27,7 @@ Clock::time_point readTestClock() {
 }
 
 Clock::time_point utc(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
+    std::tm t = testing_support::civilTime(year, month, day, hour, minute, second);
     return Clock::from_time_t(::timegm(&t));
 }
 
