@@ -144,3 +144,18 @@ TEST_F(ClockMode, ARefusedTimerLeavesNoFalseState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClockMode, ALocaleChangeRereadsTheRegionalSettings) {
+    auto& settings = const_cast<platform::RegionalSettings&>(platform::CurrentRegionalSettings());
+    settings.shortDatePattern = "yyyy";  // as if the settings had been read elsewhere
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(Form1, &change);
+    EXPECT_EQ(platform::CurrentRegionalSettings().shortDatePattern,
+              platform::RegionalSettingsFromLocale().shortDatePattern);
+    Form1->Button7->click();
+    EXPECT_EQ(printed(), std::vector<std::string>{"07/14/24     09:05:30"});
+}
+
+}  // namespace
