@@ -23,11 +23,12 @@ struct Run {
     long peakKiB;
 };
 
-Run runOnce(testing_support::XConnection& x, const char* program, const char* title) {
+Run runOnce(testing_support::XConnection& x, const char* program, const char* title,
+            const char* argument = nullptr) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        ::execl(program, program, static_cast<char*>(nullptr));
+        ::execl(program, program, argument, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const auto window = x.waitForMapped(title, std::chrono::seconds(20));
@@ -65,22 +66,35 @@ int main(int argc, char** argv) {
     ::setenv("MORVANE_DEVICE", bus.path().c_str(), 1);
 
     testing_support::XConnection x;
-    std::vector<double> timeTestlcd, timeMinimal, memoryTestlcd, memoryMinimal;
-    runOnce(x, argv[1], "Test LCD");  // warm the caches for both
-    runOnce(x, argv[2], "Minimal");
-    for (int round = 0; round < rounds; ++round) {
-        const Run a = runOnce(x, argv[1], "Test LCD");
-        const Run b = runOnce(x, argv[2], "Minimal");
-        timeTestlcd.push_back(a.mappedMs);
-        memoryTestlcd.push_back(static_cast<double>(a.peakKiB));
-        timeMinimal.push_back(b.mappedMs);
-        memoryMinimal.push_back(static_cast<double>(b.peakKiB));
+    struct Contender {
+        const char* name;
+        const char* program;
+        const char* title;
+        const char* argument;
+        std::vector<double> time, memory;
+    };
+    Contender contenders[] = {{"testlcd", argv[1], "Test LCD", nullptr, {}, {}},
+                              {"minimal", argv[2], "Minimal", nullptr, {}, {}},
+                              {"+ button", argv[2], "Minimal", "text", {}, {}}};
+    for (Contender& c : contenders) {
+        runOnce(x, c.program, c.title, c.argument);  // warm the caches
     }
-    std::printf("%d alternating runs, medians\n", rounds);
-    std::printf("%-10s %14s %14s\n", "", "to mapped ms", "peak RSS KiB");
-    std::printf("%-10s %14.1f %14.0f\n", "testlcd", median(timeTestlcd), median(memoryTestlcd));
-    std::printf("%-10s %14.1f %14.0f\n", "minimal", median(timeMinimal), median(memoryMinimal));
-    std::printf("%-10s %14.3f %14.3f\n", "ratio", median(timeTestlcd) / median(timeMinimal),
-                median(memoryTestlcd) / median(memoryMinimal));
+    for (int round = 0; round < rounds; ++round) {
+        for (Contender& c : contenders) {
+            const Run run = runOnce(x, c.program, c.title, c.argument);
+            c.time.push_back(run.mappedMs);
+            c.memory.push_back(static_cast<double>(run.peakKiB));
+        }
+    }
+    std::printf("%d alternating runs, medians; ratios are testlcd's to each\n", rounds);
+    std::printf("%-10s %14s %14s %12s %12s\n", "", "to mapped ms", "peak RSS KiB", "time ratio",
+                "memory ratio");
+    const Contender& testlcd = contenders[0];
+    for (const Contender& c : contenders) {
+        std::printf("%-10s %14.1f %14.0f %12.3f %12.3f\n", c.name, median(c.time), median(c.memory),
+                    median(testlcd.time) / median(c.time),
+                    median(testlcd.memory) / median(c.memory));
+    }
+    std::printf("(minimal: one empty window; + button: the same with one labelled button)\n");
     return 0;
 }
