@@ -29,7 +29,11 @@ GlassView::GlassView(const lcd::Module& module, lcd::Geometry geometry, PanelCol
                    geometry.rows * kCellHeight + 2 * kBorder);
     QObject::connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         blinkPhase_ = !blinkPhase_;
-        update();
+        // Only a blinking cursor changes with the phase; nothing else needs a repaint.
+        const lcd::Controller& controller = module_.controller();
+        if (controller.displayOn() && controller.cursor(geometry_).blink) {
+            update();
+        }
     });
     blinkTimer_.start(kBlinkHalfPeriodMs);
 }

@@ -41,7 +41,6 @@ public:
     bool displayOn() const { return displayOn_; }
     bool fourBit() const { return !eightBit_; }
     bool twoLines() const { return twoLines_; }
-    std::uint8_t addressCounter() const { return address_; }
     // The eight rows of a CGRAM character, 5 dots each in the low bits.
     std::array<std::uint8_t, 8> cgramGlyph(int index) const;
 
