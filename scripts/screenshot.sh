@@ -3,12 +3,8 @@
 # after a few real key presses in testlcd.   scripts/screenshot.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q 'install ok installed' || {
-    as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    "${as_root[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq imagemagick
-}
+source "$root/scripts/packages.sh"
+need_packages imagemagick
 XVFB_SCREEN=1024x768x24 source "$root/tests/e2e/x_session.sh"
 bin=$root/build/bin
 export XDG_RUNTIME_DIR=$work/runtime
