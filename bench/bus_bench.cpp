@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "display.h"
-#include "open_bus.h"
+#include "morvane/display.h"
+#include "morvane/open_bus.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 
@@ -25,15 +25,20 @@ struct Counts {
 class CountingBus final : public morvane::Bus {
 public:
     CountingBus(std::unique_ptr<morvane::Bus> inner, Counts& counts)
-        : inner_(std::move(inner)), counts_(counts) {}
+        : Bus(inner->device()), inner_(std::move(inner)), counts_(counts) {}
 
-private:
-    std::string transaction(std::span<const std::uint8_t> bytes) override {
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
         ++counts_.transactions;
         counts_.bytes += static_cast<long>(bytes.size());
-        return inner_->send(bytes);
+        return inner_->write(address, bytes);
+    }
+    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
+        ++counts_.transactions;
+        counts_.bytes += static_cast<long>(into.size());
+        return inner_->read(address, into);
     }
 
+private:
     std::unique_ptr<morvane::Bus> inner_;
     Counts& counts_;
 };

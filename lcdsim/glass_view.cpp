@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "character_rom.h"
+#include "lcdsim/core/character_rom.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "geometry.h"
-#include "module.h"
+#include "lcdsim/model/geometry.h"
+#include "lcdsim/model/module.h"
 
 struct PanelColours {
     QColor panel, dotOn, dotOff, panelUnlit;

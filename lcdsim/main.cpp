@@ -2,18 +2,21 @@
 // shows what a module would show with the bytes it receives.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 
-#include "frame.h"
-#include "listener.h"
+#include "lcdsim/core/frame.h"
+#include "lcdsim/core/listener.h"
+#include "lcdsim/core/packet_receiver.h"
 #include "main_window.h"
-#include "packet_receiver.h"
-#include "settings.h"
-#include "socket_path.h"
 #include "socket_server.h"
+#include "wire/address.h"
+#include "wire/printable.h"
+#include "wire/socket_path.h"
 
 namespace {
 
@@ -21,13 +24,13 @@ struct Options {
     lcd::Geometry geometry;
     QString backlight = "green";
     std::uint8_t address = 0x38;
-    std::string socket = morvane::defaultSocketPath();
+    std::string socket = wire::defaultSocketPath();
     bool dump = false;
     bool window = true;
 };
 
 [[noreturn]] void usageError(const QString& message) {
-    std::fprintf(stderr, "lcdsim: %s\n", qPrintable(message));
+    std::fprintf(stderr, "lcdsim: %s\n", wire::printable(message.toStdString()).c_str());
     std::exit(2);
 }
 
@@ -56,9 +59,12 @@ Options parse(const QCoreApplication& application) {
     if (options.backlight != "green" && options.backlight != "blue") {
         usageError("--backlight " + options.backlight + ": green or blue");
     }
-    if (!morvane::parseAddress(parser.value(address).toStdString(), options.address)) {
-        usageError("--address " + parser.value(address) + ": not a 7-bit address");
+    const wire::ParsedAddress parsed = wire::parseAddress(parser.value(address).toStdString());
+    if (!parsed.address) {
+        usageError("--address " + parser.value(address) + ": " +
+                   QString::fromStdString(parsed.problem));
     }
+    options.address = *parsed.address;
     if (parser.isSet(socket)) {
         options.socket = parser.value(socket).toStdString();
     }
@@ -84,9 +90,12 @@ int main(int argc, char* argv[]) {
                                 : std::make_unique<QCoreApplication>(argc, argv);
     const Options options = parse(*application);
 
+    // A reader of the dump that goes away must not take the display with it.
+    std::signal(SIGPIPE, SIG_IGN);
+
     const lcd::Listening listening = lcd::listenOn(options.socket);
     if (listening.fd < 0) {
-        std::fprintf(stderr, "lcdsim: %s\n", listening.error.c_str());
+        std::fprintf(stderr, "lcdsim: %s\n", wire::printable(listening.error).c_str());
         return listening.peerAlive ? 2 : 1;
     }
 
@@ -99,25 +108,36 @@ int main(int argc, char* argv[]) {
         window->show();
     }
 
+    bool dumping = options.dump;
     std::string lastFrame;
+    // When the dump's reader goes away: a window goes on showing, a display with
+    // no window has nothing left to do and ends, removing its socket.
     const auto dumpIfChanged = [&] {
         std::string frame = lcd::frameText(receiver.module().controller(), options.geometry);
-        if (frame != lastFrame) {
-            std::fwrite(frame.data(), 1, frame.size(), stdout);
-            std::fflush(stdout);
-            lastFrame = std::move(frame);
+        if (frame == lastFrame) {
+            return;
         }
+        if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size() ||
+            std::fflush(stdout) != 0) {
+            dumping = false;
+            if (!window) {
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }
+        }
+        lastFrame = std::move(frame);
     };
     std::optional<std::uint8_t> lastUnanswered;
     const auto onPacket = [&](std::span<const std::uint8_t> packet) {
-        receiver.take(packet);
+        std::vector<std::uint8_t> answer = receiver.take(packet);
         if (receiver.unanswered() != lastUnanswered) {
             lastUnanswered = receiver.unanswered();
-            std::fprintf(stderr, "lcdsim: nothing answers at 0x%02x\n", *lastUnanswered);
+            std::fprintf(stderr, "lcdsim: nothing answers at %s\n",
+                         wire::hex(*lastUnanswered).c_str());
         }
-        if (options.dump) {
+        if (dumping) {
             dumpIfChanged();
         }
+        return answer;
     };
     const auto onTurn = [&] {
         if (window) {
@@ -128,7 +148,9 @@ int main(int argc, char* argv[]) {
     if (options.dump) {
         dumpIfChanged();  // the module as it powers on
     }
-    std::fprintf(stderr, "lcdsim: the display at 0x%02x answers on %s\n", options.address,
-                 options.socket.c_str());
-    return QCoreApplication::exec();
+    std::fprintf(stderr, "lcdsim: the display at %s answers on %s\n",
+                 wire::hex(options.address).c_str(), wire::printable(options.socket).c_str());
+    const int code = QCoreApplication::exec();
+    lcd::removeSocket(listening);
+    return code;
 }

@@ -5,7 +5,7 @@
 #include <QMainWindow>
 
 #include "glass_view.h"
-#include "packet_receiver.h"
+#include "lcdsim/core/packet_receiver.h"
 
 class MainWindow : public QMainWindow {
 public:

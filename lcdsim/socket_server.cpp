@@ -1,17 +1,23 @@
 #include "socket_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <QTimer>
 #include <cerrno>
+
+#include "wire/framing.h"
 
 namespace {
 
-// A packet larger than this is cut: no input makes memory grow.
-constexpr std::size_t kLargestPacket = 64 * 1024;
+// Anything longer than the largest request is cut: no input makes memory grow.
+constexpr std::size_t kLargestPacket = wire::framing::kMaxRequest + 1;
 // Packets taken in one turn; the rest wait for the next, so the window stays
 // responsive under a flood.
 constexpr int kPacketsPerTurn = 256;
+// How long accepting pauses when no descriptor is to be had at all.
+constexpr int kOutOfDescriptorsPauseMs = 200;
 
 // recv() gives 0 both for an empty packet and for a closed peer.
 bool peerClosed(int fd) {
@@ -19,11 +25,16 @@ bool peerClosed(int fd) {
     return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLRDHUP | POLLERR));
 }
 
+wire::UniqueFd spareDescriptor() {
+    return wire::UniqueFd{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+}
+
 }  // namespace
 
 SocketServer::SocketServer(int listener, PacketHandler onPacket, std::function<void()> onTurn)
     : listener_(listener),
       listenerNotifier_(listener, QSocketNotifier::Read),
+      spare_(spareDescriptor()),
       onPacket_(std::move(onPacket)),
       onTurn_(std::move(onTurn)),
       buffer_(kLargestPacket) {
@@ -33,10 +44,16 @@ SocketServer::SocketServer(int listener, PacketHandler onPacket, std::function<v
 
 void SocketServer::acceptClients() {
     for (;;) {
-        morvane::UniqueFd fd{
+        wire::UniqueFd fd{
             ::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)};
         if (!fd) {
-            return;
+            if ((errno == EMFILE || errno == ENFILE) && refuseOneClient()) {
+                continue;
+            }
+            return;  // EAGAIN: nobody else waits
+        }
+        if (clients_.size() >= kMaxClients) {
+            continue;  // refused: closed at once
         }
         const int key = fd.get();
         auto notifier = std::make_unique<QSocketNotifier>(key, QSocketNotifier::Read);
@@ -44,6 +61,23 @@ void SocketServer::acceptClients() {
                          [this, key] { readFrom(key); });
         clients_[key] = Client{std::move(fd), std::move(notifier)};
     }
+}
+
+// Out of descriptors, the waiting client would keep the listener readable and the
+// loop spinning: the spare descriptor makes room to take it and close it at once.
+// With not even that to be had, accepting pauses a moment instead of spinning.
+bool SocketServer::refuseOneClient() {
+    spare_ = wire::UniqueFd{};
+    const bool refused =
+        wire::UniqueFd{::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC)}.get() >= 0;
+    spare_ = spareDescriptor();
+    if (refused && spare_) {
+        return true;
+    }
+    listenerNotifier_.setEnabled(false);
+    QTimer::singleShot(kOutOfDescriptorsPauseMs, this,
+                       [this] { listenerNotifier_.setEnabled(true); });
+    return false;
 }
 
 void SocketServer::readFrom(int fd) {
@@ -58,7 +92,11 @@ void SocketServer::readFrom(int fd) {
             closed = true;
             break;
         }
-        onPacket_(std::span(buffer_.data(), static_cast<std::size_t>(size)));
+        const std::vector<std::uint8_t> answer =
+            onPacket_(std::span(buffer_.data(), static_cast<std::size_t>(size)));
+        // A client waits for each answer before its next request; one that does not
+        // read its answers loses those that find its queue full, and nobody waits.
+        ::send(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
     if (closed) {
         clients_.erase(fd);

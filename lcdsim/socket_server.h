@@ -1,5 +1,5 @@
-// Serves the virtual bus in the event loop: accepts any number of clients, as
-// masters share a bus, and hands each packet on in the order it arrives.
+// Serves the virtual bus in the event loop: accepts clients, as masters share a
+// bus, hands each packet on in the order it arrives, and sends back its answer.
 #pragma once
 
 #include <QObject>
@@ -11,11 +11,15 @@
 #include <span>
 #include <vector>
 
-#include "unique_fd.h"
+#include "wire/unique_fd.h"
 
 class SocketServer : public QObject {
 public:
-    using PacketHandler = std::function<void(std::span<const std::uint8_t>)>;
+    // Takes one request packet, gives its answer.
+    using PacketHandler = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t>)>;
+
+    // A display has few writers; more than this are refused at once.
+    static constexpr std::size_t kMaxClients = 64;
 
     // listener: a listening, non-blocking socket, which the server then owns.
     // After each turn of reading, onTurn runs once.
@@ -23,15 +27,17 @@ public:
 
 private:
     struct Client {
-        morvane::UniqueFd fd;
+        wire::UniqueFd fd;
         std::unique_ptr<QSocketNotifier> notifier;
     };
 
     void acceptClients();
+    bool refuseOneClient();  // false: accepting paused
     void readFrom(int fd);
 
-    morvane::UniqueFd listener_;
+    wire::UniqueFd listener_;
     QSocketNotifier listenerNotifier_;
+    wire::UniqueFd spare_;  // a descriptor held back, to refuse a client with at the limit
     PacketHandler onPacket_;
     std::function<void()> onTurn_;
     std::map<int, Client> clients_;

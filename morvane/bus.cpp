@@ -1,16 +1,17 @@
-#include "bus.h"
+#include "morvane/bus.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+
+#include "wire/address.h"
 
 namespace morvane {
 
-std::string Bus::send(std::span<const std::uint8_t> bytes) {
+BusResult Bus::send(std::uint8_t address, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const auto size = std::min(bytes.size(), kMaxTransaction);
-        if (auto error = transaction(bytes.first(size)); !error.empty()) {
-            return error;
+        if (BusResult result = write(address, bytes.first(size)); !result) {
+            return result;
         }
         bytes = bytes.subspan(size);
     }
@@ -19,14 +20,12 @@ std::string Bus::send(std::span<const std::uint8_t> bytes) {
 
 std::string failureLine(const std::string& device, const std::string& action, std::uint8_t address,
                         const std::string& reason) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02x", address);
-    return device + ": " + action + " the display at " + hex + ": " + reason;
+    return device + ": " + action + " the display at " + wire::hex(address) + ": " + reason;
 }
 
-std::string busFailure(const std::string& device, const std::string& action, std::uint8_t address,
-                       int error) {
-    return failureLine(device, action, address, std::strerror(error));
+BusResult busFailure(BusStatus status, const std::string& device, const std::string& action,
+                     std::uint8_t address, int error) {
+    return {status, failureLine(device, action, address, std::strerror(error))};
 }
 
 }  // namespace morvane

@@ -1,4 +1,4 @@
-// A way to the module: I2C write transactions to one slave.
+// A way to the module: I2C transactions on one bus, to any slave on it.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +9,39 @@
 
 namespace morvane {
 
+enum class BusStatus {
+    done,      // the slave took every byte
+    noAnswer,  // nothing acknowledged the address
+    gone,      // the bus itself went away (a closed peer, an unplugged adapter)
+    failed,    // anything else: the bus is dropped and reached anew later
+};
+
+struct BusResult {
+    BusStatus status = BusStatus::done;
+    std::string line;  // what failed, for the user; empty when done
+    explicit operator bool() const { return status == BusStatus::done; }
+};
+
 class Bus {
 public:
     // The most bytes one transaction carries: i2c-dev's limit on one write.
     static constexpr std::size_t kMaxTransaction = 8192;
 
+    explicit Bus(std::string device) : device_(std::move(device)) {}
     virtual ~Bus() = default;
 
-    // Sends bytes in order, in as few transactions as the limit allows.
-    // Returns an empty string, or the line that says what failed.
-    std::string send(std::span<const std::uint8_t> bytes);
+    const std::string& device() const { return device_; }
 
-protected:
-    virtual std::string transaction(std::span<const std::uint8_t> bytes) = 0;
+    // Sends bytes in order, in as few transactions as the limit allows.
+    BusResult send(std::uint8_t address, std::span<const std::uint8_t> bytes);
+
+    // One write transaction of at most kMaxTransaction bytes.
+    virtual BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) = 0;
+    // One read transaction: into.size() bytes, at most kMaxTransaction.
+    virtual BusResult read(std::uint8_t address, std::span<std::uint8_t> into) = 0;
+
+private:
+    std::string device_;
 };
 
 struct OpenedBus {
@@ -32,7 +52,7 @@ struct OpenedBus {
 // The line an i2c-tools user would act on: device, address, reason.
 std::string failureLine(const std::string& device, const std::string& action, std::uint8_t address,
                         const std::string& reason);
-std::string busFailure(const std::string& device, const std::string& action, std::uint8_t address,
-                       int error);
+BusResult busFailure(BusStatus status, const std::string& device, const std::string& action,
+                     std::uint8_t address, int error);
 
 }  // namespace morvane

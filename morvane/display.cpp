@@ -1,12 +1,12 @@
-#include "display.h"
+#include "morvane/display.h"
 
 #include <thread>
 
-#include "hd44780.h"
+#include "wire/hd44780.h"
 
 namespace morvane {
 
-using namespace hd44780;
+using namespace wire::hd44780;
 
 void Display::init(const Settings& settings) {
     if (!settings.problem.empty()) {
@@ -18,33 +18,44 @@ void Display::init(const Settings& settings) {
 }
 
 void Display::clear() {
-    if (reachBus()) {
-        writer_.instruction(kClearDisplay);
-        transmit(kClearTime);
-    }
+    perform([&] { writer_.instruction(kClearDisplay); }, kClearTime);
 }
 
 void Display::moveTo(std::uint8_t address) {
-    if (reachBus()) {
-        writer_.instruction(kSetDdramAddress | (address & kDdramAddressMask));
-        transmit(0us);
-    }
+    perform([&] { writer_.instruction(kSetDdramAddress | (address & kDdramAddressMask)); }, 0us);
 }
 
 void Display::print(std::string_view text) {
-    if (text.empty() || !reachBus()) {
+    if (text.empty()) {
         return;
     }
-    for (const char c : text) {
-        writer_.data(static_cast<std::uint8_t>(c));
-    }
-    transmit(0us);
+    perform(
+        [&] {
+            for (const char c : text) {
+                writer_.data(static_cast<std::uint8_t>(c));
+            }
+        },
+        0us);
 }
 
 void Display::cursor(bool on) {
-    if (reachBus()) {
-        writer_.instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0));
-        transmit(0us);
+    perform([&] { writer_.instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0)); }, 0us);
+}
+
+// A display that went away (lcdsim restarted, an adapter plugged in again) is
+// found gone only by the operation that tries it. Reaching it anew initialises
+// the module, which clears it, so nothing half-sent stays behind; the operation
+// then goes to the display that is there now, instead of being lost.
+void Display::perform(const std::function<void()>& build, std::chrono::microseconds settle) {
+    if (!reachBus()) {
+        return;
+    }
+    build();
+    if (transmit(settle) == Sent::busGone && reachBus()) {
+        build();
+        if (transmit(settle) == Sent::busGone) {
+            log_.report(goneLine_);
+        }
     }
 }
 
@@ -64,7 +75,13 @@ bool Display::reachBus() {
     }
     bus_ = std::move(opened.bus);
     writer_.forget();
-    return initialise();
+    if (!initialise()) {
+        if (!goneLine_.empty()) {
+            log_.report(goneLine_);
+        }
+        return false;
+    }
+    return true;
 }
 
 // Initialisation by instruction: three wake-ups reach the 8-bit interface from
@@ -72,11 +89,11 @@ bool Display::reachBus() {
 // Clear comes last, so that its wait is owed to the next operation, not paid here.
 bool Display::initialise() {
     writer_.instructionNibble(kWakeNibble);
-    if (!transmit(kAfterFirstWake)) {
+    if (transmit(kAfterFirstWake) != Sent::yes) {
         return false;
     }
     writer_.instructionNibble(kWakeNibble);
-    if (!transmit(kAfterSecondWake)) {
+    if (transmit(kAfterSecondWake) != Sent::yes) {
         return false;
     }
     writer_.instructionNibble(kWakeNibble);
@@ -85,20 +102,25 @@ bool Display::initialise() {
     writer_.instruction(kDisplayControl | kDisplayOn);
     writer_.instruction(kEntryModeSet | kEntryIncrement);
     writer_.instruction(kClearDisplay);
-    return transmit(kClearTime);
+    return transmit(kClearTime) == Sent::yes;
 }
 
-bool Display::transmit(std::chrono::microseconds settle) {
+Display::Sent Display::transmit(std::chrono::microseconds settle) {
     const std::vector<std::uint8_t> bytes = writer_.take();
+    goneLine_.clear();
     payOwedWait();
-    if (std::string error = bus_->send(bytes); !error.empty()) {
-        log_.report(error);
+    if (BusResult result = bus_->send(settings_->address, bytes); !result) {
         bus_.reset();
-        return false;
+        if (result.status == BusStatus::gone) {
+            goneLine_ = result.line;  // said only if reaching it anew fails too
+            return Sent::busGone;
+        }
+        log_.report(result.line);
+        return Sent::no;
     }
     log_.clear();
     readyAt_ = std::chrono::steady_clock::now() + settle;
-    return true;
+    return Sent::yes;
 }
 
 void Display::payOwedWait() {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string_view>
 
-#include "bus.h"
-#include "failure_log.h"
-#include "open_bus.h"
-#include "port_writer.h"
-#include "settings.h"
+#include "morvane/bus.h"
+#include "morvane/failure_log.h"
+#include "morvane/open_bus.h"
+#include "morvane/port_writer.h"
+#include "morvane/settings.h"
 
 namespace morvane {
 
@@ -33,13 +33,19 @@ public:
     std::chrono::nanoseconds waited() const { return waited_; }
 
 private:
+    enum class Sent { yes, no, busGone };
+
+    // Builds an operation's port bytes with build and sends them; where the bus
+    // turns out to have gone, reaches it anew and carries the operation out there.
+    void perform(const std::function<void()>& build, std::chrono::microseconds settle);
     bool reachBus();
     bool initialise();
-    bool transmit(std::chrono::microseconds settle);
+    Sent transmit(std::chrono::microseconds settle);
     void payOwedWait();
 
     Opener opener_;
     FailureLog log_;
+    std::string goneLine_;              // how the bus was last found gone
     std::optional<Settings> settings_;  // empty until the first init
     std::unique_ptr<Bus> bus_;
     PortWriter writer_;

@@ -1,6 +1,8 @@
-#include "failure_log.h"
+#include "morvane/failure_log.h"
 
 #include <cstdio>
+
+#include "wire/printable.h"
 
 namespace morvane {
 
@@ -8,7 +10,7 @@ void FailureLog::report(const std::string& line) {
     if (line == last_) {
         return;
     }
-    std::fprintf(stderr, "morvane: %s\n", line.c_str());
+    std::fprintf(stderr, "morvane: %s\n", wire::printable(line).c_str());
     last_ = line;
 }
 

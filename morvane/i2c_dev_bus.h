@@ -1,25 +1,28 @@
-// A Linux i2c-dev adapter (/dev/i2c-N): one write() is one I2C write transaction.
+// A Linux i2c-dev adapter (/dev/i2c-N): one write() or read() is one I2C
+// transaction with the slave last selected with I2C_SLAVE.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "bus.h"
-#include "unique_fd.h"
+#include "morvane/bus.h"
+#include "wire/unique_fd.h"
 
 namespace morvane {
 
 class I2cDevBus final : public Bus {
 public:
+    // address only names the display in a failure to open.
     static OpenedBus open(const std::string& device, std::uint8_t address);
 
 private:
-    I2cDevBus(std::string device, std::uint8_t address, UniqueFd fd)
-        : device_(std::move(device)), address_(address), fd_(std::move(fd)) {}
-    std::string transaction(std::span<const std::uint8_t> bytes) override;
+    I2cDevBus(std::string device, wire::UniqueFd fd) : Bus(std::move(device)), fd_(std::move(fd)) {}
+    BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
+    BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
+    BusResult select(std::uint8_t address);
 
-    std::string device_;
-    std::uint8_t address_;
-    UniqueFd fd_;
+    wire::UniqueFd fd_;
+    std::optional<std::uint8_t> selected_;
 };
 
 }  // namespace morvane

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "display.h"
-#include "settings.h"
+#include "morvane/display.h"
+#include "morvane/settings.h"
 
 namespace {
 

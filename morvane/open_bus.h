@@ -2,8 +2,8 @@
 // adapter, a socket is the virtual display.
 #pragma once
 
-#include "bus.h"
-#include "settings.h"
+#include "morvane/bus.h"
+#include "morvane/settings.h"
 
 namespace morvane {
 

@@ -1,16 +1,8 @@
-#include "port_writer.h"
+#include "morvane/port_writer.h"
 
 #include <utility>
 
 namespace morvane {
-
-namespace {
-
-constexpr std::uint8_t kRs = 0x01;
-constexpr std::uint8_t kEnable = 0x04;
-constexpr std::uint8_t kBacklight = 0x08;
-
-}  // namespace
 
 void PortWriter::instruction(std::uint8_t value) {
     nibble(false, value >> 4);
@@ -27,12 +19,12 @@ void PortWriter::instructionNibble(std::uint8_t value) {
 }
 
 void PortWriter::nibble(bool rs, std::uint8_t value) {
-    const auto port = static_cast<std::uint8_t>(value << 4 | kBacklight | (rs ? kRs : 0));
+    const std::uint8_t port = wiring_.port(rs, value, false, true);
     if (rs_ != rs) {
         bytes_.push_back(port);  // RS must settle before E rises
         rs_ = rs;
     }
-    bytes_.push_back(port | kEnable);
+    bytes_.push_back(wiring_.port(rs, value, true, true));
     bytes_.push_back(port);  // the controller latches on E's falling edge
 }
 

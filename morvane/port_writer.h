@@ -1,15 +1,19 @@
-// The bytes a PCF8574 backpack needs to hand nibbles to the controller:
-// P0 = RS, P1 = RW (kept low), P2 = E, P3 = backlight (kept on), P4..P7 = D4..D7.
+// The bytes a backpack's expander needs to hand nibbles to the controller through
+// a wiring (wire/wiring.h): RW kept low, the backlight kept on.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "wire/wiring.h"
+
 namespace morvane {
 
 class PortWriter {
 public:
+    explicit PortWriter(wire::Wiring wiring = wire::kCommonWiring) : wiring_(wiring) {}
+
     void instruction(std::uint8_t value);
     void data(std::uint8_t value);
     // A lone high nibble of an instruction, for the wake-up before 4-bit mode.
@@ -23,6 +27,7 @@ public:
 private:
     void nibble(bool rs, std::uint8_t nibble);
 
+    wire::Wiring wiring_;
     std::vector<std::uint8_t> bytes_;
     std::optional<bool> rs_;  // what the port's RS pin holds now
 };

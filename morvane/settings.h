@@ -15,9 +15,6 @@ struct Settings {
     std::string problem;  // a setting that could not be used
 };
 
-// A 7-bit address written as hex with 0x (0x27) or decimal (39).
-bool parseAddress(const std::string& text, std::uint8_t& address);
-
 // callerAddress is the 8-bit bus address the caller gave: 0x70 is the slave 0x38.
 Settings readSettings(std::int32_t callerAddress);
 

@@ -1,42 +1,110 @@
-#include "socket_bus.h"
+#include "morvane/socket_bus.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <cerrno>
-#include <cstring>
+#include <vector>
+
+#include "wire/framing.h"
+#include "wire/socket_path.h"
 
 namespace morvane {
 
-OpenedBus SocketBus::open(const std::string& path, std::uint8_t address) {
-    sockaddr_un peer{};
-    peer.sun_family = AF_UNIX;
-    if (path.size() >= sizeof peer.sun_path) {
-        return {nullptr, busFailure(path, "cannot connect for", address, ENAMETOOLONG)};
-    }
-    std::memcpy(peer.sun_path, path.c_str(), path.size() + 1);
-    UniqueFd fd{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0)};
-    if (!fd || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {
-        return {nullptr, busFailure(path, "cannot connect for", address, errno)};
-    }
-    return {std::unique_ptr<Bus>(new SocketBus(path, address, std::move(fd))), {}};
+namespace {
+
+namespace framing = wire::framing;
+
+const std::string kNoAnswerInTime = "no answer within 2 s (is the display stopped?)";
+
+bool setTimeLimit(int fd) {
+    const timeval limit{SocketBus::kTimeLimit.count() / 1000,
+                        SocketBus::kTimeLimit.count() % 1000 * 1000};
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
+           ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
 }
 
-std::string SocketBus::transaction(std::span<const std::uint8_t> bytes) {
-    std::uint8_t address = address_;
-    iovec parts[2] = {{&address, 1}, {const_cast<std::uint8_t*>(bytes.data()), bytes.size()}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    for (;;) {
-        // A packet goes whole or not at all; a closed peer must not raise SIGPIPE.
-        if (::sendmsg(fd_.get(), &message, MSG_NOSIGNAL) >= 0) {
-            return {};
+bool timedOut(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// A peer that closed or reset: it may be back already under the same name.
+bool peerGone(int error) {
+    return error == EPIPE || error == ECONNRESET || error == ENOTCONN;
+}
+
+}  // namespace
+
+OpenedBus SocketBus::open(const std::string& path, const std::string& connectPath,
+                          std::uint8_t address) {
+    sockaddr_un peer;
+    if (std::string problem = wire::socketAddress(connectPath, peer); !problem.empty()) {
+        return {nullptr, failureLine(path, "cannot connect for", address, problem)};
+    }
+    wire::UniqueFd fd{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0)};
+    // The send time limit also bounds connect(), which waits while the display's
+    // queue of connections is full.
+    if (!fd || !setTimeLimit(fd.get()) ||
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {
+        if (timedOut(errno)) {
+            return {nullptr, failureLine(path, "cannot connect for", address, kNoAnswerInTime)};
         }
+        return {nullptr,
+                busFailure(BusStatus::failed, path, "cannot connect for", address, errno).line};
+    }
+    return {std::unique_ptr<Bus>(new SocketBus(path, std::move(fd))), {}};
+}
+
+BusResult SocketBus::write(std::uint8_t address, std::span<const std::uint8_t> bytes) {
+    std::uint8_t header = framing::writeHeader(address);
+    const iovec parts[2] = {{&header, 1}, {const_cast<std::uint8_t*>(bytes.data()), bytes.size()}};
+    return transact(address, "cannot write to", parts, {});
+}
+
+BusResult SocketBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
+    auto request = framing::readRequest(address, into.size());
+    const iovec part{request.data(), request.size()};
+    return transact(address, "cannot read from", {&part, 1}, into);
+}
+
+BusResult SocketBus::transact(std::uint8_t address, const char* action,
+                              std::span<const iovec> request, std::span<std::uint8_t> readInto) {
+    const auto failure = [&](int error) {
+        if (timedOut(error)) {
+            return BusResult{BusStatus::failed,
+                             failureLine(device(), action, address, kNoAnswerInTime)};
+        }
+        return busFailure(peerGone(error) ? BusStatus::gone : BusStatus::failed, device(), action,
+                          address, error);
+    };
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(request.data());
+    message.msg_iovlen = request.size();
+    // A packet goes whole or not at all; a closed peer must not raise SIGPIPE.
+    while (::sendmsg(fd_.get(), &message, MSG_NOSIGNAL) < 0) {
         if (errno != EINTR) {
-            return busFailure(path_, "cannot write to", address_, errno);
+            return failure(errno);
         }
     }
+    std::vector<std::uint8_t> answer(1 + readInto.size());
+    ssize_t got;
+    while ((got = ::recv(fd_.get(), answer.data(), answer.size(), 0)) < 0) {
+        if (errno != EINTR) {
+            return failure(errno);
+        }
+    }
+    if (got == 0) {
+        return failure(ECONNRESET);  // the display closed while we waited
+    }
+    if (answer[0] == framing::kNoAnswer) {
+        return busFailure(BusStatus::noAnswer, device(), action, address, ENXIO);
+    }
+    if (answer[0] != framing::kAcknowledged || static_cast<std::size_t>(got) != answer.size()) {
+        return {BusStatus::failed,
+                failureLine(device(), action, address, "the display's answer makes no sense")};
+    }
+    std::copy(answer.begin() + 1, answer.end(), readInto.begin());
+    return {};
 }
 
 }  // namespace morvane

@@ -1,26 +1,37 @@
-// The virtual display's bus: a SOCK_SEQPACKET Unix socket where each packet is one
-// I2C write transaction, byte 0 the 7-bit slave address, then the bytes on the wire.
+// The virtual display's bus (wire/framing.h): each transaction is one packet on a
+// Unix socket, answered by one packet. Every wait for the other end has a time
+// limit, so a stopped display can never freeze the program.
 #pragma once
 
+#include <sys/uio.h>
+
+#include <chrono>
 #include <string>
 
-#include "bus.h"
-#include "unique_fd.h"
+#include "morvane/bus.h"
+#include "wire/unique_fd.h"
 
 namespace morvane {
 
 class SocketBus final : public Bus {
 public:
-    static OpenedBus open(const std::string& path, std::uint8_t address);
+    static constexpr std::chrono::milliseconds kTimeLimit{2000};
+
+    // connectPath is where to connect, which may differ from the path shown in
+    // messages (a path through an already opened directory); address names the
+    // display in a failure to connect.
+    static OpenedBus open(const std::string& path, const std::string& connectPath,
+                          std::uint8_t address);
+
+    BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
+    BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
 
 private:
-    SocketBus(std::string path, std::uint8_t address, UniqueFd fd)
-        : path_(std::move(path)), address_(address), fd_(std::move(fd)) {}
-    std::string transaction(std::span<const std::uint8_t> bytes) override;
+    SocketBus(std::string path, wire::UniqueFd fd) : Bus(std::move(path)), fd_(std::move(fd)) {}
+    BusResult transact(std::uint8_t address, const char* action, std::span<const iovec> request,
+                       std::span<std::uint8_t> readInto);
 
-    std::string path_;
-    std::uint8_t address_;
-    UniqueFd fd_;
+    wire::UniqueFd fd_;
 };
 
 }  // namespace morvane

@@ -1,4 +1,4 @@
-#include "character_rom.h"
+#include "lcdsim/core/character_rom.h"
 
 namespace lcd {
 

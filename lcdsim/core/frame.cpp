@@ -1,6 +1,6 @@
-#include "frame.h"
+#include "lcdsim/core/frame.h"
 
-#include "character_rom.h"
+#include "lcdsim/core/character_rom.h"
 
 namespace lcd {
 

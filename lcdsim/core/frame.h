@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "controller.h"
-#include "geometry.h"
+#include "lcdsim/model/controller.h"
+#include "lcdsim/model/geometry.h"
 
 namespace lcd {
 

@@ -1,5 +1,7 @@
-#include "listener.h"
+#include "lcdsim/core/listener.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,53 +10,123 @@
 #include <cerrno>
 #include <cstring>
 
-#include "socket_path.h"
-#include "unique_fd.h"
+#include "wire/framing.h"
+#include "wire/unique_fd.h"
 
 namespace lcd {
 
 namespace {
 
-bool nameSocket(const std::string& path, sockaddr_un& name) {
-    name = {};
-    name.sun_family = AF_UNIX;
-    if (path.size() >= sizeof name.sun_path) {
-        return false;
+using wire::UniqueFd;
+
+constexpr int kProbeTimeLimitMs = 1000;
+constexpr int kBacklog = 16;
+
+enum class Probe { answers, silent, refused, other };
+
+// Asks whoever listens at address for a transaction and waits for the answer,
+// within a time limit: a stopped display must not hang the one starting.
+Probe probe(const sockaddr_un& address, int& error) {
+    UniqueFd fd{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
+    if (!fd) {
+        error = errno;
+        return Probe::other;
     }
-    std::memcpy(name.sun_path, path.c_str(), path.size() + 1);
-    return true;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+        error = errno;
+        // A full queue of connections: something holds the socket but takes nobody.
+        return errno == EAGAIN         ? Probe::silent
+               : errno == ECONNREFUSED ? Probe::refused
+                                       : Probe::other;
+    }
+    // A write of no bytes to the general call address: every display answers it,
+    // acknowledged or not, and no module does anything with it.
+    const std::uint8_t request = wire::framing::writeHeader(0x00);
+    std::uint8_t answer[wire::framing::kMaxAnswer];
+    pollfd wait{fd.get(), POLLIN, 0};
+    if (::send(fd.get(), &request, 1, MSG_NOSIGNAL) == 1 &&
+        ::poll(&wait, 1, kProbeTimeLimitMs) == 1 &&
+        ::recv(fd.get(), answer, sizeof answer, 0) > 0) {
+        return Probe::answers;
+    }
+    return Probe::silent;
+}
+
+Listening failure(std::string error, bool peerAlive = false) {
+    Listening listening;
+    listening.error = std::move(error);
+    listening.peerAlive = peerAlive;
+    return listening;
 }
 
 }  // namespace
 
 Listening listenOn(const std::string& path) {
-    using morvane::UniqueFd;
-    sockaddr_un name;
-    if (!nameSocket(path, name)) {
-        return {-1, false, path + ": " + std::strerror(ENAMETOOLONG)};
+    sockaddr_un address;
+    if (std::string problem = wire::socketAddress(path, address); !problem.empty()) {
+        return failure(problem);
     }
-    if (auto problem = morvane::makePrivateDirectory(morvane::directoryOf(path));
+    Listening listening;
+    listening.name = wire::baseNameOf(path);
+    if (listening.name.empty() || listening.name == "." || listening.name == "..") {
+        return failure(path + ": names no socket file");
+    }
+    listening.directory = wire::PrivateDirectory::open(wire::directoryOf(path), true);
+    if (!listening.directory.problem().empty()) {
+        return failure(listening.directory.problem());
+    }
+    // From here on, the socket is named through the directory opened and checked above.
+    const int dir = listening.directory.fd();
+    if (auto problem = wire::socketAddress(listening.directory.pathOf(listening.name), address);
         !problem.empty()) {
-        return {-1, false, problem};
+        return failure(problem);
     }
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
+    if (::fstatat(dir, listening.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISSOCK(info.st_mode)) {
-            return {-1, false, path + ": exists and is not a socket"};
+            return failure(path + ": exists and is not a socket");
         }
-        UniqueFd probe{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0)};
-        if (probe &&
-            ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&name), sizeof name) == 0) {
-            return {-1, true, path + ": another display already answers there"};
+        int error = 0;
+        switch (probe(address, error)) {
+            case Probe::answers:
+                return failure(path + ": another display already answers there", true);
+            case Probe::silent:
+                return failure(path + ": another lcdsim holds the socket but does not answer",
+                               true);
+            case Probe::refused:
+                if (info.st_uid != ::getuid()) {
+                    return failure(path + ": a socket of another user's is there");
+                }
+                ::unlinkat(dir, listening.name.c_str(), 0);  // stale: nobody listens on it any more
+                break;
+            case Probe::other:
+                return failure(path + ": a socket that is not a display's is there (" +
+                               std::strerror(error) + ")");
         }
-        ::unlink(path.c_str());  // stale: nobody listens on it any more
     }
     UniqueFd fd{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
-    if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&name), sizeof name) < 0 ||
-        ::listen(fd.get(), 16) < 0) {
-        return {-1, false, path + ": cannot listen: " + std::strerror(errno)};
+    if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 ||
+        ::listen(fd.get(), kBacklog) < 0) {
+        return failure(path + ": cannot listen: " + std::strerror(errno));
     }
-    return {fd.release(), false, {}};
+    if (::fstatat(dir, listening.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        listening.inode = info.st_ino;
+    }
+    listening.fd = fd.release();
+    return listening;
+}
+
+void removeSocket(const Listening& listening) {
+    if (listening.fd < 0) {
+        return;
+    }
+    // Only the very file this display made: one that replaced it keeps its socket.
+    struct stat info {};
+    if (::fstatat(listening.directory.fd(), listening.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
+            0 &&
+        S_ISSOCK(info.st_mode) && info.st_ino == listening.inode) {
+        ::unlinkat(listening.directory.fd(), listening.name.c_str(), 0);
+    }
 }
 
 }  // namespace lcd

@@ -1,18 +1,31 @@
-#include "packet_receiver.h"
+#include "lcdsim/core/packet_receiver.h"
+
+#include "wire/framing.h"
 
 namespace lcd {
 
-void PacketReceiver::take(std::span<const std::uint8_t> packet) {
-    if (packet.empty()) {
-        return;  // no address, no transaction
+namespace framing = wire::framing;
+
+std::vector<std::uint8_t> PacketReceiver::take(std::span<const std::uint8_t> packet) {
+    const std::optional<framing::Request> request = framing::parseRequest(packet);
+    if (!request) {
+        return {framing::kNotATransaction};
     }
     ++transactions_;
     bytes_ += packet.size();
-    if (packet[0] != address_) {
-        unanswered_ = packet[0];
-        return;
+    if (request->address != address_) {
+        unanswered_ = request->address;
+        return {framing::kNoAnswer};
     }
-    module_.receive(packet.subspan(1));
+    if (!request->read) {
+        module_.receive(request->written);
+        return {framing::kAcknowledged};
+    }
+    std::vector<std::uint8_t> answer{framing::kAcknowledged};
+    for (std::size_t i = 0; i < request->count; ++i) {
+        answer.push_back(module_.portRead());
+    }
+    return answer;
 }
 
 }  // namespace lcd

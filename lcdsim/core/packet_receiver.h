@@ -1,13 +1,14 @@
-// The bus as the virtual display sees it: each packet is one I2C write
-// transaction, byte 0 the 7-bit slave address, then the bytes on the wire.
-// The module answers its own address; the rest goes to nobody, as on a real bus.
+// The bus as the virtual display sees it (wire/framing.h): each packet is one I2C
+// transaction, and each gets an answer. The module answers its own address; the
+// rest goes to nobody, as on a real bus.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
-#include "module.h"
+#include "lcdsim/model/module.h"
 
 namespace lcd {
 
@@ -15,14 +16,15 @@ class PacketReceiver {
 public:
     explicit PacketReceiver(std::uint8_t address) : address_(address) {}
 
-    void take(std::span<const std::uint8_t> packet);
+    // One request in; its answer, to send back to the client that asked.
+    std::vector<std::uint8_t> take(std::span<const std::uint8_t> packet);
 
     Module& module() { return module_; }
     const Module& module() const { return module_; }
     std::uint8_t address() const { return address_; }
     std::uint64_t transactions() const { return transactions_; }
     std::uint64_t bytes() const { return bytes_; }
-    // The last address that packets went to and nothing answered.
+    // The last address that a transaction went to and nothing answered.
     std::optional<std::uint8_t> unanswered() const { return unanswered_; }
 
 private:

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "character_rom.h"
-#include "frame.h"
-#include "packet_receiver.h"
+#include "lcdsim/core/character_rom.h"
+#include "lcdsim/core/frame.h"
+#include "lcdsim/core/packet_receiver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     lcd::PacketReceiver receiver(0x38);

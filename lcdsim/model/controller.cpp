@@ -1,4 +1,4 @@
-#include "controller.h"
+#include "lcdsim/model/controller.h"
 
 namespace lcd {
 

@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "lcdsim/model/geometry.h"
 
 #include <array>
 

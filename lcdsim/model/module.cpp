@@ -1,4 +1,4 @@
-#include "module.h"
+#include "lcdsim/model/module.h"
 
 namespace lcd {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "controller.h"
+#include "lcdsim/model/controller.h"
 
 namespace lcd {
 
@@ -15,6 +15,9 @@ public:
     void portWrite(std::uint8_t port);
     // The bytes of one I2C write transaction addressed to this module.
     void receive(std::span<const std::uint8_t> bytes);
+    // One byte read from the port expander: its pins, each written high held up
+    // weakly, so a pin reads what drives it.
+    std::uint8_t portRead() const { return port_; }
     // Pulling the supply: the expander's pins float high, the controller resets.
     void powerCycle();
 

@@ -1,6 +1,10 @@
-// Sends the virtual display what no driver would: an empty packet, a bare
-// address, 64 KiB of garbage, and a flood of random packets.
-//   bus_noise SOCKET [FLOOD_PACKETS]
+// Clients of the virtual display that no driver would be:
+//   bus_noise SOCKET flood N        an empty packet, a bare address byte, 64 KiB of
+//                                   garbage, then N random packets; returns once
+//                                   every one of them is answered
+//   bus_noise SOCKET idle N SECONDS N connections that send nothing, held SECONDS;
+//                                   prints how many the display hung up on
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,47 +13,99 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        return 2;
-    }
-    const int flood = argc > 2 ? std::atoi(argv[2]) : 20000;
+namespace {
+
+int connectTo(const char* path) {
     sockaddr_un peer{};
     peer.sun_family = AF_UNIX;
-    std::strncpy(peer.sun_path, argv[1], sizeof peer.sun_path - 1);
+    std::strncpy(peer.sun_path, path, sizeof peer.sun_path - 1);
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    int buffer = 1 << 20;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) < 0) {
         std::perror("bus_noise: connect");
-        return 1;
+        std::exit(1);
     }
-    std::mt19937 random(42);
-    const auto send = [&](std::vector<unsigned char> packet) {
+    return fd;
+}
+
+// Keeps a few requests outstanding, and waits for the last answer: once it is in,
+// the display has taken everything this client sent.
+int flood(const char* path, int packets) {
+    const int fd = connectTo(path);
+    constexpr int kOutstanding = 8;
+    int waiting = 0;
+    const auto awaitAnswer = [&] {
+        unsigned char answer[9000];
+        if (::recv(fd, answer, sizeof answer, 0) <= 0) {
+            std::perror("bus_noise: no answer");
+            std::exit(1);
+        }
+        --waiting;
+    };
+    const auto send = [&](const std::vector<unsigned char>& packet) {
+        if (waiting == kOutstanding) {
+            awaitAnswer();
+        }
         if (::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) < 0) {
             std::perror("bus_noise: send");
             std::exit(1);
         }
+        ++waiting;
     };
+    std::mt19937 random(42);
     send({});
-    send({0x38});
+    send({0x38 << 1});
     std::vector<unsigned char> garbage(64 * 1024);
     for (auto& byte : garbage) {
         byte = static_cast<unsigned char>(random());
     }
     send(garbage);
-    for (int i = 0; i < flood; ++i) {
+    for (int i = 0; i < packets; ++i) {
         std::vector<unsigned char> packet(1 + random() % 64);
         for (auto& byte : packet) {
             byte = static_cast<unsigned char>(random());
         }
         if (i % 2 == 0) {
-            packet[0] = 0x38;  // half of them for the display itself
+            packet[0] =
+                static_cast<unsigned char>(0x38 << 1 | (packet[0] & 1));  // the display's own
         }
         send(packet);
     }
+    while (waiting > 0) {
+        awaitAnswer();
+    }
     ::close(fd);
     return 0;
+}
+
+int idle(const char* path, int connections, int seconds) {
+    std::vector<pollfd> fds;
+    for (int i = 0; i < connections; ++i) {
+        fds.push_back({connectTo(path), POLLRDHUP, 0});
+    }
+    ::sleep(static_cast<unsigned>(seconds));
+    ::poll(fds.data(), fds.size(), 0);
+    int hungUp = 0;
+    for (const pollfd& fd : fds) {
+        hungUp += (fd.revents & (POLLHUP | POLLRDHUP)) != 0;
+        ::close(fd.fd);
+    }
+    std::printf("%d\n", hungUp);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "flood" && argc == 4) {
+        return flood(argv[1], std::atoi(argv[3]));
+    }
+    if (mode == "idle" && argc == 5) {
+        return idle(argv[1], std::atoi(argv[3]), std::atoi(argv[4]));
+    }
+    std::fprintf(stderr, "usage: bus_noise SOCKET flood N | idle N SECONDS\n");
+    return 2;
 }

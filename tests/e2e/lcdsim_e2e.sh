@@ -10,6 +10,7 @@ trap 'stop_simulator; rm -rf "$work"' EXIT
 stop_simulator() {
     [ -n "$simulator" ] || return 0
     kill "$simulator" 2>/dev/null || true
+    kill -CONT "$simulator" 2>/dev/null || true
     wait "$simulator" 2>/dev/null || true
 }
 socket=$work/run/lcd.sock
@@ -98,16 +99,93 @@ size_20x4)
     ;;
 survives_garbage_and_floods)
     start
-    "$noise" "$socket" 20000
-    "$noise" "$socket" 20000 &
+    # Each noise client returns once its last packet is answered: after that,
+    # nothing of the noise is left to land after the clean start below.
+    "$noise" "$socket" flood 20000
+    "$noise" "$socket" flood 20000 &
     other=$!
-    "$noise" "$socket" 20000  # two clients at once
+    "$noise" "$socket" flood 20000  # two clients at once
     wait "$other"
     kill -0 "$simulator" || fail "lcdsim died"
     "$drive" init print:alive
     expect_frame "|alive           |"$'\n'"$blank16"$'\n'"cursor 0,5 off display on"
     rss=$(awk '/VmHWM/ { print $2 }' "/proc/$simulator/status")
     [ "$rss" -lt 204800 ] || fail "peak memory $rss KiB"
+    ;;
+refuses_what_is_not_its_own)
+    # An empty path would be an abstract socket, open to every local user.
+    code=0
+    "$lcdsim" --no-window --socket= 2>"$work/err" || code=$?
+    [ "$code" -eq 1 ] || fail "--socket= exit code $code"
+    grep -q "an empty socket path names an abstract socket" "$work/err" || fail "$(cat "$work/err")"
+    # Another service's socket is left alone, and the line says what is there.
+    mkdir -m 700 "$work/run"
+    python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.bind(sys.argv[1]); s.listen()
+time.sleep(30)' "$socket" &
+    service=$!
+    for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.05; done
+    code=0
+    "$lcdsim" --no-window --socket "$socket" 2>"$work/err" || code=$?
+    kill "$service"
+    [ "$code" -eq 1 ] || fail "exit code $code beside a stream socket"
+    grep -q "a socket that is not a display's is there (Protocol wrong type for socket)" \
+        "$work/err" || fail "$(cat "$work/err")"
+    [ -S "$socket" ] || fail "the other service's socket was removed"
+    code=0
+    "$lcdsim" --no-window --socket "$work/run/x" --address 0x03 2>"$work/err" || code=$?
+    [ "$code" -eq 2 ] && grep -q "0x03: a reserved address" "$work/err" || fail "$(cat "$work/err")"
+    ;;
+stopped_display)
+    start
+    "$drive" init print:before
+    kill -STOP "$simulator"
+    # The library gives up within its time limit, says so once, and goes on.
+    "$drive" init print:lost print:lost 2>"$work/driver" &
+    driver=$!
+    for _ in $(seq 100); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$driver" 2>/dev/null && { kill -CONT "$simulator"; fail "the library hangs"; }
+    [ "$(grep -c "no answer within 2 s" "$work/driver")" -ge 1 ] || fail "said: $(cat "$work/driver")"
+    # A second display does not hang on the stopped one either.
+    code=0
+    timeout 10 "$lcdsim" --no-window --socket "$socket" 2>"$work/second" || code=$?
+    kill -CONT "$simulator"
+    [ "$code" -eq 2 ] || fail "second lcdsim exit code $code"
+    grep -q "another lcdsim holds the socket but does not answer" "$work/second" ||
+        fail "$(cat "$work/second")"
+    ;;
+out_of_descriptors)
+    # With few descriptors and many idle clients: no spinning, and still serving.
+    (ulimit -n 40 && exec "$lcdsim" --dump --no-window --socket "$socket" >"$work/dump" 2>"$work/err") &
+    simulator=$!
+    for _ in $(seq 100); do grep -q "answers on" "$work/err" && break; sleep 0.05; done
+    "$noise" "$socket" idle 100 3 >"$work/idle" &
+    idler=$!
+    sleep 1
+    ticks() { awk '{ print $14 + $15 }' "/proc/$simulator/stat"; }
+    before=$(ticks)
+    sleep 1
+    spent=$(($(ticks) - before))
+    [ "$spent" -lt 30 ] || fail "lcdsim spent $spent ticks of 100 while idle clients waited"
+    wait "$idler"
+    [ "$(cat "$work/idle")" -gt 0 ] || fail "no client was refused"
+    "$drive" init print:served
+    expect_frame "|served          |"$'\n'"$blank16"$'\n'"cursor 0,6 off display on"
+    ;;
+client_cap)
+    start
+    "$noise" "$socket" idle 80 1 >"$work/idle"
+    [ "$(cat "$work/idle")" -eq 16 ] || fail "$(cat "$work/idle") of 80 hung up on, not 16"
+    ;;
+dump_reader_goes_away)
+    mkdir -m 700 "$work/run"
+    { "$lcdsim" --dump --no-window --socket "$socket" 2>"$work/err"; echo "$?" >"$work/code"; } | head -1 >/dev/null &
+    for _ in $(seq 100); do grep -q "answers on" "$work/err" && break; sleep 0.05; done
+    "$drive" init print:x
+    for _ in $(seq 100); do [ -s "$work/code" ] && break; sleep 0.05; done
+    [ "$(cat "$work/code" 2>/dev/null)" = 0 ] || fail "lcdsim ended with '$(cat "$work/code" 2>/dev/null)'"
+    [ -e "$socket" ] && fail "the socket was left behind"
+    : >"$work/dump"
     ;;
 *)
     echo "unknown case $case_name"

@@ -1,9 +1,9 @@
-#include "character_rom.h"
+#include "lcdsim/core/character_rom.h"
 
 #include <gtest/gtest.h>
 
-#include "frame.h"
-#include "module.h"
+#include "lcdsim/core/frame.h"
+#include "lcdsim/model/module.h"
 #include "module_feeder.h"
 
 namespace {

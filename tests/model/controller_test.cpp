@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "module.h"
+#include "lcdsim/model/module.h"
 #include "module_feeder.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Morvane.h"
-#include "module.h"
+#include "lcdsim/model/module.h"
 
 namespace {
 
@@ -24,6 +24,7 @@ struct FakeAdapter {
     int slave = -1;
     int refuseSlaveWith = 0;     // errno for I2C_SLAVE, 0 to accept
     std::size_t shortWrite = 0;  // accept at most this many bytes once, 0 for all
+    int failNextWriteWith = 0;   // errno for the next write, 0 to take it
     std::vector<std::size_t> writes;
     lcd::Module module;
 };
@@ -58,6 +59,10 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
 extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* data,
                                                                 size_t size) {
     if (adapter().selected.count(fd)) {
+        if (const int error = std::exchange(adapter().failNextWriteWith, 0)) {
+            errno = error;
+            return -1;
+        }
         if (adapter().shortWrite && size > adapter().shortWrite) {
             size = std::exchange(adapter().shortWrite, 0);
         }
@@ -122,6 +127,31 @@ TEST_F(I2cDev, ARefusedSlaveIsSaidOnceWithDeviceAddressAndReason) {
     adapter().refuseSlaveWith = 0;
     LCD_Print("free");
     EXPECT_EQ(row(0), "free            ");
+}
+
+// An adapter unplugged and plugged in again (a USB dongle): the write that finds
+// it gone is carried out after the reopened adapter's module is initialised anew.
+TEST_F(I2cDev, ThePressThatFindsTheAdapterGoneIsNotLost) {
+    LCD_Init(112);
+    LCD_Print("one");
+    adapter().failNextWriteWith = ENODEV;
+    adapter().module.powerCycle();
+    ::testing::internal::CaptureStderr();
+    LCD_Print("two");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(row(0), "two             ");
+}
+
+TEST_F(I2cDev, SettingsEchoedInAMessageCannotStartALineOfTheirOwn) {
+    ::setenv("MORVANE_ADDRESS", "0x27\nmorvane: all is well", 1);
+    ::setenv("MORVANE_DEVICE", "/nonexistent/i2c-1\rmorvane: fine", 1);
+    ::testing::internal::CaptureStderr();
+    LCD_Init(112);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "morvane: MORVANE_ADDRESS=0x27\\nmorvane: all is well is not a 7-bit address (like "
+              "0x27 or 39); it is left unused\n"
+              "morvane: /nonexistent/i2c-1\\rmorvane: fine: cannot open for the display at 0x38: "
+              "No such file or directory\n");
 }
 
 }  // namespace

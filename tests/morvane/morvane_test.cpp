@@ -203,23 +203,38 @@ TEST_F(Failures, NoBusSaysSoOnceThenInitialisesWhenItAppears) {
     bus.withModule([](lcd::Module& m) { EXPECT_TRUE(m.controller().fourBit()); });
 }
 
-TEST_F(Failures, PeerHangingUpLeavesTheProgramRunning) {
-    VirtualBus bus{socket};
+// The display goes away and another takes its place, as when lcdsim is restarted:
+// the press that finds the old one gone is carried out on the new one, not lost.
+TEST_F(Failures, ThePressThatFindsTheDisplayGoneReachesTheOneThatCameBack) {
+    auto bus = std::make_unique<VirtualBus>(socket);
     LCD_Init(112);
-    LCD_Print("before");
-    EXPECT_EQ(screen(bus)[0], "before          ");
+    LCD_Print("one");
+    EXPECT_EQ(screen(*bus)[0], "one             ");
 
-    bus.closeClients();
-    bus.withModule([](lcd::Module& m) { m.powerCycle(); });
+    bus.reset();
+    bus = std::make_unique<VirtualBus>(socket);  // a fresh, never initialised module
     ::testing::internal::CaptureStderr();
-    LCD_Print("lost");  // must not raise SIGPIPE
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(socket + ": cannot write to the display at 0x38: "), std::string::npos)
-        << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    LCD_Print("two");  // must not raise SIGPIPE
+    LCD_Print(" three");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(screen(*bus)[0], "two three       ");
+    bus->withModule([](lcd::Module& m) { EXPECT_TRUE(m.controller().fourBit()); });
+}
 
-    LCD_Print("after");  // reconnects, initialises the power-cycled module, prints
-    EXPECT_EQ(screen(bus)[0], "after           ");
+TEST_F(Failures, AHangUpWithNothingBackIsSaidOnceAndRetriedLater) {
+    auto bus = std::make_unique<VirtualBus>(socket);
+    LCD_Init(112);
+    bus.reset();
+    ::testing::internal::CaptureStderr();
+    LCD_Print("lost");
+    LCD_Print("lost again");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "morvane: " + socket +
+                        ": cannot open for the display at 0x38: No such file or directory\n");
+
+    bus = std::make_unique<VirtualBus>(socket);
+    LCD_Print("back");
+    EXPECT_EQ(screen(*bus)[0], "back            ");
 }
 
 TEST_F(Failures, ADeviceThatIsNoBusIsNamed) {

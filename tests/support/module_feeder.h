@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "module.h"
+#include "lcdsim/model/module.h"
 
 namespace testing_support {
 

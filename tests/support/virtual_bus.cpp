@@ -1,20 +1,20 @@
 #include "virtual_bus.h"
 
-#include "listener.h"
-
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cstring>
 #include <stdexcept>
+
+#include "lcdsim/core/listener.h"
+#include "wire/framing.h"
 
 namespace testing_support {
 
 VirtualBus::VirtualBus(std::string socketPath, std::uint8_t address)
-    : path_(std::move(socketPath)), address_(address) {
+    : path_(std::move(socketPath)), receiver_(address) {
     const lcd::Listening listening = lcd::listenOn(path_);
     listener_ = listening.fd;
     if (listener_ < 0 || ::pipe2(wakeup_, O_CLOEXEC) < 0) {
@@ -65,7 +65,7 @@ void VirtualBus::clearPackets() {
 
 void VirtualBus::withModule(const std::function<void(lcd::Module&)>& f) {
     std::lock_guard lock(mutex_);
-    f(module_);
+    f(receiver_.module());
 }
 
 // Each wake-up takes in everything queued: new connections (which may hold data
@@ -111,7 +111,7 @@ void VirtualBus::serve(std::stop_token stop) {
 }
 
 void VirtualBus::receiveFrom(int fd, bool& closed) {
-    std::vector<std::uint8_t> buffer(65536);
+    std::vector<std::uint8_t> buffer(wire::framing::kMaxRequest + 1);
     for (;;) {
         const ssize_t size = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (size == 0 || (size < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -121,17 +121,21 @@ void VirtualBus::receiveFrom(int fd, bool& closed) {
         if (size < 0) {
             return;
         }
-        Packet packet;
-        packet.received = std::chrono::steady_clock::now();
-        if (size > 0) {
-            packet.address = buffer[0];
-            packet.bytes.assign(buffer.begin() + 1, buffer.begin() + size);
+        const std::span<const std::uint8_t> packet(buffer.data(), static_cast<std::size_t>(size));
+        Packet record;
+        record.received = std::chrono::steady_clock::now();
+        if (const auto request = wire::framing::parseRequest(packet)) {
+            record.address = request->address;
+            record.read = request->read;
+            record.bytes.assign(request->written.begin(), request->written.end());
         }
-        std::lock_guard lock(mutex_);
-        if (packet.address == address_) {
-            module_.receive(packet.bytes);
+        std::vector<std::uint8_t> answer;
+        {
+            std::lock_guard lock(mutex_);
+            answer = receiver_.take(packet);
+            packets_.push_back(std::move(record));
         }
-        packets_.push_back(std::move(packet));
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
     }
 }
 

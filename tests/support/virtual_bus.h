@@ -1,6 +1,6 @@
 // A local virtual bus for tests and benchmarks: listens where the library
-// connects, takes every packet (one I2C transaction each) and hands the ones
-// for its address to a controller model.
+// connects and serves every packet (one I2C transaction each) through the virtual
+// display's own receiving end, recording each one.
 #pragma once
 
 #include <chrono>
@@ -12,13 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "module.h"
+#include "lcdsim/core/packet_receiver.h"
 
 namespace testing_support {
 
 struct Packet {
     std::uint8_t address = 0;
-    std::vector<std::uint8_t> bytes;
+    bool read = false;
+    std::vector<std::uint8_t> bytes;  // a write's bytes
     std::chrono::steady_clock::time_point received;
 };
 
@@ -46,7 +47,6 @@ private:
     void receiveFrom(int fd, bool& closed);
 
     std::string path_;
-    std::uint8_t address_;
     int listener_ = -1;
     int wakeup_[2] = {-1, -1};
     std::vector<int> clients_;
@@ -56,7 +56,7 @@ private:
     std::uint64_t settleDone_ = 0;
     bool hangUp_ = false;
     std::vector<Packet> packets_;
-    lcd::Module module_;
+    lcd::PacketReceiver receiver_;
     std::jthread thread_;
 };
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace morvane {
+namespace wire {
 
 class UniqueFd {
 public:
@@ -29,4 +29,4 @@ private:
     int fd_;
 };
 
-}  // namespace morvane
+}  // namespace wire

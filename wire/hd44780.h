@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace morvane::hd44780 {
+namespace wire::hd44780 {
 
 using namespace std::chrono_literals;
 
@@ -33,4 +33,4 @@ inline constexpr auto kAfterSecondWake = 100us;
 // one byte's transfer even at 400 kHz, so needs no wait of its own.
 inline constexpr auto kClearTime = 1520us;
 
-}  // namespace morvane::hd44780
+}  // namespace wire::hd44780

@@ -1,0 +1,135 @@
+// The virtual display's socket as the library reaches it: only through the
+// private directory it checked, and never waiting on a display that is stuck.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "morvane/open_bus.h"
+#include "morvane/socket_bus.h"
+#include "temp_dir.h"
+#include "virtual_bus.h"
+#include "wire/socket_path.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::VirtualBus;
+
+const std::uint8_t kByte[] = {0x08};
+
+morvane::Settings defaultSocketAt(const std::string& path) {
+    morvane::Settings settings;
+    settings.device = path;
+    settings.defaultDevice = true;
+    settings.address = 0x38;
+    return settings;
+}
+
+// A bare listener that never accepts by itself.
+wire::UniqueFd listenAt(const std::string& path) {
+    sockaddr_un address;
+    EXPECT_EQ(wire::socketAddress(path, address), "");
+    wire::UniqueFd fd{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0)};
+    EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd.get(), 0), 0);
+    return fd;
+}
+
+TEST(PrivateSocketDirectory, WhatIsConnectedToIsTheDirectoryChecked) {
+    TempDir base;
+    const std::string run = base.file("run");
+    ::mkdir(run.c_str(), 0700);
+    VirtualBus mine{run + "/lcd.sock"};
+    const wire::PrivateDirectory dir = wire::PrivateDirectory::open(run, false);
+    ASSERT_EQ(dir.problem(), "");
+
+    // Another directory is moved in under the same name, something listening in it.
+    ::rename(run.c_str(), base.file("moved").c_str());
+    ::mkdir(run.c_str(), 0700);
+    ::chmod(run.c_str(), 0777);
+    const wire::UniqueFd theirs = listenAt(run + "/lcd.sock");
+
+    morvane::OpenedBus opened =
+        morvane::SocketBus::open(run + "/lcd.sock", dir.pathOf("lcd.sock"), 0x38);
+    ASSERT_TRUE(opened.bus) << opened.error;
+    ASSERT_TRUE(opened.bus->write(0x38, kByte));
+    mine.settle();
+    EXPECT_EQ(mine.packets().size(), 1u);
+    EXPECT_LT(::accept4(theirs.get(), nullptr, nullptr, SOCK_NONBLOCK), 0);  // nobody came
+}
+
+TEST(PrivateSocketDirectory, AMissingOrSharedDirectoryIsRefused) {
+    TempDir base;
+    struct Case {
+        const char* name;
+        mode_t mode;  // 0: not made
+        const char* reason;
+    };
+    for (const Case& c : {Case{"missing", 0, "No such file or directory"},
+                          Case{"shared", 0777, "not private to user"},
+                          Case{"group", 0750, "not private to user"}}) {
+        const std::string dir = base.file(c.name);
+        if (c.mode) {
+            ::mkdir(dir.c_str(), 0700);
+            ::chmod(dir.c_str(), c.mode);
+        }
+        const morvane::OpenedBus opened = morvane::openBus(defaultSocketAt(dir + "/lcd.sock"));
+        EXPECT_FALSE(opened.bus) << c.name;
+        EXPECT_NE(opened.error.find("refusing the display at 0x38: " + dir + ": " + c.reason),
+                  std::string::npos)
+            << opened.error;
+    }
+}
+
+// A listener that never accepts and never answers: a display stopped with SIGSTOP.
+class StuckDisplay : public ::testing::Test {
+protected:
+    void SetUp() override { listener = listenAt(path); }
+
+    // How long opening and one write take, and what they say.
+    std::pair<std::chrono::milliseconds, std::string> openAndWrite() {
+        const auto start = std::chrono::steady_clock::now();
+        morvane::OpenedBus opened = morvane::SocketBus::open(path, path, 0x38);
+        std::string said = opened.error;
+        if (opened.bus) {
+            said = opened.bus->write(0x38, kByte).line;
+        }
+        return {std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start),
+                said};
+    }
+
+    TempDir dir;
+    std::string path = dir.file("lcd.sock");
+    wire::UniqueFd listener;
+};
+
+TEST_F(StuckDisplay, AnAnswerThatNeverComesEndsTheTransaction) {
+    const auto [took, said] = openAndWrite();
+    EXPECT_EQ(said, path +
+                        ": cannot write to the display at 0x38: no answer within 2 s "
+                        "(is the display stopped?)");
+    EXPECT_LT(took, 3 * morvane::SocketBus::kTimeLimit);  // it ends: no hang
+}
+
+TEST_F(StuckDisplay, AFullQueueOfConnectionsEndsTheConnect) {
+    std::vector<wire::UniqueFd> waiting;
+    sockaddr_un address;
+    wire::socketAddress(path, address);
+    for (int i = 0; i < 4; ++i) {  // more than the queue holds
+        wire::UniqueFd fd{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0)};
+        ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        waiting.push_back(std::move(fd));
+    }
+    const auto [took, said] = openAndWrite();
+    EXPECT_EQ(said, path +
+                        ": cannot connect for the display at 0x38: no answer within 2 s "
+                        "(is the display stopped?)");
+    EXPECT_LT(took, 3 * morvane::SocketBus::kTimeLimit);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The virtual bus: a SOCK_SEQPACKET Unix socket on which each packet a client
+// sends is one I2C transaction, and each gets one answer packet, in order.
+//
+//   request  byte 0     the address byte as on the wire: 7-bit address << 1 | R/W
+//            write:     the bytes written, 0 to kMaxBytes of them
+//            read:      bytes 1-2, how many bytes to read (1 to kMaxBytes), little-endian
+//   answer   byte 0     kAcknowledged, kNoAnswer (nothing acknowledged the address),
+//                       or kNotATransaction (the request was malformed)
+//            read that was acknowledged: the bytes read
+//
+// A client has one transaction outstanding at a time, as a master on a wire has.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace wire::framing {
+
+// i2c-dev's limit on one transaction, kept here too.
+inline constexpr std::size_t kMaxBytes = 8192;
+inline constexpr std::size_t kMaxRequest = 1 + kMaxBytes;
+inline constexpr std::size_t kMaxAnswer = 1 + kMaxBytes;
+
+inline constexpr std::uint8_t kAcknowledged = 0x00;
+inline constexpr std::uint8_t kNoAnswer = 0x01;
+inline constexpr std::uint8_t kNotATransaction = 0x02;
+
+inline constexpr std::uint8_t kReadBit = 0x01;
+
+struct Request {
+    std::uint8_t address = 0;  // 7 bits
+    bool read = false;
+    std::span<const std::uint8_t> written;  // a write's bytes
+    std::size_t count = 0;                  // a read's length
+};
+
+// The transaction a packet asks for; empty when it is malformed.
+std::optional<Request> parseRequest(std::span<const std::uint8_t> packet);
+
+constexpr std::uint8_t writeHeader(std::uint8_t address) {
+    return static_cast<std::uint8_t>(address << 1);
+}
+std::array<std::uint8_t, 3> readRequest(std::uint8_t address, std::size_t count);
+
+}  // namespace wire::framing
