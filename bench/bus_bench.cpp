@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "morvane/display.h"
-#include "morvane/open_bus.h"
+#include "morvane/discovery.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 
@@ -57,7 +57,7 @@ int main() {
     testing_support::VirtualBus bus{socket};
     Counts counts;
     morvane::Display display([&](const morvane::Settings& settings) {
-        morvane::OpenedBus opened = morvane::openBus(settings);
+        morvane::OpenedBus opened = morvane::findDisplay(settings);
         if (opened.bus) {
             opened.bus = std::make_unique<CountingBus>(std::move(opened.bus), counts);
         }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace morvane {
 
@@ -45,8 +46,14 @@ private:
 };
 
 struct OpenedBus {
+    OpenedBus() = default;
+    OpenedBus(std::unique_ptr<Bus> opened, std::string why)
+        : bus(std::move(opened)), error(std::move(why)) {}
+
     std::unique_ptr<Bus> bus;
-    std::string error;  // why there is no bus
+    std::string error;               // why there is no bus
+    std::uint8_t address = 0;        // where the display answers on it
+    std::vector<std::string> notes;  // what to say once about how it was found
 };
 
 // The line an i2c-tools user would act on: device, address, reason.

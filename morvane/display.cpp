@@ -70,10 +70,15 @@ bool Display::reachBus() {
     }
     OpenedBus opened = opener_(*settings_);
     if (!opened.bus) {
-        log_.report(opened.error);
+        opened.notes.push_back(opened.error);
+        log_.report(opened.notes);
         return false;
     }
+    if (!opened.notes.empty()) {
+        log_.report(opened.notes);
+    }
     bus_ = std::move(opened.bus);
+    address_ = opened.address;
     writer_.forget();
     if (!initialise()) {
         if (!goneLine_.empty()) {
@@ -109,7 +114,7 @@ Display::Sent Display::transmit(std::chrono::microseconds settle) {
     const std::vector<std::uint8_t> bytes = writer_.take();
     goneLine_.clear();
     payOwedWait();
-    if (BusResult result = bus_->send(settings_->address, bytes); !result) {
+    if (BusResult result = bus_->send(address_, bytes); !result) {
         bus_.reset();
         if (result.status == BusStatus::gone) {
             goneLine_ = result.line;  // said only if reaching it anew fails too

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "morvane/bus.h"
+#include "morvane/discovery.h"
 #include "morvane/failure_log.h"
-#include "morvane/open_bus.h"
 #include "morvane/port_writer.h"
 #include "morvane/settings.h"
 
@@ -21,7 +21,8 @@ class Display {
 public:
     using Opener = std::function<OpenedBus(const Settings&)>;
 
-    explicit Display(Opener opener = openBus) : opener_(std::move(opener)) {}
+    explicit Display(Opener opener = [](const Settings& s) { return findDisplay(s); })
+        : opener_(std::move(opener)) {}
 
     void init(const Settings& settings);
     void clear();
@@ -48,6 +49,7 @@ private:
     std::string goneLine_;              // how the bus was last found gone
     std::optional<Settings> settings_;  // empty until the first init
     std::unique_ptr<Bus> bus_;
+    std::uint8_t address_ = 0;  // where the display answers on bus_
     PortWriter writer_;
     std::chrono::steady_clock::time_point readyAt_{};
     std::chrono::nanoseconds waited_{};

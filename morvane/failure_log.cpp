@@ -6,12 +6,16 @@
 
 namespace morvane {
 
-void FailureLog::report(const std::string& line) {
-    if (line == last_) {
+void FailureLog::report(const std::vector<std::string>& lines) {
+    std::string said;
+    for (const std::string& line : lines) {
+        said += "morvane: " + wire::printable(line) + "\n";
+    }
+    if (said == last_) {
         return;
     }
-    std::fprintf(stderr, "morvane: %s\n", wire::printable(line).c_str());
-    last_ = line;
+    std::fputs(said.c_str(), stderr);
+    last_ = said;
 }
 
 }  // namespace morvane

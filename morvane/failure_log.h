@@ -2,12 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace morvane {
 
 class FailureLog {
 public:
-    void report(const std::string& line);
+    void report(const std::string& line) { report(std::vector<std::string>{line}); }
+    // Lines that belong together: said again only when any of them changes.
+    void report(const std::vector<std::string>& lines);
     // The bus works again: the next failure is news.
     void clear() { last_.clear(); }
 

@@ -21,11 +21,24 @@ BusStatus failureStatus(int error) {
 
 }  // namespace
 
+std::string i2cDevMissingAdvice() {
+    return " (load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in raspi-config)";
+}
+
+std::string i2cGroupAdvice() {
+    return " (join the i2c group: sudo adduser $USER i2c, then log in again)";
+}
+
 OpenedBus I2cDevBus::open(const std::string& device, std::uint8_t address) {
     wire::UniqueFd fd{::open(device.c_str(), O_RDWR | O_CLOEXEC)};
     if (!fd) {
-        return {nullptr,
-                busFailure(BusStatus::failed, device, "cannot open for", address, errno).line};
+        const int error = errno;
+        std::string line =
+            busFailure(BusStatus::failed, device, "cannot open for", address, error).line;
+        if (error == EACCES) {
+            line += i2cGroupAdvice();
+        }
+        return {nullptr, line};
     }
     return {std::unique_ptr<Bus>(new I2cDevBus(device, std::move(fd))), {}};
 }

@@ -25,4 +25,8 @@ private:
     std::optional<std::uint8_t> selected_;
 };
 
+// What to do when /dev/i2c-N is missing, or when it may not be opened.
+std::string i2cDevMissingAdvice();
+std::string i2cGroupAdvice();
+
 }  // namespace morvane

@@ -14,6 +14,7 @@ Settings readSettings(std::int32_t callerAddress) {
         const wire::ParsedAddress parsed = wire::parseAddress(address);
         if (parsed.address) {
             settings.address = *parsed.address;
+            settings.addressSet = true;
         } else {
             settings.problem = std::string("MORVANE_ADDRESS=") + address + " is " + parsed.problem +
                                "; it is left unused";

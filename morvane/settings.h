@@ -10,9 +10,10 @@ namespace morvane {
 
 struct Settings {
     std::string device;
-    bool defaultDevice = false;  // the virtual display's socket, found by itself
+    bool defaultDevice = false;  // MORVANE_DEVICE unset: the display is looked for
     std::uint8_t address = 0;
-    std::string problem;  // a setting that could not be used
+    bool addressSet = false;  // MORVANE_ADDRESS chose it: never switched
+    std::string problem;      // a setting that could not be used
 };
 
 // callerAddress is the 8-bit bus address the caller gave: 0x70 is the slave 0x38.

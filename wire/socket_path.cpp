@@ -42,6 +42,7 @@ PrivateDirectory PrivateDirectory::open(const std::string& dir, bool create) {
     UniqueFd fd{::open(dir.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) < 0) {
+        result.missing_ = errno == ENOENT;
         result.problem_ =
             dir + ": " + (errno == ENOTDIR ? "not a directory" : std::strerror(errno));
         return result;

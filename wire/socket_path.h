@@ -27,6 +27,8 @@ public:
 
     // Empty when the directory is open and private; otherwise why it is not used.
     const std::string& problem() const { return problem_; }
+    // The directory is not there at all (no display has made it yet).
+    bool missing() const { return missing_; }
     int fd() const { return fd_.get(); }
     // A path to name inside this very directory, whatever is renamed over its name.
     std::string pathOf(const std::string& name) const;
@@ -34,6 +36,7 @@ public:
 private:
     UniqueFd fd_;
     std::string problem_;
+    bool missing_ = false;
 };
 
 // The socket address for path; empty on success, else why path cannot name one.

@@ -14,7 +14,11 @@ std::vector<std::uint8_t> PacketReceiver::take(std::span<const std::uint8_t> pac
     ++transactions_;
     bytes_ += packet.size();
     if (request->address != address_) {
-        unanswered_ = request->address;
+        // Reads that find nobody are a scan of the bus, as i2cdetect makes; a write
+        // to nobody is a driver talking to the wrong address.
+        if (!request->read) {
+            unanswered_ = request->address;
+        }
         return {framing::kNoAnswer};
     }
     if (!request->read) {

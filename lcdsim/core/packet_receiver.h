@@ -24,7 +24,7 @@ public:
     std::uint8_t address() const { return address_; }
     std::uint64_t transactions() const { return transactions_; }
     std::uint64_t bytes() const { return bytes_; }
-    // The last address that a transaction went to and nothing answered.
+    // The last address that a write went to and nothing answered.
     std::optional<std::uint8_t> unanswered() const { return unanswered_; }
 
 private:

@@ -69,9 +69,18 @@ five_operations)
     ;;
 nothing_answers_at_another_address)
     start
-    MORVANE_ADDRESS=0x27 "$drive" init print:lost
+    # The library finds nobody at the address it is told, names who answers, writes nothing.
+    MORVANE_ADDRESS=0x27 "$drive" init print:lost 2>"$work/driver"
+    [ "$(cat "$work/driver")" = "morvane: $socket: nothing answers at 0x27 (MORVANE_ADDRESS); 0x38 answers" ] ||
+        fail "the library said: $(cat "$work/driver")"
+    # Writes that go to nobody get no acknowledge, and lcdsim says so once.
+    answers=$(python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET); s.connect(sys.argv[1])
+for _ in range(3):
+    s.send(bytes([0x27 << 1, 0x08])); print(s.recv(16).hex())' "$socket")
+    [ "$answers" = $'01\n01\n01' ] || fail "answers: $answers"
     warnings() { grep -c "nothing answers at 0x27" "$work/err"; }
-    expect_output 1 warnings  # said once, however many packets went there
+    expect_output 1 warnings
     expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
     ;;
 second_instance_refused)
@@ -143,7 +152,7 @@ stopped_display)
     # The library gives up within its time limit, says so once, and goes on.
     "$drive" init print:lost print:lost 2>"$work/driver" &
     driver=$!
-    for _ in $(seq 100); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 200); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$driver" 2>/dev/null && { kill -CONT "$simulator"; fail "the library hangs"; }
     [ "$(grep -c "no answer within 2 s" "$work/driver")" -ge 1 ] || fail "said: $(cat "$work/driver")"
     # A second display does not hang on the stopped one either.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +73,16 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
     }
     using Real = ssize_t (*)(int, const void*, size_t);
     static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "write"));
+    return real(fd, data, size);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* data, size_t size) {
+    if (adapter().selected.count(fd)) {
+        std::memset(data, adapter().module.portRead(), size);  // the expander's pins
+        return static_cast<ssize_t>(size);
+    }
+    using Real = ssize_t (*)(int, void*, size_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "read"));
     return real(fd, data, size);
 }
 

@@ -162,17 +162,24 @@ TEST_F(Operations, NullTextAndEmptyTextSendNothing) {
     EXPECT_TRUE(bus.packets().empty());
 }
 
-TEST_F(Operations, AddressSettingOverridesTheCaller) {
+TEST(AddressSetting, OverridesTheCallerAndIsTheOnlyAddressWrittenTo) {
+    TempDir dir;
+    const std::string socket = dir.file("lcd.sock");
+    VirtualBus bus{socket, 0x27};
+    ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
     ::setenv("MORVANE_ADDRESS", "0x27", 1);
-    bus.clearPackets();
+    ::testing::internal::CaptureStderr();
     LCD_Init(112);
     LCD_Print("x");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // found where it was told
     bus.settle();
     const auto packets = bus.packets();
     ASSERT_FALSE(packets.empty());
     for (const auto& packet : packets) {
         EXPECT_EQ(packet.address, 0x27);
     }
+    EXPECT_EQ(screen(bus)[0], "x               ");
+    ::unsetenv("MORVANE_ADDRESS");
 }
 
 // The bus goes away and comes back: no crash, one line, and a fresh start.

@@ -21,14 +21,6 @@ using testing_support::VirtualBus;
 
 const std::uint8_t kByte[] = {0x08};
 
-morvane::Settings defaultSocketAt(const std::string& path) {
-    morvane::Settings settings;
-    settings.device = path;
-    settings.defaultDevice = true;
-    settings.address = 0x38;
-    return settings;
-}
-
 // A bare listener that never accepts by itself.
 wire::UniqueFd listenAt(const std::string& path) {
     sockaddr_un address;
@@ -77,7 +69,10 @@ TEST(PrivateSocketDirectory, AMissingOrSharedDirectoryIsRefused) {
             ::mkdir(dir.c_str(), 0700);
             ::chmod(dir.c_str(), c.mode);
         }
-        const morvane::OpenedBus opened = morvane::openBus(defaultSocketAt(dir + "/lcd.sock"));
+        bool refused = false;
+        const morvane::OpenedBus opened =
+            morvane::openDefaultSocket(dir + "/lcd.sock", 0x38, refused);
+        EXPECT_EQ(refused, c.mode != 0) << c.name;
         EXPECT_FALSE(opened.bus) << c.name;
         EXPECT_NE(opened.error.find("refusing the display at 0x38: " + dir + ": " + c.reason),
                   std::string::npos)

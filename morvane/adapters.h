@@ -1,0 +1,25 @@
+// The machine's i2c-dev adapters, and which of them a person could have plugged
+// a module into: a PC's own SMBus host and the graphics cards' display links are
+// not, and are never probed unless named.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+struct Adapter {
+    std::string device;  // /dev/i2c-N
+    std::string name;    // the kernel's name for it; empty when it cannot be read
+};
+
+// /dev/i2c-* in numeric order, with their names from sysfs. The folders are
+// parameters so that a test can lay out a machine of its own.
+std::vector<Adapter> listAdapters(const std::string& devDir = "/dev",
+                                  const std::string& sysDir = "/sys/class/i2c-dev");
+
+// A motherboard SMBus controller, or a graphics card's DDC or DP-AUX channel.
+bool isBuiltInAdapter(std::string_view name);
+
+}  // namespace morvane
