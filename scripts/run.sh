@@ -9,7 +9,9 @@ bin=$root/build/bin
 
 if [ -z "${MORVANE_DEVICE:-}" ]; then
     log=$(mktemp)
-    setsid "$bin/lcdsim" >/dev/null 2>"$log" &
+    # The clock line is up to 26 characters long, more than a 16- or 20-column
+    # glass shows; a 40x2 module, with its single controller, holds it whole.
+    setsid "$bin/lcdsim" --size 40x2 >/dev/null 2>"$log" &
     wait_for_lcdsim $! "$log" || true  # another display may answer already
     grep -v "answers on" "$log" >&2 || true
     rm -f "$log"
