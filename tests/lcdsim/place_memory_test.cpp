@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     const testing_support::TempDir home;
     ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
     QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);  // the tests close windows
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
