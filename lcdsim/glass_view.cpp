@@ -39,9 +39,12 @@ GlassView::GlassView(const lcd::Module& module, lcd::Geometry geometry, PanelCol
 }
 
 QSize GlassView::sizeHint() const {
-    constexpr int kDot = 5;
-    return {(geometry_.columns * kCellWidth + 2 * kBorder) * kDot,
-            (geometry_.rows * kCellHeight + 2 * kBorder) * kDot};
+    return sizeForDot(5);
+}
+
+QSize GlassView::sizeForDot(int dot) const {
+    return {(geometry_.columns * kCellWidth + 2 * kBorder) * dot,
+            (geometry_.rows * kCellHeight + 2 * kBorder) * dot};
 }
 
 void GlassView::paintEvent(QPaintEvent*) {

@@ -21,6 +21,8 @@ public:
     GlassView(const lcd::Module& module, lcd::Geometry geometry, PanelColours colours);
 
     QSize sizeHint() const override;
+    // The glass drawn with dots of this many pixels.
+    QSize sizeForDot(int dot) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

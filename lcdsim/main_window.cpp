@@ -1,9 +1,12 @@
 #include "main_window.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <algorithm>
+
+#include "place_memory.h"
 
 namespace {
 
@@ -17,8 +20,9 @@ MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, Pa
                        const QString& socketPath)
     : receiver_(receiver),
       glass_(new GlassView(receiver.module(), geometry, colours)),
-      status_(new QLabel) {
-    setWindowTitle(QString("lcdsim %1x%2").arg(geometry.columns).arg(geometry.rows));
+      status_(new QLabel),
+      placeKey_(QString("%1x%2").arg(geometry.columns).arg(geometry.rows)) {
+    setWindowTitle("lcdsim " + placeKey_);
     setCentralWidget(glass_);
     statusBar()->addWidget(status_, 1);
     setToolTip(socketPath);
@@ -33,8 +37,26 @@ MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, Pa
     display->addSeparator();
     QAction* quit = display->addAction("&Quit");
     quit->setShortcut(QKeySequence::Quit);
-    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+    // Closing the window, not quitting outright, so that its place is kept.
+    QObject::connect(quit, &QAction::triggered, this, &QWidget::close);
     refresh();
+    placeWindow(*this, placeKey_, wishedSizes());
+}
+
+QList<QSize> MainWindow::wishedSizes() const {
+    const int barsHeight = sizeHint().height() - glass_->sizeHint().height();
+    const int narrowest = minimumSizeHint().width();
+    QList<QSize> sizes;
+    for (const int dot : {5, 4, 3, 2}) {
+        const QSize glass = glass_->sizeForDot(dot);
+        sizes << QSize(std::max(glass.width(), narrowest), glass.height() + barsHeight);
+    }
+    return sizes;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    rememberPlace(*this, placeKey_);
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::refresh() {

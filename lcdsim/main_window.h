@@ -15,8 +15,15 @@ public:
     // The bus brought news: redraw the glass, recount the status line.
     void refresh();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // The sizes the window would like, with the glass's dots from large to small.
+    QList<QSize> wishedSizes() const;
+
     lcd::PacketReceiver& receiver_;
     GlassView* glass_;
     QLabel* status_;
+    QString placeKey_;  // one kept place for each module size
 };

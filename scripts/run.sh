@@ -4,18 +4,15 @@
 # Returns when testlcd ends; lcdsim keeps showing the last state until closed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+source "$root/scripts/wait_for_lcdsim.sh"
 bin=$root/build/bin
 
 if [ -z "${MORVANE_DEVICE:-}" ]; then
     log=$(mktemp)
-    setsid "$bin/lcdsim" >/dev/null 2>"$log" &
-    lcdsim=$!
-    # Ready once it says where it answers; exit code 2 means another one answers.
-    for _ in $(seq 100); do
-        grep -q "answers on" "$log" && break
-        kill -0 "$lcdsim" 2>/dev/null || break
-        sleep 0.05
-    done
+    # The clock line is up to 26 characters long, more than a 16- or 20-column
+    # glass shows; a 40x2 module, with its single controller, holds it whole.
+    setsid "$bin/lcdsim" --size 40x2 >/dev/null 2>"$log" &
+    wait_for_lcdsim $! "$log" || true  # another display may answer already
     grep -v "answers on" "$log" >&2 || true
     rm -f "$log"
 fi

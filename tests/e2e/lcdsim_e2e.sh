@@ -3,6 +3,7 @@
 # driver library. One case per run:
 #   lcdsim_e2e.sh CASE LCDSIM DRIVE_DISPLAY BUS_NOISE
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/wait_for_lcdsim.sh"
 case_name=$1 lcdsim=$2 drive=$3 noise=$4
 work=$(mktemp -d)
 simulator=
@@ -22,11 +23,7 @@ fail() { echo "FAIL: $*"; echo "--- dump:"; cat "$work/dump"; echo "--- stderr:"
 start() {  # lcdsim --dump with extra options; waits until it answers
     "$lcdsim" --dump --no-window --socket "$socket" "$@" >"$work/dump" 2>"$work/err" &
     simulator=$!
-    for _ in $(seq 100); do
-        grep -q "answers on" "$work/err" && return
-        sleep 0.05
-    done
-    fail "lcdsim did not start"
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
 }
 
 last_frame() {  # the last frame of the dump, without its blank line

@@ -1,0 +1,57 @@
+#include "main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+
+#include "qt_geometry_print.h"
+#include "temp_dir.h"
+
+namespace {
+
+class MainWindowPlace : public ::testing::Test {
+protected:
+    MainWindowPlace() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(config_.path().string()));
+    }
+
+    testing_support::TempDir config_;
+    lcd::PacketReceiver receiver_{0x38};
+};
+
+void quitFromTheMenu(MainWindow& window) {
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == "&Quit") {
+            action->trigger();
+            return;
+        }
+    }
+    FAIL() << "no Display > Quit";
+}
+
+TEST_F(MainWindowPlace, OpensBesideTestLcdWhollyOnTheScreen) {
+    MainWindow window(receiver_, {16, 2}, panelColours("green"), "sock");
+    EXPECT_EQ(window.pos(), QPoint(466, 110));  // right of testlcd's 208..450
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(window.geometry()));
+}
+
+TEST_F(MainWindowPlace, QuitKeepsThePlaceForTheNextWindowOfThatSize) {
+    const QRect left(40, 380, 520, 150);
+    {
+        MainWindow window(receiver_, {16, 2}, panelColours("green"), "sock");
+        window.show();
+        window.setGeometry(left);
+        quitFromTheMenu(window);
+    }
+    MainWindow again(receiver_, {16, 2}, panelColours("green"), "sock");
+    again.show();  // in its frame, as it was left
+    EXPECT_EQ(again.geometry(), left);
+    MainWindow wider(receiver_, {40, 2}, panelColours("green"), "sock");
+    EXPECT_NE(wider.geometry(), left);
+}
+
+}  // namespace
