@@ -35,6 +35,7 @@ Options parse(const QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription("The virtual display: an HD44780 module behind a PCF8574.");
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption size("size", "16x1, 16x2, 16x4, 20x2, 20x4 or 40x2.", "COLSxROWS",
                                   "16x2");
     const QCommandLineOption backlight("backlight", "green or blue.", "COLOUR", "green");
@@ -67,10 +68,14 @@ Options parse(const QCoreApplication& application) {
     return options;
 }
 
+// No display is needed without the window, nor to print the help or the version.
 bool wantsWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-window") == 0) {
-            return false;
+        for (const char* option :
+             {"--no-window", "-h", "--help", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) {
+                return false;
+            }
         }
     }
     return true;
@@ -82,6 +87,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<QCoreApplication> application =
         wantsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv)
                                 : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationVersion(LCDSIM_VERSION);
     const Options options = parse(*application);
 
     const lcd::Listening listening = lcd::listenOn(options.socket);
