@@ -6,10 +6,11 @@
 #     --arch ARCH  packages for another Debian architecture (arm64), built in
 #                  build-ARCH-pkg/ with cmake/toolchain-ARCH.cmake; otherwise build-pkg/
 #     --test       then installs them into a throwaway root and tries them there
+#                  (tests/packaging/package_test.sh; needs root)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-usage() { sed -n '2,8s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+usage() { sed -n '2,9s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 host_arch=$(dpkg --print-architecture)
 arch=$host_arch
 run_test=false
@@ -56,5 +57,6 @@ lintian --fail-on error "$build"/*.deb
 ls "$build"/*.deb
 
 if $run_test; then
+    need_packages xvfb xdotool pkgconf gcc man-db desktop-file-utils appstream
     "$root/tests/packaging/package_test.sh" "$build" "$root"
 fi
