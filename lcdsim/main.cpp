@@ -38,6 +38,7 @@ Options parse(const QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription("The virtual display: an HD44780 module behind a PCF8574.");
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption size("size", "16x1, 16x2, 16x4, 20x2, 20x4 or 40x2.", "COLSxROWS",
                                   "16x2");
     const QCommandLineOption backlight("backlight", "green or blue.", "COLOUR", "green");
@@ -73,10 +74,14 @@ Options parse(const QCoreApplication& application) {
     return options;
 }
 
+// No display is needed without the window, nor to print the help or the version.
 bool wantsWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-window") == 0) {
-            return false;
+        for (const char* option :
+             {"--no-window", "-h", "--help", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) {
+                return false;
+            }
         }
     }
     return true;
@@ -88,6 +93,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<QCoreApplication> application =
         wantsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv)
                                 : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationVersion(LCDSIM_VERSION);
     const Options options = parse(*application);
 
     // A reader of the dump that goes away must not take the display with it.

@@ -72,9 +72,11 @@ close_box_quits)
     expect_calls "LCD_Init 112"
     ;;
 no_library_no_start)
-    # A copy of the program where neither its run path nor the search path finds a driver.
+    # A copy of the program where neither its run path nor the search path finds a
+    # driver; one in the working directory is not taken either.
     mkdir -p "$work/bin"
     cp "$testlcd" "$work/bin/"
+    cd "$recording"
     expect_no_start "$work/bin/testlcd" "$work/empty" "libmorvane.so.1: cannot open shared object file"
     ;;
 incomplete_library_no_start)

@@ -1,0 +1,78 @@
+# Debian packages from this tree, one per CPack component: libmorvane1,
+# libmorvane-dev, testlcd and lcdsim. scripts/package.sh configures a tree for the
+# prefix /usr and runs cpack in it.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME testlcd)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the testlcd developers")
+set(TESTLCD_MAINTAINER "testlcd developers <testlcd@example.org>"
+    CACHE STRING "The packages' Maintainer field: a name and an address")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TESTLCD_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_checks.cmake)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL libmorvane1 libmorvane-dev testlcd lcdsim)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE testlcd)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Dependencies come from the binaries. dpkg-shlibdeps learns which package provides
+# libmorvane.so.1, and from which version each symbol, from the library package's
+# symbols file, which packaging/ lays beside a copy of the library.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/packaging/libmorvane1/lib)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+foreach(package IN LISTS CPACK_COMPONENTS_ALL)
+    string(TOUPPER ${package} component)
+    set(CPACK_DEBIAN_${component}_PACKAGE_NAME ${package})
+endforeach()
+
+set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_BINARY_DIR}/packaging/libmorvane1/DEBIAN/symbols
+    ${CMAKE_CURRENT_LIST_DIR}/triggers)
+set(CPACK_COMPONENT_LIBMORVANE1_DESCRIPTION
+    "driver library for HD44780 character LCDs on a PCF8574 I2C backpack
+libmorvane drives a character LCD with an HD44780-type controller in 4-bit
+mode, wired to an I2C bus through a PCF8574 port expander (a backpack), over
+a Linux i2c-dev adapter or over the socket of the virtual display lcdsim.
+It offers five operations: initialise, clear, move, print and switch the
+cursor.")
+
+set(CPACK_DEBIAN_LIBMORVANE-DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_LIBMORVANE-DEV_DEPENDS libmorvane1)
+set(CPACK_COMPONENT_LIBMORVANE-DEV_DESCRIPTION
+    "development files for the libmorvane LCD driver library
+libmorvane drives a character LCD with an HD44780-type controller, wired to
+an I2C bus through a PCF8574 backpack.
+This package holds what a program needs to build against it: the header
+Morvane.h, the link to the library, a pkg-config file (morvane), a CMake
+package (find_package(morvane)) and the libmorvane(3) manual page.")
+
+set(CPACK_DEBIAN_TESTLCD_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_TESTLCD_PACKAGE_RECOMMENDS "i2c-tools, lcdsim")
+set(CPACK_COMPONENT_TESTLCD_DESCRIPTION
+    "window for trying out an I2C character LCD by hand
+Test LCD works a character LCD with an HD44780-type controller, wired to an
+I2C bus through a PCF8574 backpack: it clears the display, sends a line of
+text, moves to the start of either line, switches the cursor, and can leave
+the date and the time running on it.
+Without hardware it works the virtual display lcdsim.")
+
+set(CPACK_DEBIAN_LCDSIM_PACKAGE_SECTION electronics)
+set(CPACK_COMPONENT_LCDSIM_DESCRIPTION
+    "virtual HD44780 character LCD behind a PCF8574 I2C backpack
+lcdsim shows, in a window, what a character LCD module would show with the
+bytes a program sends it through the libmorvane driver library, so that such
+a program can be tried without hardware. It decodes the bytes a real backpack
+receives, follows the HD44780 instruction set and draws the characters of
+the controller's ROM A00; with --dump it prints each new frame as text.")
+
+include(CPack)

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The packages installed with apt-get, as a user would, into a throwaway root: run
+# only by package_test.sh, inside a private mount namespace, where /usr, /etc and
+# /var get overlays that vanish with it. Then the manual pages, building against the
+# library, and the installed testlcd against the installed lcdsim under Xvfb.
+#   installed_test.sh BUILD_DIR SOURCE_DIR VERSION
+set -euo pipefail
+build=$1 source=$2 version=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Overlays in the machine's own namespace would install the packages for everyone.
+[ "$(readlink /proc/self/ns/mnt)" != "$(readlink /proc/1/ns/mnt)" ] ||
+    { echo "installed_test.sh: run it in a private mount namespace (package_test.sh does)"; exit 2; }
+layers=$(mktemp -d)
+trap 'umount -l /usr /etc /var 2>/dev/null; rm -rf "$layers"' EXIT
+for dir in /usr /etc /var; do
+    mkdir -p "$layers$dir/upper" "$layers$dir/work"
+    mount -t overlay overlay -o "lowerdir=$dir,upperdir=$layers$dir/upper,workdir=$layers$dir/work" "$dir"
+done
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Dependencies are on this machine already (they built the packages); recommended
+# ones are left out so that the test needs no network.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "$build"/*.deb >"$layers/apt.log" 2>&1 || fail "apt-get install: $(cat "$layers/apt.log")"
+for package in libmorvane1 libmorvane-dev testlcd lcdsim; do
+    dpkg-query -W -f='${Status}\n' "$package" | grep -q 'install ok installed' ||
+        fail "$package is not installed"
+done
+
+# The library where the loader finds it by itself, and the manual pages where man does.
+ldd /usr/bin/testlcd | grep -qE "libmorvane.so.1 => /(usr/)?lib/[^/]+/libmorvane.so.1 " ||
+    fail "testlcd: $(ldd /usr/bin/testlcd | grep morvane)"
+for page in testlcd lcdsim libmorvane; do
+    MANWIDTH=80 man "$page" 2>&1 | col -b >"$layers/$page.txt"
+    grep -q "^NAME" "$layers/$page.txt" || fail "man $page: $(head -3 "$layers/$page.txt")"
+done
+grep -q "MORVANE_ADDRESS" "$layers/libmorvane.txt" || fail "man libmorvane: no MORVANE_ADDRESS"
+[ "$(lcdsim --version)" = "lcdsim $version" ] || fail "lcdsim --version: $(lcdsim --version)"
+
+# Someone else's program, built against the installed library both ways, drives lcdsim.
+work=$layers/work-dir
+mkdir -m 700 "$work"
+libs=$(pkg-config --libs morvane | xargs)  # xargs: without pkgconf's trailing space
+[ "$libs" = "-lmorvane" ] || fail "pkg-config --libs morvane: $libs"
+# shellcheck disable=SC2046  # the flags are words
+cc "$here/hello_lcd.c" $(pkg-config --cflags --libs morvane) -o "$work/hello_pkg_config"
+cmake -S "$here/find_package" -B "$work/find_package" >/dev/null
+cmake --build "$work/find_package" >/dev/null
+
+last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$1"; }
+wait_for() {  # FILE PATTERN: up to 10 s for a line of FILE to match PATTERN
+    for _ in $(seq 100); do
+        grep -q "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+hello=$'|Hello,          |\n|world           |\ncursor 1,5 off display on'
+for program in "$work/hello_pkg_config" "$work/find_package/hello_lcd"; do
+    lcdsim --no-window --dump --socket "$work/lcd.sock" >"$work/dump" 2>"$work/err" &
+    simulator=$!
+    wait_for "$work/err" "answers on" || fail "lcdsim did not start: $(cat "$work/err")"
+    MORVANE_DEVICE=$work/lcd.sock "$program"
+    wait_for "$work/dump" "^|world" || true
+    kill "$simulator"
+    wait "$simulator" 2>/dev/null || true
+    [ "$(last_frame "$work/dump")" = "$hello" ] || fail "$program showed: $(last_frame "$work/dump")"
+done
+
+# The window maps, and an Envoi reaches the glass of the installed lcdsim (its window
+# and its dump both), on the library's default socket in a private runtime folder.
+(
+    source "$source/tests/e2e/x_session.sh"
+    export XDG_RUNTIME_DIR=$work/runtime LC_ALL=C.UTF-8
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    unset MORVANE_DEVICE MORVANE_ADDRESS
+    lcdsim --dump >"$work/glass" 2>"$work/lcdsim.err" &
+    simulator=$!
+    wait_for "$work/lcdsim.err" "answers on" || fail "lcdsim did not start: $(cat "$work/lcdsim.err")"
+    testlcd 2>"$work/testlcd.err" &
+    program=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Test LCD$' | head -1) ||
+        fail "no testlcd window: $(cat "$work/testlcd.err")"
+    xdotool windowfocus --sync "$window"
+    for _ in 1 2 3; do  # until the window has given the focus to its first control
+        xdotool key alt+e
+        wait_for "$work/glass" "^|Entrez le texte" && break
+    done
+    grep -q "^|Entrez le texte" "$work/glass" || fail "the glass shows: $(last_frame "$work/glass")"
+    xdotool key alt+q
+    for _ in $(seq 100); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$program" 2>/dev/null && { kill "$program"; fail "testlcd did not quit"; }
+    code=0
+    wait "$program" || code=$?
+    [ "$code" -eq 0 ] || fail "testlcd exit code $code: $(cat "$work/testlcd.err")"
+    kill "$simulator"
+    wait "$simulator" 2>/dev/null || true
+)
+echo "ok: installed"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The manual pages against the programs they describe. One case per run:
+#   manual_pages_test.sh CASE LCDSIM LIBRARY PAGES_DIR VERSION
+# PAGES_DIR holds the pages as built (testlcd.1, lcdsim.1, libmorvane.3).
+set -euo pipefail
+case_name=$1 lcdsim=$2 library=$3 pages=$4 version=$5
+
+fail() { echo "FAIL: $*"; exit 1; }
+# lcdsim as from a terminal without any display.
+headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$lcdsim" "$@"; }
+# The lines of a page's section, from its .SH heading to the next.
+section() { awk -v name="$2" '/^\.SH / { inside = ($0 == ".SH " name) } inside' "$1"; }
+# The tags of a section's items: each line that follows a .TP.
+item_tags() { section "$@" | awk 'tagged { print } { tagged = ($0 == ".TP") }'; }
+
+case $case_name in
+renders_cleanly)
+    for page in testlcd.1 lcdsim.1 libmorvane.3; do
+        warnings=$(groff -man -ww -z -Tutf8 "$pages/$page" 2>&1)
+        [ -z "$warnings" ] || fail "$page: $warnings"
+        for heading in NAME SYNOPSIS DESCRIPTION "SEE ALSO"; do
+            grep -qx ".SH \"*$heading\"*" "$pages/$page" || fail "$page: no $heading"
+        done
+    done
+    ;;
+lcdsim_options_documented)
+    help=$(headless --help) || fail "lcdsim --help failed"
+    options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+    [ -n "$options" ] || fail "no options in: $help"
+    documented=$(item_tags "$pages/lcdsim.1" OPTIONS)
+    for option in $options; do
+        grep -qF -- "${option//-/\\-}" <<<"$documented" || fail "lcdsim.1 lacks $option"
+    done
+    ;;
+library_variables_documented)
+    variables=$(strings "$library" | grep -oE 'MORVANE_[A-Z_]*[A-Z]' | sort -u)
+    [ -n "$variables" ] || fail "no MORVANE_ variables found in $library"
+    documented=$(item_tags "$pages/libmorvane.3" ENVIRONMENT)
+    for variable in $variables; do
+        grep -qx "\.B $variable" <<<"$documented" || fail "libmorvane.3 lacks $variable"
+    done
+    ;;
+lcdsim_version)
+    [ "$(headless --version)" = "lcdsim $version" ] || fail "lcdsim --version: $(headless --version)"
+    grep -q "^\.TH LCDSIM 1 .*\"testlcd $version\"" "$pages/lcdsim.1" || fail "lcdsim.1: $(head -1 "$pages/lcdsim.1")"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "ok: $case_name"
