@@ -33,7 +33,12 @@ lcdsim_options_documented)
     done
     ;;
 library_variables_documented)
-    variables=$(strings "$library" | grep -oE 'MORVANE_[A-Z_]*[A-Z]' | sort -u)
+    # The compiler may keep a piece of a message's text apart: a name that only
+    # begins another one found is such a piece.
+    variables=$(strings "$library" | grep -oE 'MORVANE_[A-Z_]*[A-Z]' | sort -u |
+        awk '{ names[NR] = $0 } END { for (i in names) { piece = 0
+            for (j in names) if (i != j && index(names[j], names[i]) == 1) piece = 1
+            if (!piece) print names[i] } }')
     [ -n "$variables" ] || fail "no MORVANE_ variables found in $library"
     documented=$(item_tags "$pages/libmorvane.3" ENVIRONMENT)
     for variable in $variables; do
