@@ -7,8 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "morvane/display.h"
 #include "morvane/discovery.h"
+#include "morvane/display.h"
+#include "morvane/open_bus.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 
@@ -28,17 +29,22 @@ public:
         : Bus(inner->device()), inner_(std::move(inner)), counts_(counts) {}
 
     morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
-        ++counts_.transactions;
-        counts_.bytes += static_cast<long>(bytes.size());
-        return inner_->write(address, bytes);
+        return counted(inner_->write(address, bytes), bytes.size());
     }
     morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
-        ++counts_.transactions;
-        counts_.bytes += static_cast<long>(into.size());
-        return inner_->read(address, into);
+        return counted(inner_->read(address, into), into.size());
     }
 
 private:
+    // An address nobody acknowledges ends the transaction after its address byte.
+    morvane::BusResult counted(morvane::BusResult result, std::size_t bytes) {
+        ++counts_.transactions;
+        if (result.status != morvane::BusStatus::noAnswer) {
+            counts_.bytes += static_cast<long>(bytes);
+        }
+        return result;
+    }
+
     std::unique_ptr<morvane::Bus> inner_;
     Counts& counts_;
 };
@@ -55,17 +61,27 @@ int main() {
     testing_support::TempDir dir;
     const std::string socket = dir.file("lcd.sock");
     testing_support::VirtualBus bus{socket};
+    testing_support::VirtualBus busAt0x27{dir.file("at-0x27.sock"), 0x27};
+    testing_support::VirtualBus busWithNobody{dir.file("nobody.sock"), 0x50};
     Counts counts;
-    morvane::Display display([&](const morvane::Settings& settings) {
-        morvane::OpenedBus opened = morvane::findDisplay(settings);
+    // Every transaction counted, the looking for the display's address included.
+    morvane::System system = morvane::realSystem();
+    system.openDevice = [&](const std::string& device, std::uint8_t address) {
+        morvane::OpenedBus opened = morvane::openDevice(device, address);
         if (opened.bus) {
             opened.bus = std::make_unique<CountingBus>(std::move(opened.bus), counts);
         }
         return opened;
-    });
-    morvane::Settings settings;
-    settings.device = socket;
-    settings.address = 0x38;
+    };
+    morvane::Display display(
+        [&](const morvane::Settings& settings) { return morvane::findDisplay(settings, system); });
+    const auto on = [](const std::string& device) {
+        morvane::Settings settings;
+        settings.device = device;
+        settings.address = 0x38;
+        return settings;
+    };
+    const morvane::Settings settings = on(socket);
     display.init(settings);
 
     struct Operation {
@@ -88,6 +104,8 @@ int main() {
              display.clear();
              std::this_thread::sleep_for(std::chrono::milliseconds(5));
          }},
+        {"LCD_Init, display at 0x27", [&] { display.init(on(busAt0x27.path())); }, {}},
+        {"looking, nothing answers", [&] { display.init(on(busWithNobody.path())); }, {}},
     };
 
     constexpr int kRounds = 200;
@@ -116,7 +134,9 @@ int main() {
                     std::chrono::duration<double, std::micro>(wall).count() / kRounds);
     }
     std::printf(
-        "\nbytes include each transaction's address byte; bus us = waited + wire at "
-        "100 kHz, the time the operation would take on a real bus\n");
+        "\ntrans.: transactions, each one round trip on the virtual bus; bytes include each "
+        "transaction's address byte (an address nobody acknowledges ends it there); bus us = "
+        "waited + wire at 100 kHz, the time the operation would take on a real bus; wall us: "
+        "on the local virtual bus\n");
     return 0;
 }
