@@ -193,6 +193,24 @@ dump_reader_goes_away)
     [ -e "$socket" ] && fail "the socket was left behind"
     : >"$work/dump"
     ;;
+found_without_settings)
+    # No MORVANE_* at all: the library finds lcdsim on its default socket, at
+    # whichever address its backpack answers, and says so unless it is 0x38.
+    unset MORVANE_DEVICE
+    export XDG_RUNTIME_DIR=$work/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    socket=$XDG_RUNTIME_DIR/morvane-lcd.sock
+    for address in 0x27 0x3f 0x20 0x38; do
+        start --address "$address"
+        "$drive" init print:Entrez 2>"$work/driver"
+        expect_frame "|Entrez          |"$'\n'"$blank16"$'\n'"cursor 0,6 off display on"
+        expected="morvane: $socket: nothing answers at 0x38; the display answers at $address (set MORVANE_ADDRESS=$address to choose it)"
+        [ "$address" = 0x38 ] && expected=
+        [ "$(cat "$work/driver")" = "$expected" ] || fail "at $address the library said: $(cat "$work/driver")"
+        stop_simulator
+        simulator=
+    done
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2
