@@ -31,7 +31,9 @@ std::string CodePageName() {
 }
 
 std::string CodePageText(const QString& text) {
-    QByteArray utf8 = text.toUtf8();
+    // A NUL would end the zero-terminated text early: it goes as "?", as a
+    // character the code page lacks does.
+    QByteArray utf8 = QString(text).replace(QChar(u'\0'), u'?').toUtf8();
     const Iconv converter(CodePageName(), "UTF-8");
     // A single-byte code page never needs more bytes than the UTF-8 text has.
     std::string result(static_cast<std::size_t>(utf8.size()), '\0');

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -96,6 +97,13 @@ TEST_P(Presses, MakeExactlyTheirCallsAndLeaveTheWindowAlone) {
 
 const std::string kLong = std::string(40000, 'x') + "end";
 
+// Replaces the text box's text with the clipboard's, as a person's paste does.
+void paste(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    Form1->Edit1->selectAll();
+    Form1->Edit1->paste();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ManualCommands, Presses,
     ::testing::Values(PressCase{"Cls", {}, {&TForm1::Button2}, {kCls}},
@@ -130,6 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] { Form1->Edit1->setText(QString::fromUtf8("Ω€x")); },
                                 {&TForm1::Button3},
                                 {print("?\x80x")}},
+                      PressCase{"Envoi_sends_a_pasted_NUL_as_a_question_mark",
+                                [] { paste(QString::fromUtf8("abc\0def", 7)); },
+                                {&TForm1::Button3},
+                                {print("abc?def")}},
                       PressCase{"Envoi_with_an_empty_box_sends_an_empty_text",
                                 [] { Form1->Edit1->clear(); },
                                 {&TForm1::Button3},
