@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 
 #include "DateTimeText.h"
 #include "civil_time.h"
@@ -118,9 +119,11 @@ TEST_F(ClockMode, AShorterLineCoversTheLongerOneBeforeIt) {
 // Mend: a refused timer leaves the clock off, and the next press tries again.
 TEST_F(ClockMode, ARefusedTimerLeavesNoFalseState) {
     // A timer that lives in a thread with no event loop is one the platform refuses.
+    // Out of the window, the timer is no longer freed with it: it is freed here, before its thread.
     QThread noEventLoop;
-    Form1->Timer1->setParent(nullptr);
-    Form1->Timer1->moveToThread(&noEventLoop);
+    const std::unique_ptr<platform::TTimer> detached(Form1->Timer1);
+    detached->setParent(nullptr);
+    detached->moveToThread(&noEventLoop);
     int boxes = 0;
     QString said;
     auto answerBoxes = [&] {
