@@ -4,8 +4,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <climits>
 #include <functional>
 
@@ -190,6 +192,24 @@ TEST_F(Window, LayoutIsAsStored) {
     }
     EXPECT_FALSE(Form1->Timer1->Enabled());
     EXPECT_EQ(Form1->Timer1->Interval(), 20000ms);
+}
+
+// Mend: a size asked from outside, by a window manager or a tool such as xdotool,
+// goes no further than the screen's room; the window stays resizable within it.
+TEST_F(Window, ResizesFromOutsideOnlyWithinTheScreensRoom) {
+    showActive();
+    const QSize room = Form1->screen()->availableGeometry().size();
+    const auto resizeFromOutside = [](QSize size) {
+        const QSize before = Form1->size();
+        // Past the widget's own checks, as the window system's answer comes.
+        Form1->windowHandle()->resize(size);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->size() != before; }, 1000));
+    };
+    resizeFromOutside(room * 10);
+    const QSize outer = Form1->frameGeometry().size();
+    EXPECT_EQ(outer.boundedTo(room), outer) << outer.width() << "x" << outer.height();
+    resizeFromOutside({300, 200});
+    EXPECT_EQ(Form1->size(), QSize(300, 200));
 }
 
 TEST_F(Window, TabOrderRunsFromQuitteToAuto) {
