@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QVariant>
 
-#include "DateTimeText.h"
+#include "RegionalSettings.h"
 
 namespace platform {
 

@@ -1,4 +1,5 @@
 #include "DateTimeText.h"
+#include "LocaleFormats.h"
 
 #include "civil_time.h"
 
