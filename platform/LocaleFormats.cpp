@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 // Composite conversions, spelled out.
-std::string expand(const std::string& format) {
+std::string expand(const std::string& format, const std::string& twelveHourFormat) {
     std::string result;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size()) {
@@ -25,10 +25,7 @@ std::string expand(const std::string& format) {
             } else if (c == 'R') {
                 result += "%H:%M";
             } else if (c == 'r') {
-                result += ::nl_langinfo(T_FMT_AMPM);
-                if (result.empty()) {
-                    result += "%I:%M:%S %p";
-                }
+                result += twelveHourFormat.empty() ? "%I:%M:%S %p" : twelveHourFormat;
             } else {
                 result += '%';
                 result += c;
@@ -42,8 +39,9 @@ std::string expand(const std::string& format) {
 
 }  // namespace
 
-void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat) {
-    const std::string format = expand(dateFormat);
+void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat,
+                     const std::string& twelveHourFormat) {
+    const std::string format = expand(dateFormat, twelveHourFormat);
     if (format.empty()) {
         return;  // the locale gives none: m/d/yy stands
     }
@@ -104,8 +102,9 @@ void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat) 
     }
 }
 
-void ApplyTimeFormat(RegionalSettings& settings, const std::string& timeFormat) {
-    const std::string format = expand(timeFormat);
+void ApplyTimeFormat(RegionalSettings& settings, const std::string& timeFormat,
+                     const std::string& twelveHourFormat) {
+    const std::string format = expand(timeFormat, twelveHourFormat);
     for (std::size_t i = 0; i + 1 < format.size(); ++i) {
         if (format[i] != '%') {
             continue;
@@ -124,8 +123,9 @@ void ApplyTimeFormat(RegionalSettings& settings, const std::string& timeFormat) 
 
 RegionalSettings RegionalSettingsFromLocale() {
     RegionalSettings settings;
-    ApplyDateFormat(settings, ::nl_langinfo(D_FMT));
-    ApplyTimeFormat(settings, ::nl_langinfo(T_FMT));
+    const std::string twelveHourFormat = ::nl_langinfo(T_FMT_AMPM);
+    ApplyDateFormat(settings, ::nl_langinfo(D_FMT), twelveHourFormat);
+    ApplyTimeFormat(settings, ::nl_langinfo(T_FMT), twelveHourFormat);
     if (const QString am = FromLocaleCharset(::nl_langinfo(AM_STR)); !am.isEmpty()) {
         settings.am = am;
     }

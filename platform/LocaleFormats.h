@@ -8,10 +8,13 @@
 
 namespace platform {
 
-// From D_FMT, T_FMT, AM_STR and PM_STR.
+// From D_FMT, T_FMT, T_FMT_AMPM, AM_STR and PM_STR.
 RegionalSettings RegionalSettingsFromLocale();
-// The pieces of the above, for one date format and one time format.
-void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat);
-void ApplyTimeFormat(RegionalSettings& settings, const std::string& timeFormat);
+// The pieces of the above, for one date format and one time format. In either,
+// %r stands for the locale's 12-hour format, or "%I:%M:%S %p" if it has none.
+void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat,
+                     const std::string& twelveHourFormat);
+void ApplyTimeFormat(RegionalSettings& settings, const std::string& timeFormat,
+                     const std::string& twelveHourFormat);
 
 }  // namespace platform
