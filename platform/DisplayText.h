@@ -10,7 +10,8 @@ namespace platform {
 // (UTF-8) or 7-bit locale, where the system has no 8-bit code page.
 std::string CodePageName();
 
-// A character the code page lacks becomes "?".
+// A character the code page lacks becomes "?", and so does U+0000, which the
+// zero-terminated text could not hold.
 std::string CodePageText(const QString& text);
 
 }  // namespace platform

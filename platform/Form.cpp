@@ -3,9 +3,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVariant>
 
-#include "DateTimeText.h"
+#include "RegionalSettings.h"
 
 namespace platform {
 
@@ -45,12 +46,37 @@ void TForm::ApplyLayout() {
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(true);
     }
+    CapToScreen();
 }
 
-// The system's regional settings changed: dates and times follow them.
+// The window stays resizable, but, frame included, no larger than the room its
+// screen gives windows: every pixel of it costs the backing store four bytes. A
+// window manager keeps to the maximum size; a bare X server or a tool such as
+// xdotool does not, so a size beyond it is taken back at once.
+void TForm::CapToScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        return;
+    }
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    setMaximumSize(room);
+    if (const QSize capped = size().boundedTo(room); capped != size()) {
+        resize(capped);
+    }
+}
+
 bool TForm::event(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) {
-        ReloadRegionalSettings();
+    switch (event->type()) {
+        case QEvent::LocaleChange:  // dates and times follow the system's regional settings
+            ReloadRegionalSettings();
+            break;
+        case QEvent::Move:  // perhaps onto another screen
+        case QEvent::Resize:
+            CapToScreen();
+            break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }

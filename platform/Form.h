@@ -60,6 +60,7 @@ protected:
 
 private:
     void ApplyLayout();
+    void CapToScreen();
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 

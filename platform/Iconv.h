@@ -3,27 +3,27 @@
 
 #include <iconv.h>
 
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 class Iconv {
 public:
-    Iconv(const std::string& to, const std::string& from)
-        : handle_(::iconv_open(to.c_str(), from.c_str())) {
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error("No conversion from " + from + " to " + to);
-        }
-    }
+    // Throws when the C library has no conversion from one charset to the other.
+    Iconv(const std::string& to, const std::string& from);
     ~Iconv() { ::iconv_close(handle_); }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
 
-    iconv_t get() const { return handle_; }
+    // The whole text, converted. A character the target charset lacks, and an
+    // invalid or cut-off sequence, becomes the replacement, an ASCII character.
+    std::string Convert(std::string_view text, char replacement);
 
 private:
     iconv_t handle_;
+    std::string to_;
+    std::string from_;
 };
 
 }  // namespace platform

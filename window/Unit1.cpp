@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "Application.h"
+#include "Clock.h"
 #include "DateTimeText.h"
 #include "DisplayText.h"
 #include "Morvane.h"
+#include "RegionalSettings.h"
 #include "ui_Unit1.h"
 
 using namespace std::chrono_literals;

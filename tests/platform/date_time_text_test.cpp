@@ -1,4 +1,5 @@
 #include "DateTimeText.h"
+#include "LocaleFormats.h"
 
 #include "civil_time.h"
 
@@ -81,11 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "02.05.00 nachm."}),
     [](const ::testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
 
+// The C locale's 12-hour format.
+constexpr const char* kTwelveHourFormat = "%I:%M:%S %p";
+
 struct FormatCase {
     const char* dateFormat;
     const char* timeFormat;
     const char* date;  // for 2024-07-04 13:05:09
     const char* time;
+    const char* twelveHourFormat = kTwelveHourFormat;  // what %r stands for
 };
 
 TEST(Formats, FromTheLocalesDateAndTimeFormats) {
@@ -98,10 +103,12 @@ TEST(Formats, FromTheLocalesDateAndTimeFormats) {
              {"%D", "%l:%M:%S %p", "07/04/24", "1:05:09 pm"},
              {"%e/%m/%Y", "%I.%M", "4/07/2024", "01.05.09 pm"},
              {"", "", "7/4/24", "13:05:09"},  // nothing given: m/d/yy, h:mm:ss
+             {"%D", "%r", "07/04/24", "1.05.09 pm", "%l.%M.%S %p"},  // the locale's %r
+             {"%D", "x%r", "07/04/24", "01:05:09 pm", ""},           // no 12-hour format: the C one
          }) {
         RegionalSettings s;
-        platform::ApplyDateFormat(s, c.dateFormat);
-        platform::ApplyTimeFormat(s, c.timeFormat);
+        platform::ApplyDateFormat(s, c.dateFormat, c.twelveHourFormat);
+        platform::ApplyTimeFormat(s, c.timeFormat, c.twelveHourFormat);
         const std::tm t = at(2024, 7, 4, 13, 5, 9);
         EXPECT_EQ(DateText(s, t), c.date) << c.dateFormat;
         EXPECT_EQ(TimeText(s, t), c.time) << c.timeFormat;
@@ -111,7 +118,7 @@ TEST(Formats, FromTheLocalesDateAndTimeFormats) {
 TEST(Formats, LiteralTextAndOtherConversionsStay) {
     std::setlocale(LC_ALL, "C.UTF-8");
     RegionalSettings s;
-    platform::ApplyDateFormat(s, "%Y年%m月%d日");
+    platform::ApplyDateFormat(s, "%Y年%m月%d日", kTwelveHourFormat);
     EXPECT_EQ(DateText(s, at(2024, 7, 4, 0, 0, 0)), QString::fromUtf8("2024年07月04日"));
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "DateTimeText.h"
+#include "LocaleFormats.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

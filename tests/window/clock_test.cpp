@@ -4,8 +4,11 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 
-#include "DateTimeText.h"
+#include "Clock.h"
+#include "LocaleFormats.h"
+#include "RegionalSettings.h"
 #include "civil_time.h"
 #include "window_fixture.h"
 
@@ -42,6 +45,7 @@ protected:
     }
     void TearDown() override {
         platform::SetClockSource(nullptr);
+        platform::ReloadRegionalSettings();  // the locale's own, whatever a test put in force
         Window::TearDown();
     }
     std::vector<std::string> printed() {
@@ -96,20 +100,18 @@ TEST_F(ClockMode, DateAndTimeComeFromOneInstant) {
 
 // Mend: a shorter clock line is padded, so no character of the one before stays.
 TEST_F(ClockMode, AShorterLineCoversTheLongerOneBeforeIt) {
-    platform::RegionalSettings& settings =
-        const_cast<platform::RegionalSettings&>(platform::CurrentRegionalSettings());
-    const platform::RegionalSettings saved = settings;
+    platform::RegionalSettings settings = platform::CurrentRegionalSettings();
     settings.twelveHour = true;
     settings.hourLeadingZero = false;
     settings.am = "AM";
     settings.pm = "PM";
+    platform::SetRegionalSettings(settings);  // a 12-hour clock without a leading zero
 
     testNow = utc(2024, 12, 31, 12, 59, 59);
     Form1->Button7->click();  // on: 12:59:59 PM
     Form1->Button7->click();  // off
     testNow = utc(2025, 1, 1, 13, 0, 19);
     Form1->Button7->click();  // on: 1/1/25 and 1:00:19 PM, both shorter
-    settings = saved;
 
     EXPECT_EQ(printed(),
               (std::vector<std::string>{"12/31/24     12:59:59 PM", "01/01/25     1:00:19 PM "}));
@@ -118,9 +120,11 @@ TEST_F(ClockMode, AShorterLineCoversTheLongerOneBeforeIt) {
 // Mend: a refused timer leaves the clock off, and the next press tries again.
 TEST_F(ClockMode, ARefusedTimerLeavesNoFalseState) {
     // A timer that lives in a thread with no event loop is one the platform refuses.
+    // Out of the window, the timer is no longer freed with it: it is freed here, before its thread.
     QThread noEventLoop;
-    Form1->Timer1->setParent(nullptr);
-    Form1->Timer1->moveToThread(&noEventLoop);
+    const std::unique_ptr<platform::TTimer> detached(Form1->Timer1);
+    detached->setParent(nullptr);
+    detached->moveToThread(&noEventLoop);
     int boxes = 0;
     QString said;
     auto answerBoxes = [&] {
@@ -148,8 +152,9 @@ TEST_F(ClockMode, ARefusedTimerLeavesNoFalseState) {
 namespace {
 
 TEST_F(ClockMode, ALocaleChangeRereadsTheRegionalSettings) {
-    auto& settings = const_cast<platform::RegionalSettings&>(platform::CurrentRegionalSettings());
-    settings.shortDatePattern = "yyyy";  // as if the settings had been read elsewhere
+    platform::RegionalSettings elsewhere;
+    elsewhere.shortDatePattern = "yyyy";  // as if the settings had been read in another locale
+    platform::SetRegionalSettings(elsewhere);
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(Form1, &change);
     EXPECT_EQ(platform::CurrentRegionalSettings().shortDatePattern,

@@ -1,10 +1,13 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <climits>
 #include <functional>
 
@@ -96,6 +99,13 @@ TEST_P(Presses, MakeExactlyTheirCallsAndLeaveTheWindowAlone) {
 
 const std::string kLong = std::string(40000, 'x') + "end";
 
+// Replaces the text box's text with the clipboard's, as a person's paste does.
+void paste(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    Form1->Edit1->selectAll();
+    Form1->Edit1->paste();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ManualCommands, Presses,
     ::testing::Values(PressCase{"Cls", {}, {&TForm1::Button2}, {kCls}},
@@ -130,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] { Form1->Edit1->setText(QString::fromUtf8("Ω€x")); },
                                 {&TForm1::Button3},
                                 {print("?\x80x")}},
+                      PressCase{"Envoi_sends_a_pasted_NUL_as_a_question_mark",
+                                [] { paste(QString::fromUtf8("abc\0def", 7)); },
+                                {&TForm1::Button3},
+                                {print("abc?def")}},
                       PressCase{"Envoi_with_an_empty_box_sends_an_empty_text",
                                 [] { Form1->Edit1->clear(); },
                                 {&TForm1::Button3},
@@ -178,6 +192,24 @@ TEST_F(Window, LayoutIsAsStored) {
     }
     EXPECT_FALSE(Form1->Timer1->Enabled());
     EXPECT_EQ(Form1->Timer1->Interval(), 20000ms);
+}
+
+// Mend: a size asked from outside, by a window manager or a tool such as xdotool,
+// goes no further than the screen's room; the window stays resizable within it.
+TEST_F(Window, ResizesFromOutsideOnlyWithinTheScreensRoom) {
+    showActive();
+    const QSize room = Form1->screen()->availableGeometry().size();
+    const auto resizeFromOutside = [](QSize size) {
+        const QSize before = Form1->size();
+        // Past the widget's own checks, as the window system's answer comes.
+        Form1->windowHandle()->resize(size);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Form1->size() != before; }, 1000));
+    };
+    resizeFromOutside(room * 10);
+    const QSize outer = Form1->frameGeometry().size();
+    EXPECT_EQ(outer.boundedTo(room), outer) << outer.width() << "x" << outer.height();
+    resizeFromOutside({300, 200});
+    EXPECT_EQ(Form1->size(), QSize(300, 200));
 }
 
 TEST_F(Window, TabOrderRunsFromQuitteToAuto) {

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UBSan into build-sanitize/, apart
+# from the ordinary build, and runs every test there: a memory fault, a leak or
+# undefined behaviour fails the test that meets it.   scripts/sanitize.sh
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$root/build-sanitize
+
+source "$root/scripts/packages.sh"
+# What the build and the tests need, as setup.sh has it, and the sanitizers' runtimes.
+need_packages cmake g++ make \
+    qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev fonts-dejavu-core \
+    libgtest-dev libgmock-dev \
+    xvfb xauth xdotool locales \
+    libasan8 libubsan1
+
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# The tests' programs, testlcd under Xvfb included, inherit these.
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS=suppressions=$root/scripts/sanitize.supp
+export UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
