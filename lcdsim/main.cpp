@@ -38,8 +38,11 @@ Options parse(const QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription("The virtual display: an HD44780 module behind a PCF8574.");
     parser.addHelpOption();
-    const QCommandLineOption size("size", "16x1, 16x2, 16x4, 20x2, 20x4 or 40x2.", "COLSxROWS",
-                                  "16x2");
+    const QCommandLineOption size(
+        "size",
+        "16x1 (two lines of 8 side by side, as most are), 16x1-one-line (one line of 16), 16x2, "
+        "16x4, 20x2, 20x4 or 40x2.",
+        "COLSxROWS", "16x2");
     const QCommandLineOption backlight("backlight", "green or blue.", "COLOUR", "green");
     const QCommandLineOption address("address", "7-bit bus address, like 0x38 or 56.", "ADDRESS",
                                      "0x38");
@@ -52,7 +55,8 @@ Options parse(const QCoreApplication& application) {
     Options options;
     const auto geometry = lcd::parseGeometry(parser.value(size).toStdString());
     if (!geometry) {
-        usageError("--size " + parser.value(size) + ": not one of 16x1 16x2 16x4 20x2 20x4 40x2");
+        usageError("--size " + parser.value(size) + ": not one of " +
+                   QString::fromStdString(lcd::geometryNames()));
     }
     options.geometry = *geometry;
     options.backlight = parser.value(backlight);

@@ -187,6 +187,17 @@ dump_reader_goes_away)
     [ -e "$socket" ] && fail "the socket was left behind"
     : >"$work/dump"
     ;;
+size_16x1_layouts)
+    # The common 16x1: the right half shows the second line, from 0x40.
+    start --size 16x1
+    "$drive" init print:abcdefghXXXX pos:64 print:ijklmnop pos:67
+    expect_frame "|abcdefghijklmnop|"$'\n'"cursor 0,11 off display on"
+    stop_simulator
+    # The other kind: 16 characters of the first line.
+    start --size 16x1-one-line
+    "$drive" init print:abcdefghijklmnop pos:64 print:gone pos:15
+    expect_frame "|abcdefghijklmnop|"$'\n'"cursor 0,15 off display on"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2
