@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 
+#include "lcdsim/core/bus_status.h"
 #include "lcdsim/core/frame.h"
 #include "lcdsim/core/listener.h"
 #include "lcdsim/core/packet_receiver.h"
@@ -24,6 +26,7 @@ struct Options {
     lcd::Geometry geometry;
     QString backlight = "green";
     std::uint8_t address = 0x38;
+    std::set<std::uint8_t> extraDevices;
     std::string socket = wire::defaultSocketPath();
     bool dump = false;
     bool window = true;
@@ -46,10 +49,15 @@ Options parse(const QCoreApplication& application) {
     const QCommandLineOption backlight("backlight", "green or blue.", "COLOUR", "green");
     const QCommandLineOption address("address", "7-bit bus address, like 0x38 or 56.", "ADDRESS",
                                      "0x38");
+    const QCommandLineOption extraDevice(
+        "extra-device",
+        "Another device on the bus, not a display: it acknowledges, and reads give 0xFF. "
+        "Repeatable.",
+        "ADDRESS");
     const QCommandLineOption socket("socket", "Where to listen.", "PATH");
     const QCommandLineOption dump("dump", "Print each new frame on stdout.");
     const QCommandLineOption noWindow("no-window", "Show no window (with --dump).");
-    parser.addOptions({size, backlight, address, socket, dump, noWindow});
+    parser.addOptions({size, backlight, address, extraDevice, socket, dump, noWindow});
     parser.process(application);
 
     Options options;
@@ -69,6 +77,16 @@ Options parse(const QCoreApplication& application) {
                    QString::fromStdString(parsed.problem));
     }
     options.address = *parsed.address;
+    for (const QString& text : parser.values(extraDevice)) {
+        const wire::ParsedAddress extra = wire::parseAddress(text.toStdString());
+        if (!extra.address) {
+            usageError("--extra-device " + text + ": " + QString::fromStdString(extra.problem));
+        }
+        if (*extra.address == options.address) {
+            usageError("--extra-device " + text + ": the display's own address");
+        }
+        options.extraDevices.insert(*extra.address);
+    }
     if (parser.isSet(socket)) {
         options.socket = parser.value(socket).toStdString();
     }
@@ -103,7 +121,7 @@ int main(int argc, char* argv[]) {
         return listening.peerAlive ? 2 : 1;
     }
 
-    lcd::PacketReceiver receiver(options.address);
+    lcd::PacketReceiver receiver(options.address, options.extraDevices);
     std::unique_ptr<MainWindow> window;
     if (options.window) {
         window = std::make_unique<MainWindow>(receiver, options.geometry,
@@ -152,8 +170,13 @@ int main(int argc, char* argv[]) {
     if (options.dump) {
         dumpIfChanged();  // the module as it powers on
     }
-    std::fprintf(stderr, "lcdsim: the display at %s answers on %s\n",
-                 wire::hex(options.address).c_str(), wire::printable(options.socket).c_str());
+    const std::string others =
+        options.extraDevices.empty()
+            ? ""
+            : " (other devices at " + lcd::addressList(options.extraDevices) + ")";
+    std::fprintf(stderr, "lcdsim: the display at %s%s answers on %s\n",
+                 wire::hex(options.address).c_str(), others.c_str(),
+                 wire::printable(options.socket).c_str());
     const int code = QCoreApplication::exec();
     lcd::removeSocket(listening);
     return code;

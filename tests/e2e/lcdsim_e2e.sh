@@ -187,6 +187,29 @@ dump_reader_goes_away)
     [ -e "$socket" ] && fail "the socket was left behind"
     : >"$work/dump"
     ;;
+extra_devices)
+    start --extra-device 0x50 --extra-device 0x27
+    grep -q "the display at 0x38 (other devices at 0x27, 0x50) answers on" "$work/err" ||
+        fail "the start line does not name the other devices"
+    # A driver pointed at another device is acknowledged, and nothing shows.
+    MORVANE_ADDRESS=0x27 "$drive" init print:elsewhere
+    # Reads of another device give 0xFF; the display's give its port, as it powered on.
+    answers=$("$noise" "$socket" talk a10300 a0ff00 4f0100 710100 a20100)
+    expected=$'00ffffff\n00\n00ff\n00ff\n01'
+    [ "$answers" = "$expected" ] || fail "answers:"$'\n'"$answers"
+    expect_output 1 grep -c "nothing answers at 0x51" "$work/err"
+    grep -q "nothing answers at 0x27" "$work/err" && fail "0x27 is there"
+    expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
+    for refused in "--extra-device 0x38:the display's own address" \
+        "--extra-device 0x7f:a reserved address" "--extra-device 0x1ff:not a 7-bit address" \
+        "--address 0x27 --extra-device 39:the display's own address"; do
+        code=0
+        # shellcheck disable=SC2086 # the options split into words
+        "$lcdsim" --no-window --socket "$work/run/x" ${refused%%:*} 2>"$work/refused" || code=$?
+        [ "$code" -eq 2 ] && grep -q "${refused#*:}" "$work/refused" ||
+            fail "${refused%%:*}: exit code $code, said $(cat "$work/refused")"
+    done
+    ;;
 size_16x1_layouts)
     # The common 16x1: the right half shows the second line, from 0x40.
     start --size 16x1
