@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@ struct Options {
     QString backlight = "green";
     std::uint8_t address = 0x38;
     std::set<std::uint8_t> extraDevices;
+    std::uint32_t busHz = 0;  // 0: answers at once
     std::string socket = wire::defaultSocketPath();
     bool dump = false;
     bool window = true;
@@ -35,6 +37,20 @@ struct Options {
 [[noreturn]] void usageError(const QString& message) {
     std::fprintf(stderr, "lcdsim: %s\n", wire::printable(message.toStdString()).c_str());
     std::exit(2);
+}
+
+// The clocks a bus is run at, from a slow bit-banged one to beyond Fast-mode Plus.
+constexpr std::uint32_t kSlowestBusHz = 1'000;
+constexpr std::uint32_t kFastestBusHz = 5'000'000;
+
+std::optional<std::uint32_t> parseBusHz(const std::string& text) {
+    std::uint32_t hz = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), hz);
+    if (error != std::errc{} || end != text.data() + text.size() || hz < kSlowestBusHz ||
+        hz > kFastestBusHz) {
+        return std::nullopt;
+    }
+    return hz;
 }
 
 Options parse(const QCoreApplication& application) {
@@ -54,10 +70,14 @@ Options parse(const QCoreApplication& application) {
         "Another device on the bus, not a display: it acknowledges, and reads give 0xFF. "
         "Repeatable.",
         "ADDRESS");
+    const QCommandLineOption busSpeed(
+        "bus-speed",
+        "Answer each transaction when it would end on a wire at this clock (1000 to 5000000).",
+        "HZ");
     const QCommandLineOption socket("socket", "Where to listen.", "PATH");
     const QCommandLineOption dump("dump", "Print each new frame on stdout.");
     const QCommandLineOption noWindow("no-window", "Show no window (with --dump).");
-    parser.addOptions({size, backlight, address, extraDevice, socket, dump, noWindow});
+    parser.addOptions({size, backlight, address, extraDevice, busSpeed, socket, dump, noWindow});
     parser.process(application);
 
     Options options;
@@ -86,6 +106,15 @@ Options parse(const QCoreApplication& application) {
             usageError("--extra-device " + text + ": the display's own address");
         }
         options.extraDevices.insert(*extra.address);
+    }
+    if (parser.isSet(busSpeed)) {
+        const auto hz = parseBusHz(parser.value(busSpeed).toStdString());
+        if (!hz) {
+            usageError("--bus-speed " + parser.value(busSpeed) + ": not a clock from " +
+                       QString::number(kSlowestBusHz) + " to " + QString::number(kFastestBusHz) +
+                       " Hz");
+        }
+        options.busHz = *hz;
     }
     if (parser.isSet(socket)) {
         options.socket = parser.value(socket).toStdString();
@@ -166,7 +195,7 @@ int main(int argc, char* argv[]) {
             window->refresh();
         }
     };
-    SocketServer server(listening.fd, onPacket, onTurn);
+    SocketServer server(listening.fd, onPacket, onTurn, options.busHz);
     if (options.dump) {
         dumpIfChanged();  // the module as it powers on
     }
