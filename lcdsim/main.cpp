@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 
+#include "lcdsim/core/bus_status.h"
 #include "lcdsim/core/frame.h"
 #include "lcdsim/core/listener.h"
 #include "lcdsim/core/packet_receiver.h"
@@ -24,6 +27,8 @@ struct Options {
     lcd::Geometry geometry;
     QString backlight = "green";
     std::uint8_t address = 0x38;
+    std::set<std::uint8_t> extraDevices;
+    std::uint32_t busHz = 0;  // 0: answers at once
     std::string socket = wire::defaultSocketPath();
     bool dump = false;
     bool window = true;
@@ -34,26 +39,53 @@ struct Options {
     std::exit(2);
 }
 
+// The clocks a bus is run at, from a slow bit-banged one to beyond Fast-mode Plus.
+constexpr std::uint32_t kSlowestBusHz = 1'000;
+constexpr std::uint32_t kFastestBusHz = 5'000'000;
+
+std::optional<std::uint32_t> parseBusHz(const std::string& text) {
+    std::uint32_t hz = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), hz);
+    if (error != std::errc{} || end != text.data() + text.size() || hz < kSlowestBusHz ||
+        hz > kFastestBusHz) {
+        return std::nullopt;
+    }
+    return hz;
+}
+
 Options parse(const QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription("The virtual display: an HD44780 module behind a PCF8574.");
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption size("size", "16x1, 16x2, 16x4, 20x2, 20x4 or 40x2.", "COLSxROWS",
-                                  "16x2");
+    const QCommandLineOption size(
+        "size",
+        "16x1 (two lines of 8 side by side, as most are), 16x1-one-line (one line of 16), 16x2, "
+        "16x4, 20x2, 20x4 or 40x2.",
+        "COLSxROWS", "16x2");
     const QCommandLineOption backlight("backlight", "green or blue.", "COLOUR", "green");
     const QCommandLineOption address("address", "7-bit bus address, like 0x38 or 56.", "ADDRESS",
                                      "0x38");
+    const QCommandLineOption extraDevice(
+        "extra-device",
+        "Another device on the bus, not a display: it acknowledges, and reads give 0xFF. "
+        "Repeatable.",
+        "ADDRESS");
+    const QCommandLineOption busSpeed(
+        "bus-speed",
+        "Answer each transaction when it would end on a wire at this clock (1000 to 5000000).",
+        "HZ");
     const QCommandLineOption socket("socket", "Where to listen.", "PATH");
     const QCommandLineOption dump("dump", "Print each new frame on stdout.");
     const QCommandLineOption noWindow("no-window", "Show no window (with --dump).");
-    parser.addOptions({size, backlight, address, socket, dump, noWindow});
+    parser.addOptions({size, backlight, address, extraDevice, busSpeed, socket, dump, noWindow});
     parser.process(application);
 
     Options options;
     const auto geometry = lcd::parseGeometry(parser.value(size).toStdString());
     if (!geometry) {
-        usageError("--size " + parser.value(size) + ": not one of 16x1 16x2 16x4 20x2 20x4 40x2");
+        usageError("--size " + parser.value(size) + ": not one of " +
+                   QString::fromStdString(lcd::geometryNames()));
     }
     options.geometry = *geometry;
     options.backlight = parser.value(backlight);
@@ -66,6 +98,25 @@ Options parse(const QCoreApplication& application) {
                    QString::fromStdString(parsed.problem));
     }
     options.address = *parsed.address;
+    for (const QString& text : parser.values(extraDevice)) {
+        const wire::ParsedAddress extra = wire::parseAddress(text.toStdString());
+        if (!extra.address) {
+            usageError("--extra-device " + text + ": " + QString::fromStdString(extra.problem));
+        }
+        if (*extra.address == options.address) {
+            usageError("--extra-device " + text + ": the display's own address");
+        }
+        options.extraDevices.insert(*extra.address);
+    }
+    if (parser.isSet(busSpeed)) {
+        const auto hz = parseBusHz(parser.value(busSpeed).toStdString());
+        if (!hz) {
+            usageError("--bus-speed " + parser.value(busSpeed) + ": not a clock from " +
+                       QString::number(kSlowestBusHz) + " to " + QString::number(kFastestBusHz) +
+                       " Hz");
+        }
+        options.busHz = *hz;
+    }
     if (parser.isSet(socket)) {
         options.socket = parser.value(socket).toStdString();
     }
@@ -105,7 +156,7 @@ int main(int argc, char* argv[]) {
         return listening.peerAlive ? 2 : 1;
     }
 
-    lcd::PacketReceiver receiver(options.address);
+    lcd::PacketReceiver receiver(options.address, options.extraDevices);
     std::unique_ptr<MainWindow> window;
     if (options.window) {
         window = std::make_unique<MainWindow>(receiver, options.geometry,
@@ -150,12 +201,17 @@ int main(int argc, char* argv[]) {
             window->refresh();
         }
     };
-    SocketServer server(listening.fd, onPacket, onTurn);
+    SocketServer server(listening.fd, onPacket, onTurn, options.busHz);
     if (options.dump) {
         dumpIfChanged();  // the module as it powers on
     }
-    std::fprintf(stderr, "lcdsim: the display at %s answers on %s\n",
-                 wire::hex(options.address).c_str(), wire::printable(options.socket).c_str());
+    const std::string others =
+        options.extraDevices.empty()
+            ? ""
+            : " (other devices at " + lcd::addressList(options.extraDevices) + ")";
+    std::fprintf(stderr, "lcdsim: the display at %s%s answers on %s\n",
+                 wire::hex(options.address).c_str(), others.c_str(),
+                 wire::printable(options.socket).c_str());
     const int code = QCoreApplication::exec();
     lcd::removeSocket(listening);
     return code;

@@ -8,13 +8,7 @@
 
 #include "place_memory.h"
 
-namespace {
-
-QString hex(std::uint8_t address) {
-    return QString("0x%1").arg(address, 2, 16, QChar('0'));
-}
-
-}  // namespace
+#include "lcdsim/core/bus_status.h"
 
 MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, PanelColours colours,
                        const QString& socketPath)
@@ -60,13 +54,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::refresh() {
-    QString text = QString("answers at %1 · %2 transactions, %3 bytes")
-                       .arg(hex(receiver_.address()))
-                       .arg(receiver_.transactions())
-                       .arg(receiver_.bytes());
-    if (const auto nobody = receiver_.unanswered()) {
-        text += " · nothing answers at " + hex(*nobody);
-    }
-    status_->setText(text);
+    status_->setText(QString::fromStdString(lcd::statusLine(receiver_)));
     glass_->update();
 }

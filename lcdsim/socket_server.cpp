@@ -31,7 +31,8 @@ wire::UniqueFd spareDescriptor() {
 
 }  // namespace
 
-SocketServer::SocketServer(int listener, PacketHandler onPacket, std::function<void()> onTurn)
+SocketServer::SocketServer(int listener, PacketHandler onPacket, std::function<void()> onTurn,
+                           std::uint32_t busHz)
     : listener_(listener),
       listenerNotifier_(listener, QSocketNotifier::Read),
       spare_(spareDescriptor()),
@@ -40,6 +41,15 @@ SocketServer::SocketServer(int listener, PacketHandler onPacket, std::function<v
       buffer_(kLargestPacket) {
     QObject::connect(&listenerNotifier_, &QSocketNotifier::activated, this,
                      [this] { acceptClients(); });
+    if (busHz > 0) {
+        pacer_.emplace(busHz, [this](int fd, const std::vector<std::uint8_t>& reply) {
+            answer(fd, reply);
+            // The client's next transaction may start now.
+            if (const auto client = clients_.find(fd); client != clients_.end()) {
+                client->second.notifier->setEnabled(true);
+            }
+        });
+    }
 }
 
 void SocketServer::acceptClients() {
@@ -82,7 +92,10 @@ bool SocketServer::refuseOneClient() {
 
 void SocketServer::readFrom(int fd) {
     bool closed = false;
-    for (int taken = 0; taken < kPacketsPerTurn; ++taken) {
+    // On a paced bus a client has one transaction on the wire at a time; its next
+    // request waits in its socket until this one is answered.
+    const int perTurn = pacer_ ? 1 : kPacketsPerTurn;
+    for (int taken = 0; taken < perTurn; ++taken) {
         const ssize_t size = ::recv(fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
         if (size < 0) {
             closed = errno != EAGAIN && errno != EINTR;
@@ -92,14 +105,23 @@ void SocketServer::readFrom(int fd) {
             closed = true;
             break;
         }
-        const std::vector<std::uint8_t> answer =
-            onPacket_(std::span(buffer_.data(), static_cast<std::size_t>(size)));
-        // A client waits for each answer before its next request; one that does not
-        // read its answers loses those that find its queue full, and nobody waits.
-        ::send(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const std::span request(buffer_.data(), static_cast<std::size_t>(size));
+        std::vector<std::uint8_t> reply = onPacket_(request);
+        if (pacer_) {
+            clients_.at(fd).notifier->setEnabled(false);
+            pacer_->hold(fd, request, std::move(reply));
+        } else {
+            answer(fd, reply);
+        }
     }
     if (closed) {
         clients_.erase(fd);
     }
     onTurn_();
+}
+
+void SocketServer::answer(int fd, const std::vector<std::uint8_t>& answer) {
+    // A client waits for each answer before its next request; one that does not
+    // read its answers loses those that find its queue full, and nobody waits.
+    ::send(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }

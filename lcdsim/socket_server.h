@@ -1,5 +1,6 @@
 // Serves the virtual bus in the event loop: accepts clients, as masters share a
-// bus, hands each packet on in the order it arrives, and sends back its answer.
+// bus, hands each packet on in the order it arrives, and sends back its answer:
+// at once, or, given a bus clock, when the transaction would end on a wire.
 #pragma once
 
 #include <QObject>
@@ -8,9 +9,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "answer_pacer.h"
 #include "wire/unique_fd.h"
 
 class SocketServer : public QObject {
@@ -22,8 +25,10 @@ public:
     static constexpr std::size_t kMaxClients = 64;
 
     // listener: a listening, non-blocking socket, which the server then owns.
-    // After each turn of reading, onTurn runs once.
-    SocketServer(int listener, PacketHandler onPacket, std::function<void()> onTurn);
+    // After each turn of reading, onTurn runs once. busHz: the clock of the wire
+    // whose speed the answers keep; 0 for answers at once.
+    SocketServer(int listener, PacketHandler onPacket, std::function<void()> onTurn,
+                 std::uint32_t busHz = 0);
 
 private:
     struct Client {
@@ -34,6 +39,7 @@ private:
     void acceptClients();
     bool refuseOneClient();  // false: accepting paused
     void readFrom(int fd);
+    void answer(int fd, const std::vector<std::uint8_t>& answer);
 
     wire::UniqueFd listener_;
     QSocketNotifier listenerNotifier_;
@@ -42,4 +48,5 @@ private:
     std::function<void()> onTurn_;
     std::map<int, Client> clients_;
     std::vector<std::uint8_t> buffer_;
+    std::optional<AnswerPacer> pacer_;
 };

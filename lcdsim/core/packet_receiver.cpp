@@ -13,6 +13,11 @@ std::vector<std::uint8_t> PacketReceiver::take(std::span<const std::uint8_t> pac
     }
     ++transactions_;
     bytes_ += packet.size();
+    if (extraDevices_.contains(request->address)) {
+        std::vector<std::uint8_t> answer(1 + request->count, 0xFF);
+        answer[0] = framing::kAcknowledged;
+        return answer;
+    }
     if (request->address != address_) {
         // Reads that find nobody are a scan of the bus, as i2cdetect makes; a write
         // to nobody is a driver talking to the wrong address.

@@ -1,11 +1,13 @@
 // The bus as the virtual display sees it (wire/framing.h): each packet is one I2C
-// transaction, and each gets an answer. The module answers its own address; the
-// rest goes to nobody, as on a real bus.
+// transaction, and each gets an answer. The module answers its own address, other
+// devices on the bus (not displays) answer theirs, and the rest goes to nobody.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "lcdsim/model/module.h"
@@ -14,7 +16,10 @@ namespace lcd {
 
 class PacketReceiver {
 public:
-    explicit PacketReceiver(std::uint8_t address) : address_(address) {}
+    // extraDevices: addresses where something that is not a display acknowledges:
+    // it takes every byte written and ignores it, and reads give 0xFF.
+    explicit PacketReceiver(std::uint8_t address, std::set<std::uint8_t> extraDevices = {})
+        : address_(address), extraDevices_(std::move(extraDevices)) {}
 
     // One request in; its answer, to send back to the client that asked.
     std::vector<std::uint8_t> take(std::span<const std::uint8_t> packet);
@@ -22,6 +27,7 @@ public:
     Module& module() { return module_; }
     const Module& module() const { return module_; }
     std::uint8_t address() const { return address_; }
+    const std::set<std::uint8_t>& extraDevices() const { return extraDevices_; }
     std::uint64_t transactions() const { return transactions_; }
     std::uint64_t bytes() const { return bytes_; }
     // The last address that a write went to and nothing answered.
@@ -30,6 +36,7 @@ public:
 private:
     Module module_;
     std::uint8_t address_;
+    std::set<std::uint8_t> extraDevices_;
     std::uint64_t transactions_ = 0;
     std::uint64_t bytes_ = 0;
     std::optional<std::uint8_t> unanswered_;

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         receiver.take(input.subspan(1, length));
         input = input.subspan(1 + length);
     }
-    for (const lcd::Geometry geometry :
-         {lcd::Geometry{16, 1}, lcd::Geometry{20, 4}, lcd::Geometry{40, 2}}) {
+    for (const lcd::Geometry geometry : {lcd::Geometry{16, 1, true}, lcd::Geometry{16, 1},
+                                         lcd::Geometry{20, 4}, lcd::Geometry{40, 2}}) {
         const std::string frame = lcd::frameText(receiver.module().controller(), geometry);
         if (frame.empty()) {
             __builtin_trap();

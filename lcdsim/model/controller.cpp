@@ -130,25 +130,33 @@ void Controller::shiftDisplay(bool left) {
     displayShift_ = (displayShift_ + (left ? 1 : length - 1)) % length;
 }
 
-std::uint8_t Controller::visibleAddress(Geometry geometry, int row, int column) const {
-    if (!twoLines_) {
-        return static_cast<std::uint8_t>((column + displayShift_) % kOneLineLength);
+std::optional<std::uint8_t> Controller::cellAddress(Geometry geometry, int row, int column) const {
+    // Which of the controller's lines the cell belongs to, and where on that line.
+    int line = row % 2;
+    int position = row >= 2 ? geometry.columns + column : column;  // rows 3-4 continue 1-2
+    if (geometry.secondLineOnRightHalf) {
+        const int half = geometry.columns / 2;
+        line = column >= half ? 1 : 0;
+        position = column % half;
     }
-    // Rows 3 and 4 of a four-row glass continue lines 1 and 2.
-    const int base = row % 2 ? kSecondLine : 0;
-    const int start = row >= 2 ? geometry.columns : 0;
-    return static_cast<std::uint8_t>(base + (start + column + displayShift_) % kTwoLineLength);
+    if (!twoLines_) {
+        // In one-line mode only the commons of the first line are driven.
+        if (line != 0 || row != 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>((position + displayShift_) % kOneLineLength);
+    }
+    const int base = line ? kSecondLine : 0;
+    return static_cast<std::uint8_t>(base + (position + displayShift_) % kTwoLineLength);
 }
 
 std::vector<std::string> Controller::rows(Geometry geometry) const {
     std::vector<std::string> result;
     for (int row = 0; row < geometry.rows; ++row) {
         std::string text(static_cast<std::size_t>(geometry.columns), ' ');
-        // In one-line mode only the first row's commons are driven.
-        if (twoLines_ || row == 0) {
-            for (int column = 0; column < geometry.columns; ++column) {
-                text[static_cast<std::size_t>(column)] =
-                    static_cast<char>(ddram_[visibleAddress(geometry, row, column)]);
+        for (int column = 0; column < geometry.columns; ++column) {
+            if (const auto address = cellAddress(geometry, row, column)) {
+                text[static_cast<std::size_t>(column)] = static_cast<char>(ddram_[*address]);
             }
         }
         result.push_back(std::move(text));
@@ -163,9 +171,9 @@ CursorView Controller::cursor(Geometry geometry) const {
     if (addressInCgram_) {
         return view;
     }
-    for (int row = 0; row < geometry.rows && (twoLines_ || row == 0); ++row) {
+    for (int row = 0; row < geometry.rows; ++row) {
         for (int column = 0; column < geometry.columns; ++column) {
-            if (visibleAddress(geometry, row, column) == address_) {
+            if (cellAddress(geometry, row, column) == address_) {
                 view.row = row;
                 view.column = column;
                 return view;

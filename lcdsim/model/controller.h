@@ -51,7 +51,8 @@ private:
     void clear();
     void moveAddress(bool increment);
     void shiftDisplay(bool left);
-    std::uint8_t visibleAddress(Geometry geometry, int row, int column) const;
+    // The DDRAM address a glass cell shows; empty where no common is driven.
+    std::optional<std::uint8_t> cellAddress(Geometry geometry, int row, int column) const;
 
     std::array<std::uint8_t, 128> ddram_{};
     std::array<std::uint8_t, 64> cgram_{};

@@ -4,6 +4,8 @@
 //                                   every one of them is answered
 //   bus_noise SOCKET idle N SECONDS N connections that send nothing, held SECONDS;
 //                                   prints how many the display hung up on
+//   bus_noise SOCKET talk HEX...    each packet given in hex (70ab: a write of 0xab
+//                                   to 0x38), one at a time; prints each answer in hex
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -96,6 +98,36 @@ int idle(const char* path, int connections, int seconds) {
     return 0;
 }
 
+std::vector<unsigned char> fromHex(const std::string& text) {
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        bytes.push_back(static_cast<unsigned char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+int talk(const char* path, char** packets, int count) {
+    const int fd = connectTo(path);
+    for (int i = 0; i < count; ++i) {
+        const std::vector<unsigned char> packet = fromHex(packets[i]);
+        unsigned char answer[9000];
+        ssize_t size = -1;
+        if (::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) >= 0) {
+            size = ::recv(fd, answer, sizeof answer, 0);
+        }
+        if (size <= 0) {
+            std::perror("bus_noise: no answer");
+            return 1;
+        }
+        for (ssize_t j = 0; j < size; ++j) {
+            std::printf("%02x", answer[j]);
+        }
+        std::printf("\n");
+    }
+    ::close(fd);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +138,9 @@ int main(int argc, char** argv) {
     if (mode == "idle" && argc == 5) {
         return idle(argv[1], std::atoi(argv[3]), std::atoi(argv[4]));
     }
-    std::fprintf(stderr, "usage: bus_noise SOCKET flood N | idle N SECONDS\n");
+    if (mode == "talk" && argc > 3) {
+        return talk(argv[1], argv + 3, argc - 3);
+    }
+    std::fprintf(stderr, "usage: bus_noise SOCKET flood N | idle N SECONDS | talk HEX...\n");
     return 2;
 }

@@ -211,6 +211,74 @@ found_without_settings)
         simulator=
     done
     ;;
+extra_devices)
+    start --extra-device 0x50 --extra-device 0x27
+    grep -q "the display at 0x38 (other devices at 0x27, 0x50) answers on" "$work/err" ||
+        fail "the start line does not name the other devices"
+    # A driver pointed at another device is acknowledged, and nothing shows.
+    MORVANE_ADDRESS=0x27 "$drive" init print:elsewhere
+    # Reads of another device give 0xFF; the display's give its port, as it powered on.
+    answers=$("$noise" "$socket" talk a10300 a0ff00 4f0100 710100 a20100)
+    expected=$'00ffffff\n00\n00ff\n00ff\n01'
+    [ "$answers" = "$expected" ] || fail "answers:"$'\n'"$answers"
+    expect_output 1 grep -c "nothing answers at 0x51" "$work/err"
+    grep -q "nothing answers at 0x27" "$work/err" && fail "0x27 is there"
+    expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
+    for refused in "--extra-device 0x38:the display's own address" \
+        "--extra-device 0x7f:a reserved address" "--extra-device 0x1ff:not a 7-bit address" \
+        "--address 0x27 --extra-device 39:the display's own address"; do
+        code=0
+        # shellcheck disable=SC2086 # the options split into words
+        "$lcdsim" --no-window --socket "$work/run/x" ${refused%%:*} 2>"$work/refused" || code=$?
+        [ "$code" -eq 2 ] && grep -q "${refused#*:}" "$work/refused" ||
+            fail "${refused%%:*}: exit code $code, said $(cat "$work/refused")"
+    done
+    ;;
+bus_speed_answers_in_order)
+    for hz in 999 5000001 fast 1e5 ""; do
+        code=0
+        "$lcdsim" --no-window --socket "$work/run/x" --bus-speed "$hz" 2>"$work/refused" || code=$?
+        [ "$code" -eq 2 ] && grep -q "not a clock from 1000 to 5000000 Hz" "$work/refused" ||
+            fail "--bus-speed '$hz': exit code $code, said $(cat "$work/refused")"
+    done
+    start --bus-speed 100000 --extra-device 0x50
+    # One client's transactions, each answered after the one before: a read gives
+    # what the write before it left on the port.
+    answers=$("$noise" "$socket" talk 70a5 710200 a0ff a10200 4e00 7000 710100)
+    expected=$'00\n00a5a5\n00\n00ffff\n01\n00\n0000'
+    [ "$answers" = "$expected" ] || fail "answers:"$'\n'"$answers"
+    # A driver and another client share the wire; each gets its own answers.
+    "$noise" "$socket" talk $(printf 'a10100 %.0s' $(seq 200)) >"$work/other" &
+    other=$!
+    "$drive" init print:paced pos:64 print:wire
+    wait "$other" || fail "the other client got no answer"
+    [ "$(sort -u "$work/other")" = 00ff ] || fail "the other client heard $(sort -u "$work/other")"
+    [ "$(wc -l <"$work/other")" -eq 200 ] || fail "the other client got $(wc -l <"$work/other") answers"
+    expect_frame "|paced           |"$'\n'"|wire            |"$'\n'"cursor 1,4 off display on"
+    ;;
+bus_speed_survives_garbage)
+    start --bus-speed 5000000
+    # Two clients flood the paced wire at once; each returns once all its packets
+    # are answered.
+    "$noise" "$socket" flood 2000 &
+    other=$!
+    "$noise" "$socket" flood 2000
+    wait "$other"
+    kill -0 "$simulator" || fail "lcdsim died"
+    "$drive" init print:alive
+    expect_frame "|alive           |"$'\n'"$blank16"$'\n'"cursor 0,5 off display on"
+    ;;
+size_16x1_layouts)
+    # The common 16x1: the right half shows the second line, from 0x40.
+    start --size 16x1
+    "$drive" init print:abcdefghXXXX pos:64 print:ijklmnop pos:67
+    expect_frame "|abcdefghijklmnop|"$'\n'"cursor 0,11 off display on"
+    stop_simulator
+    # The other kind: 16 characters of the first line.
+    start --size 16x1-one-line
+    "$drive" init print:abcdefghijklmnop pos:64 print:gone pos:15
+    expect_frame "|abcdefghijklmnop|"$'\n'"cursor 0,15 off display on"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

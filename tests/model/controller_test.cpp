@@ -194,6 +194,91 @@ INSTANTIATE_TEST_SUITE_P(
                                  2}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
+// The common 16x1 is one controller's two lines of 8, side by side; the other kind
+// shows 16 characters of one line.
+constexpr lcd::Geometry kHalves{16, 1, true};
+constexpr lcd::Geometry kOneLine{16, 1, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    SixteenByOne, ScreenTest,
+    ::testing::Values(ScreenCase{"right_half_is_the_second_line",
+                                 kHalves,
+                                 [](ModuleFeeder& f) {
+                                     f.text("abcdefgh");
+                                     f.command(0x80 | 0x40);
+                                     f.text("ijklmnop");
+                                 },
+                                 {"abcdefghijklmnop"},
+                                 -1,  // the counter is at 0x48
+                                 -1},
+                      ScreenCase{"text_past_eight_goes_off_the_glass",
+                                 kHalves,
+                                 [](ModuleFeeder& f) { f.text("abcdefghijkl"); },
+                                 {"abcdefgh        "},
+                                 -1,
+                                 -1},
+                      ScreenCase{"cursor_on_the_right_half",
+                                 kHalves,
+                                 [](ModuleFeeder& f) { f.command(0x80 | 0x43); },
+                                 {std::string(16, ' ')},
+                                 0,
+                                 11},
+                      ScreenCase{"display_shift_moves_both_halves",
+                                 kHalves,
+                                 [](ModuleFeeder& f) {
+                                     f.text("abcdefghi");
+                                     f.command(0x80 | 0x40);
+                                     f.text("123456789");
+                                     f.command(0x18);
+                                 },
+                                 {"bcdefghi23456789"},
+                                 -1,
+                                 -1},
+                      // One-line mode drives only the first line's commons: the right
+                      // half stays dark, and 0x40 is just a far part of the one line.
+                      ScreenCase{"one_line_mode_shows_the_left_half_only",
+                                 kHalves,
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x80 | 0x40);
+                                     f.text("right");
+                                     f.command(0x20);
+                                     f.command(0x80);
+                                     f.text("left");
+                                 },
+                                 {"left            "},
+                                 0,
+                                 4},
+                      ScreenCase{"one_line_mode_has_no_cursor_on_the_right_half",
+                                 kHalves,
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x20);
+                                     f.command(0x80 | 0x40);
+                                 },
+                                 {std::string(16, ' ')},
+                                 -1,
+                                 -1},
+                      ScreenCase{"one_line_kind_shows_0x00_to_0x0f",
+                                 kOneLine,
+                                 [](ModuleFeeder& f) {
+                                     f.text("abcdefghijklmno");
+                                     f.command(0x80 | 0x40);
+                                     f.text("x");
+                                     f.command(0x80 | 0x0F);
+                                 },
+                                 {"abcdefghijklmno "},
+                                 0,
+                                 15},
+                      ScreenCase{"one_line_kind_in_one_line_mode",
+                                 kOneLine,
+                                 [](ModuleFeeder& f) {
+                                     f.command(0x20);
+                                     f.text("abcdefghijklmnopq");
+                                 },
+                                 {"abcdefghijklmnop"},
+                                 -1,
+                                 -1}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
+
 TEST(Controller, StartsAsAfterPowerOn) {
     lcd::Module module;
     const lcd::Controller& controller = module.controller();

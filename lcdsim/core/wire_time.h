@@ -1,0 +1,34 @@
+// How long a transaction of the virtual bus would hold a real I2C wire, and the
+// order in which the one wire that all clients share serves them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+namespace lcd {
+
+// Clocks on the wire, from a transaction's request and answer packets
+// (wire/framing.h): 9 a byte (8 bits and the acknowledge), the address byte
+// included, and one each for start and stop. An address nobody acknowledges ends
+// the transaction after that byte; a malformed request never reaches the wire.
+std::uint64_t wireClocks(std::span<const std::uint8_t> request,
+                         std::span<const std::uint8_t> answer);
+
+// Those clocks at hz, rounded up to the nanosecond.
+std::chrono::nanoseconds wireTime(std::uint64_t clocks, std::uint32_t hz);
+
+// Transactions on one wire happen one after another: each starts when it is asked
+// for or when the one before it ends, whichever is later.
+class BusTimeline {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    // When a transaction asked for at `asked`, lasting `duration`, ends.
+    TimePoint serve(TimePoint asked, std::chrono::nanoseconds duration);
+
+private:
+    TimePoint free_{};
+};
+
+}  // namespace lcd
