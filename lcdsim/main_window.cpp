@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
+#include "lcdsim/core/board_text.h"
 #include "place_memory.h"
 
 namespace {
@@ -64,6 +65,7 @@ void MainWindow::refresh() {
                        .arg(hex(receiver_.address()))
                        .arg(receiver_.transactions())
                        .arg(receiver_.bytes());
+    text += " · " + QString::fromStdString(lcd::boardText(receiver_.module().board()));
     if (const auto nobody = receiver_.unanswered()) {
         text += " · nothing answers at " + hex(*nobody);
     }

@@ -14,7 +14,8 @@ namespace lcd {
 
 class PacketReceiver {
 public:
-    explicit PacketReceiver(std::uint8_t address) : address_(address) {}
+    explicit PacketReceiver(std::uint8_t address, wire::Board board = {})
+        : module_(board), address_(address) {}
 
     // One request in; its answer, to send back to the client that asked.
     std::vector<std::uint8_t> take(std::span<const std::uint8_t> packet);
