@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "morvane/board_detection.h"
 #include "wire/hd44780.h"
+#include "wire/mcp23008.h"
 
 namespace morvane {
 
@@ -74,16 +76,40 @@ bool Display::reachBus() {
         log_.report(opened.notes);
         return false;
     }
+    bus_ = std::move(opened.bus);
+    address_ = opened.address;
+    const Detection detection = detectBoard(*bus_, address_, *settings_);
+    if (!detection.line.empty()) {
+        opened.notes.push_back(detection.line);
+    }
     if (!opened.notes.empty()) {
         log_.report(opened.notes);
     }
-    bus_ = std::move(opened.bus);
-    address_ = opened.address;
-    writer_.forget();
+    if (!detection.result || !setUp(detection.board)) {
+        bus_.reset();
+        if (!detection.result) {
+            log_.report(detection.result.line);
+        }
+        return false;
+    }
     if (!initialise()) {
         if (!goneLine_.empty()) {
             log_.report(goneLine_);
         }
+        return false;
+    }
+    return true;
+}
+
+// The writer for the board found; an MCP23008 is made the board's port first.
+bool Display::setUp(const wire::Board& board) {
+    board_ = board;
+    writer_ = PortWriter(board.wiring);
+    if (board.expander != wire::Expander::mcp23008) {
+        return true;
+    }
+    if (BusResult result = setUpMcp23008(*bus_, address_, board.wiring); !result) {
+        log_.report(result.line);
         return false;
     }
     return true;
@@ -114,7 +140,12 @@ Display::Sent Display::transmit(std::chrono::microseconds settle) {
     const std::vector<std::uint8_t> bytes = writer_.take();
     goneLine_.clear();
     payOwedWait();
-    if (BusResult result = bus_->send(address_, bytes); !result) {
+    // An MCP23008's pointer stays on OLAT: each transaction names it, then every
+    // byte after it is the port.
+    const std::optional<std::uint8_t> lead = board_.expander == wire::Expander::mcp23008
+                                                 ? std::optional(wire::mcp23008::kOlat)
+                                                 : std::nullopt;
+    if (BusResult result = bus_->send(address_, bytes, lead); !result) {
         bus_.reset();
         if (result.status == BusStatus::gone) {
             goneLine_ = result.line;  // said only if reaching it anew fails too
