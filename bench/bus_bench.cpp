@@ -1,16 +1,18 @@
 // What each display operation costs on the bus: transactions, bytes, time spent
 // waiting for the controller, wire time at 100 kHz, and wall time against a
-// local virtual bus. Prints a table; asserts nothing.
+// local virtual bus, for each backpack. Prints tables; asserts nothing.
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
 
-#include "morvane/display.h"
+#include "lcdsim/core/board_text.h"
 #include "morvane/discovery.h"
+#include "morvane/display.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/wiring.h"
 
 namespace {
 
@@ -49,12 +51,11 @@ double wireMicroseconds(const Counts& c) {
                    2.0 * static_cast<double>(c.transactions));
 }
 
-}  // namespace
-
-int main() {
+// The table for one board behind the virtual bus, the wiring left to detection.
+void measure(const wire::Board& board) {
     testing_support::TempDir dir;
     const std::string socket = dir.file("lcd.sock");
-    testing_support::VirtualBus bus{socket};
+    testing_support::VirtualBus bus{socket, 0x38, board};
     Counts counts;
     morvane::Display display([&](const morvane::Settings& settings) {
         morvane::OpenedBus opened = morvane::findDisplay(settings);
@@ -91,6 +92,7 @@ int main() {
     };
 
     constexpr int kRounds = 200;
+    std::printf("\n%s\n", lcd::boardText(board).c_str());
     std::printf("%-30s %7s %6s %10s %10s %10s %10s\n", "operation", "trans.", "bytes", "waited us",
                 "wire us", "bus us", "wall us");
     for (const Operation& op : operations) {
@@ -115,6 +117,17 @@ int main() {
                     waitedUs + wireMicroseconds(one),
                     std::chrono::duration<double, std::micro>(wall).count() / kRounds);
     }
+}
+
+}  // namespace
+
+int main() {
+    for (const wire::NamedBoard& named : wire::kNamedBoards) {
+        measure(named.board);
+    }
+    // The worst case: RW not wired on a PCF8574 board, so every wiring is tried
+    // and none reads back.
+    measure(*wire::parseBoard("rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3").board);
     std::printf(
         "\nbytes include each transaction's address byte; bus us = waited + wire at "
         "100 kHz, the time the operation would take on a real bus\n");

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "wire/address.h"
@@ -50,7 +49,7 @@ struct Probed {
 // controller to a known interface whatever state it is in, a set-address gives
 // it a known counter, and reading the busy flag and counter (two nibbles)
 // gives that address back only when every pin is where w says.
-Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w) {
+Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w, const Wait& wait) {
     std::vector<std::uint8_t> bytes;
     const auto nibble = [&](std::uint8_t value) {
         bytes.push_back(w.port(false, value, true, true));
@@ -62,14 +61,14 @@ Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w) {
         return result;
     };
     std::array<std::uint8_t, 2> nibbles{};
-    bytes.push_back(w.port(false, kWakeNibble, false, true));
+    // Asking the expander left every pin low: RS and RW are set for the first E pulse.
     nibble(kWakeNibble);
     if (BusResult r = send(); !r) {
         return {r};
     }
     // The first wake-up may complete a half-sent instruction; the longest it can
     // make is a return home, and the controller hears nothing until it is done.
-    std::this_thread::sleep_for(kReturnHomeTime);
+    wait(kReturnHomeTime);
     nibble(kWakeNibble);
     nibble(kWakeNibble);
     nibble(kFourBitNibble);
@@ -102,12 +101,12 @@ struct Found {
 };
 
 // The first named PCF8574 wiring that reads back.
-Found findPcfWiring(Bus& bus, std::uint8_t address) {
+Found findPcfWiring(Bus& bus, std::uint8_t address, const Wait& wait) {
     for (const wire::NamedBoard& named : wire::kNamedBoards) {
         if (named.board.expander != wire::Expander::pcf8574) {
             continue;
         }
-        const Probed probed = probeWiring(bus, address, named.board.wiring);
+        const Probed probed = probeWiring(bus, address, named.board.wiring, wait);
         if (!probed.result) {
             return {probed.result, {}};
         }
@@ -136,7 +135,7 @@ constexpr const char* kCannotReadBack = "cannot read back (RW not wired)";
 
 }  // namespace
 
-Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings) {
+Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait) {
     Detection detection;
     const std::string where = bus.device() + ": ";
     const std::string at = "display at " + wire::hex(address) + ", ";
@@ -154,14 +153,14 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings) 
                            (expander == wire::Expander::mcp23008 ? "an " : "a ") +
                            wire::expanderName(expander);
         } else if (canReadBack(detection.board)) {
-            const Probed probed = probeWiring(bus, address, detection.board.wiring);
+            const Probed probed = probeWiring(bus, address, detection.board.wiring, wait);
             if (!probed.result) {
                 detection.result = probed.result;
                 return detection;
             }
             detection.readsBack = probed.readsBack;
             if (!probed.readsBack) {
-                const Found other = findPcfWiring(bus, address);
+                const Found other = findPcfWiring(bus, address, wait);
                 if (!other.result) {
                     detection.result = other.result;
                     return detection;
@@ -174,7 +173,7 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings) 
     } else if (expander == wire::Expander::mcp23008) {
         detection.board = wire::kNamedBoards[3].board;
     } else {
-        const Found found = findPcfWiring(bus, address);
+        const Found found = findPcfWiring(bus, address, wait);
         if (!found.result) {
             detection.result = found.result;
             return detection;

@@ -5,7 +5,9 @@
 // resynchronises the controller whatever the probes left.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "morvane/bus.h"
@@ -22,7 +24,9 @@ struct Detection {
     std::string line;
 };
 
-Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings);
+// wait sleeps for the controller (the caller counts it).
+using Wait = std::function<void(std::chrono::microseconds)>;
+Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait);
 
 // The transactions that make an MCP23008 a backpack's port: its pointer held
 // on OLAT, the latch low, then the wired pins outputs.

@@ -78,7 +78,11 @@ bool Display::reachBus() {
     }
     bus_ = std::move(opened.bus);
     address_ = opened.address;
-    const Detection detection = detectBoard(*bus_, address_, *settings_);
+    const Detection detection =
+        detectBoard(*bus_, address_, *settings_, [this](std::chrono::microseconds time) {
+            readyAt_ = std::chrono::steady_clock::now() + time;
+            payOwedWait();
+        });
     if (!detection.line.empty()) {
         opened.notes.push_back(detection.line);
     }
@@ -92,7 +96,7 @@ bool Display::reachBus() {
         }
         return false;
     }
-    if (!initialise()) {
+    if (!initialise(detection.readsBack)) {
         if (!goneLine_.empty()) {
             log_.report(goneLine_);
         }
@@ -118,9 +122,11 @@ bool Display::setUp(const wire::Board& board) {
 // Initialisation by instruction: three wake-ups reach the 8-bit interface from
 // any state, then 4-bit mode, two lines of 5x8 dots, display on, incrementing.
 // Clear comes last, so that its wait is owed to the next operation, not paid here.
-bool Display::initialise() {
+// A controller that has just read back is idle in step with 4-bit mode: its first
+// wake-up is only a high nibble, and needs no more than the second's wait.
+bool Display::initialise(bool readBack) {
     writer_.instructionNibble(kWakeNibble);
-    if (transmit(kAfterFirstWake) != Sent::yes) {
+    if (transmit(readBack ? kAfterSecondWake : kAfterFirstWake) != Sent::yes) {
         return false;
     }
     writer_.instructionNibble(kWakeNibble);

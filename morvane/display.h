@@ -41,7 +41,7 @@ private:
     void perform(const std::function<void()>& build, std::chrono::microseconds settle);
     bool reachBus();
     bool setUp(const wire::Board& board);
-    bool initialise();
+    bool initialise(bool readBack);
     Sent transmit(std::chrono::microseconds settle);
     void payOwedWait();
 
