@@ -1,17 +1,19 @@
 // What each display operation costs on the bus: transactions, bytes, time spent
 // waiting for the controller, wire time at 100 kHz, and wall time against a
-// local virtual bus. Prints a table; asserts nothing.
+// local virtual bus, for each backpack. Prints tables; asserts nothing.
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "lcdsim/core/board_text.h"
 #include "morvane/discovery.h"
 #include "morvane/display.h"
 #include "morvane/open_bus.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/wiring.h"
 
 namespace {
 
@@ -55,12 +57,11 @@ double wireMicroseconds(const Counts& c) {
                    2.0 * static_cast<double>(c.transactions));
 }
 
-}  // namespace
-
-int main() {
+// The table for one board behind the virtual bus, the wiring left to detection.
+void measure(const wire::Board& board) {
     testing_support::TempDir dir;
     const std::string socket = dir.file("lcd.sock");
-    testing_support::VirtualBus bus{socket};
+    testing_support::VirtualBus bus{socket, 0x38, board};
     testing_support::VirtualBus busAt0x27{dir.file("at-0x27.sock"), 0x27};
     testing_support::VirtualBus busWithNobody{dir.file("nobody.sock"), 0x50};
     Counts counts;
@@ -109,6 +110,7 @@ int main() {
     };
 
     constexpr int kRounds = 200;
+    std::printf("\n%s\n", lcd::boardText(board).c_str());
     std::printf("%-30s %7s %6s %10s %10s %10s %10s\n", "operation", "trans.", "bytes", "waited us",
                 "wire us", "bus us", "wall us");
     for (const Operation& op : operations) {
@@ -133,6 +135,17 @@ int main() {
                     waitedUs + wireMicroseconds(one),
                     std::chrono::duration<double, std::micro>(wall).count() / kRounds);
     }
+}
+
+}  // namespace
+
+int main() {
+    for (const wire::NamedBoard& named : wire::kNamedBoards) {
+        measure(named.board);
+    }
+    // The worst case: RW not wired on a PCF8574 board, so every wiring is tried
+    // and none reads back.
+    measure(*wire::parseBoard("rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3").board);
     std::printf(
         "\ntrans.: transactions, each one round trip on the virtual bus; bytes include each "
         "transaction's address byte (an address nobody acknowledges ends it there); bus us = "

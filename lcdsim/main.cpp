@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "lcdsim/core/board_text.h"
 #include "lcdsim/core/bus_status.h"
 #include "lcdsim/core/frame.h"
 #include "lcdsim/core/listener.h"
@@ -20,6 +21,7 @@
 #include "wire/address.h"
 #include "wire/printable.h"
 #include "wire/socket_path.h"
+#include "wire/wiring.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ struct Options {
     std::string socket = wire::defaultSocketPath();
     bool dump = false;
     bool window = true;
+    wire::Board board;
 };
 
 [[noreturn]] void usageError(const QString& message) {
@@ -53,9 +56,38 @@ std::optional<std::uint32_t> parseBusHz(const std::string& text) {
     return hz;
 }
 
+// The backpack simulated: --wiring NAME|MAP and --backlight-level, as the
+// library's MORVANE_WIRING and MORVANE_BACKLIGHT.
+const QCommandLineOption wiring("wiring",
+                                "common, rs-e-swapped, data-low, mcp23008, or a map like "
+                                "rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3.",
+                                "NAME|MAP", "common");
+const QCommandLineOption backlightLevel("backlight-level",
+                                        "high or low: the level that lights the backlight.",
+                                        "LEVEL");
+
+wire::Board boardFrom(const QCommandLineParser& parser, const QCommandLineOption& wiringOption,
+                      const QCommandLineOption& levelOption) {
+    const wire::ParsedBoard parsed = wire::parseBoard(parser.value(wiringOption).toStdString());
+    if (!parsed.board) {
+        usageError("--wiring " + parser.value(wiringOption) + ": " +
+                   QString::fromStdString(parsed.problem));
+    }
+    wire::Board board = *parsed.board;
+    if (parser.isSet(levelOption)) {
+        const auto level = wire::parseActiveHigh(parser.value(levelOption).toStdString());
+        if (!level) {
+            usageError("--backlight-level " + parser.value(levelOption) + ": high or low");
+        }
+        board.wiring.backlightActiveHigh = *level;
+    }
+    return board;
+}
+
 Options parse(const QCoreApplication& application) {
     QCommandLineParser parser;
-    parser.setApplicationDescription("The virtual display: an HD44780 module behind a PCF8574.");
+    parser.setApplicationDescription(
+        "The virtual display: an HD44780 module behind a PCF8574 or MCP23008 backpack.");
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption size(
@@ -79,6 +111,7 @@ Options parse(const QCoreApplication& application) {
     const QCommandLineOption dump("dump", "Print each new frame on stdout.");
     const QCommandLineOption noWindow("no-window", "Show no window (with --dump).");
     parser.addOptions({size, backlight, address, extraDevice, busSpeed, socket, dump, noWindow});
+    parser.addOptions({wiring, backlightLevel});
     parser.process(application);
 
     Options options;
@@ -122,6 +155,7 @@ Options parse(const QCoreApplication& application) {
     }
     options.dump = parser.isSet(dump);
     options.window = !parser.isSet(noWindow);
+    options.board = boardFrom(parser, wiring, backlightLevel);
     return options;
 }
 
@@ -156,7 +190,7 @@ int main(int argc, char* argv[]) {
         return listening.peerAlive ? 2 : 1;
     }
 
-    lcd::PacketReceiver receiver(options.address, options.extraDevices);
+    lcd::PacketReceiver receiver(options.address, options.extraDevices, options.board);
     std::unique_ptr<MainWindow> window;
     if (options.window) {
         window = std::make_unique<MainWindow>(receiver, options.geometry,
@@ -212,6 +246,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "lcdsim: the display at %s%s answers on %s\n",
                  wire::hex(options.address).c_str(), others.c_str(),
                  wire::printable(options.socket).c_str());
+    std::fprintf(stderr, "lcdsim: %s\n", lcd::boardText(options.board).c_str());
     const int code = QCoreApplication::exec();
     lcd::removeSocket(listening);
     return code;

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
+#include "lcdsim/core/board_text.h"
 #include "place_memory.h"
 
 #include "lcdsim/core/bus_status.h"

@@ -7,10 +7,17 @@
 
 namespace morvane {
 
-BusResult Bus::send(std::uint8_t address, std::span<const std::uint8_t> bytes) {
+BusResult Bus::send(std::uint8_t address, std::span<const std::uint8_t> bytes,
+                    std::optional<std::uint8_t> lead) {
+    std::vector<std::uint8_t> transaction;
     while (!bytes.empty()) {
-        const auto size = std::min(bytes.size(), kMaxTransaction);
-        if (BusResult result = write(address, bytes.first(size)); !result) {
+        const auto size = std::min(bytes.size(), kMaxTransaction - (lead ? 1 : 0));
+        transaction.clear();
+        if (lead) {
+            transaction.push_back(*lead);
+        }
+        transaction.insert(transaction.end(), bytes.begin(), bytes.begin() + size);
+        if (BusResult result = write(address, transaction); !result) {
             return result;
         }
         bytes = bytes.subspan(size);

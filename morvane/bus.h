@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ public:
 
     const std::string& device() const { return device_; }
 
-    // Sends bytes in order, in as few transactions as the limit allows.
-    BusResult send(std::uint8_t address, std::span<const std::uint8_t> bytes);
+    // Sends bytes in order, in as few transactions as the limit allows; with a
+    // lead, each transaction starts with it (a register's address).
+    BusResult send(std::uint8_t address, std::span<const std::uint8_t> bytes,
+                   std::optional<std::uint8_t> lead = std::nullopt);
 
     // One write transaction of at most kMaxTransaction bytes.
     virtual BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) = 0;

@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "morvane/board_detection.h"
 #include "wire/hd44780.h"
+#include "wire/mcp23008.h"
 
 namespace morvane {
 
@@ -74,13 +76,27 @@ bool Display::reachBus() {
         log_.report(opened.notes);
         return false;
     }
+    bus_ = std::move(opened.bus);
+    address_ = opened.address;
+    const Detection detection =
+        detectBoard(*bus_, address_, *settings_, [this](std::chrono::microseconds time) {
+            readyAt_ = std::chrono::steady_clock::now() + time;
+            payOwedWait();
+        });
+    if (!detection.line.empty()) {
+        opened.notes.push_back(detection.line);
+    }
     if (!opened.notes.empty()) {
         log_.report(opened.notes);
     }
-    bus_ = std::move(opened.bus);
-    address_ = opened.address;
-    writer_.forget();
-    if (!initialise()) {
+    if (!detection.result || !setUp(detection.board)) {
+        bus_.reset();
+        if (!detection.result) {
+            log_.report(detection.result.line);
+        }
+        return false;
+    }
+    if (!initialise(detection.readsBack)) {
         if (!goneLine_.empty()) {
             log_.report(goneLine_);
         }
@@ -89,12 +105,28 @@ bool Display::reachBus() {
     return true;
 }
 
+// The writer for the board found; an MCP23008 is made the board's port first.
+bool Display::setUp(const wire::Board& board) {
+    board_ = board;
+    writer_ = PortWriter(board.wiring);
+    if (board.expander != wire::Expander::mcp23008) {
+        return true;
+    }
+    if (BusResult result = setUpMcp23008(*bus_, address_, board.wiring); !result) {
+        log_.report(result.line);
+        return false;
+    }
+    return true;
+}
+
 // Initialisation by instruction: three wake-ups reach the 8-bit interface from
 // any state, then 4-bit mode, two lines of 5x8 dots, display on, incrementing.
 // Clear comes last, so that its wait is owed to the next operation, not paid here.
-bool Display::initialise() {
+// A controller that has just read back is idle in step with 4-bit mode: its first
+// wake-up is only a high nibble, and needs no more than the second's wait.
+bool Display::initialise(bool readBack) {
     writer_.instructionNibble(kWakeNibble);
-    if (transmit(kAfterFirstWake) != Sent::yes) {
+    if (transmit(readBack ? kAfterSecondWake : kAfterFirstWake) != Sent::yes) {
         return false;
     }
     writer_.instructionNibble(kWakeNibble);
@@ -114,7 +146,12 @@ Display::Sent Display::transmit(std::chrono::microseconds settle) {
     const std::vector<std::uint8_t> bytes = writer_.take();
     goneLine_.clear();
     payOwedWait();
-    if (BusResult result = bus_->send(address_, bytes); !result) {
+    // An MCP23008's pointer stays on OLAT: each transaction names it, then every
+    // byte after it is the port.
+    const std::optional<std::uint8_t> lead = board_.expander == wire::Expander::mcp23008
+                                                 ? std::optional(wire::mcp23008::kOlat)
+                                                 : std::nullopt;
+    if (BusResult result = bus_->send(address_, bytes, lead); !result) {
         bus_.reset();
         if (result.status == BusStatus::gone) {
             goneLine_ = result.line;  // said only if reaching it anew fails too

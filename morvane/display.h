@@ -40,7 +40,8 @@ private:
     // turns out to have gone, reaches it anew and carries the operation out there.
     void perform(const std::function<void()>& build, std::chrono::microseconds settle);
     bool reachBus();
-    bool initialise();
+    bool setUp(const wire::Board& board);
+    bool initialise(bool readBack);
     Sent transmit(std::chrono::microseconds settle);
     void payOwedWait();
 
@@ -50,6 +51,7 @@ private:
     std::optional<Settings> settings_;  // empty until the first init
     std::unique_ptr<Bus> bus_;
     std::uint8_t address_ = 0;  // where the display answers on bus_
+    wire::Board board_;
     PortWriter writer_;
     std::chrono::steady_clock::time_point readyAt_{};
     std::chrono::nanoseconds waited_{};

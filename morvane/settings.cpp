@@ -3,9 +3,18 @@
 #include <cstdlib>
 
 #include "wire/address.h"
+#include "wire/printable.h"
 #include "wire/socket_path.h"
 
 namespace morvane {
+
+namespace {
+
+void addProblem(Settings& settings, const std::string& problem) {
+    settings.problem += (settings.problem.empty() ? "" : "; ") + problem;
+}
+
+}  // namespace
 
 Settings readSettings(std::int32_t callerAddress) {
     Settings settings;
@@ -16,8 +25,24 @@ Settings readSettings(std::int32_t callerAddress) {
             settings.address = *parsed.address;
             settings.addressSet = true;
         } else {
-            settings.problem = std::string("MORVANE_ADDRESS=") + address + " is " + parsed.problem +
-                               "; it is left unused";
+            addProblem(settings, std::string("MORVANE_ADDRESS=") + address + " is " +
+                                     parsed.problem + "; it is left unused");
+        }
+    }
+    if (const char* wiring = std::getenv("MORVANE_WIRING"); wiring && *wiring) {
+        const wire::ParsedBoard parsed = wire::parseBoard(wiring);
+        if (parsed.board) {
+            settings.board = parsed.board;
+        } else {
+            addProblem(settings, "MORVANE_WIRING=" + wire::printable(wiring) + " is " +
+                                     parsed.problem + "; the wiring is found by reading back");
+        }
+    }
+    if (const char* level = std::getenv("MORVANE_BACKLIGHT"); level && *level) {
+        settings.backlightActiveHigh = wire::parseActiveHigh(level);
+        if (!settings.backlightActiveHigh) {
+            addProblem(settings, "MORVANE_BACKLIGHT=" + wire::printable(level) +
+                                     " is neither high nor low; it is left unused");
         }
     }
     if (const char* device = std::getenv("MORVANE_DEVICE"); device && *device) {

@@ -10,6 +10,7 @@ using namespace std::chrono_literals;
 
 // Instructions (D7..D0) and their flags.
 inline constexpr std::uint8_t kClearDisplay = 0x01;  // blanks DDRAM, address 0, increment
+inline constexpr std::uint8_t kReturnHome = 0x02;    // address 0; runs as long as clear
 inline constexpr std::uint8_t kEntryModeSet = 0x04;
 inline constexpr std::uint8_t kEntryIncrement = 0x02;  // address counter counts up
 inline constexpr std::uint8_t kDisplayControl = 0x08;
@@ -20,6 +21,10 @@ inline constexpr std::uint8_t kEightBitInterface = 0x10;
 inline constexpr std::uint8_t kTwoLines = 0x08;  // 5x8 dots: font bit left clear
 inline constexpr std::uint8_t kSetDdramAddress = 0x80;
 inline constexpr std::uint8_t kDdramAddressMask = 0x7F;
+
+// Reading with RS low gives the busy flag and the address counter.
+inline constexpr std::uint8_t kBusyFlag = 0x80;
+inline constexpr std::uint8_t kAddressCounterMask = 0x7F;
 
 // The high nibble that, sent alone, wakes the interface whatever state it is in.
 inline constexpr std::uint8_t kWakeNibble = (kFunctionSet | kEightBitInterface) >> 4;
@@ -32,5 +37,6 @@ inline constexpr auto kAfterSecondWake = 100us;
 // Clear display runs this long; every other instruction takes 37 us, less than
 // one byte's transfer even at 400 kHz, so needs no wait of its own.
 inline constexpr auto kClearTime = 1520us;
+inline constexpr auto kReturnHomeTime = 1520us;
 
 }  // namespace wire::hd44780

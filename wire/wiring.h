@@ -1,9 +1,13 @@
 // How a backpack's expander pins reach the controller: which pin is RS, RW, E,
-// each of D4-D7 and the backlight, and the backlight's active level.
+// each of D4-D7 and the backlight, and the backlight's active level; and the
+// boards sold with each.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace wire {
 
@@ -12,7 +16,7 @@ struct Wiring {
     std::uint8_t rw = 0;  // 0: not wired (held low on the board)
     std::uint8_t enable = 0;
     std::array<std::uint8_t, 4> data{};  // D4, D5, D6, D7
-    std::uint8_t backlight = 0;          // 0: not wired
+    std::uint8_t backlight = 0;          // 0: not wired (always lit)
     bool backlightActiveHigh = true;
 
     // The port value that puts nibble on D4-D7 with the given RS and E, RW low.
@@ -35,6 +39,11 @@ struct Wiring {
         }
         return value;
     }
+    // The port value for reading with RW high: D4-D7 written high, so that a
+    // quasi-bidirectional pin reads what the controller drives on it.
+    constexpr std::uint8_t readPort(bool rsHigh, bool enableHigh, bool backlightOn) const {
+        return static_cast<std::uint8_t>(port(rsHigh, 0x0F, enableHigh, backlightOn) | rw);
+    }
     // The nibble D4-D7 carry in a port value.
     constexpr std::uint8_t nibble(std::uint8_t port) const {
         std::uint8_t value = 0;
@@ -45,13 +54,69 @@ struct Wiring {
         }
         return value;
     }
+    constexpr std::uint8_t dataMask() const { return data[0] | data[1] | data[2] | data[3]; }
     constexpr bool backlightOn(std::uint8_t port) const {
-        return backlight && static_cast<bool>(port & backlight) == backlightActiveHigh;
+        return !backlight || static_cast<bool>(port & backlight) == backlightActiveHigh;
     }
+    constexpr bool operator==(const Wiring&) const = default;
 };
 
 // The PCF8574 backpack most modules at 0x27 and 0x3F carry:
 // P0 RS, P1 RW, P2 E, P3 backlight (on high), P4-P7 D4-D7.
 inline constexpr Wiring kCommonWiring{0x01, 0x02, 0x04, {0x10, 0x20, 0x40, 0x80}, 0x08, true};
+// P0 E, P1 RW, P2 RS, P3 backlight (on high), P4-P7 D4-D7.
+inline constexpr Wiring kRsESwappedWiring{0x04, 0x02, 0x01, {0x10, 0x20, 0x40, 0x80}, 0x08, true};
+// Some boards at 0x20: P0-P3 D4-D7, P4 E, P5 RW, P6 RS, P7 backlight (on low).
+inline constexpr Wiring kDataLowWiring{0x40, 0x20, 0x10, {0x01, 0x02, 0x04, 0x08}, 0x80, false};
+// Adafruit's MCP23008 backpack: GP1 RS, GP2 E, GP3-GP6 D4-D7, GP7 backlight
+// (on high); RW is tied low, so the controller cannot be read.
+inline constexpr Wiring kMcp23008Wiring{0x02, 0x00, 0x04, {0x08, 0x10, 0x20, 0x40}, 0x80, true};
+
+enum class Expander { pcf8574, mcp23008 };
+
+// A backpack: its expander and how the expander's pins are wired.
+struct Board {
+    Expander expander = Expander::pcf8574;
+    Wiring wiring = kCommonWiring;
+    constexpr bool operator==(const Board&) const = default;
+};
+
+struct NamedBoard {
+    std::string_view name;
+    Board board;
+};
+
+// The boards known by name; the PCF8574 ones in the order detection tries them.
+inline constexpr std::array<NamedBoard, 4> kNamedBoards{{
+    {"common", {Expander::pcf8574, kCommonWiring}},
+    {"rs-e-swapped", {Expander::pcf8574, kRsESwappedWiring}},
+    {"data-low", {Expander::pcf8574, kDataLowWiring}},
+    {"mcp23008", {Expander::mcp23008, kMcp23008Wiring}},
+}};
+
+struct ParsedBoard {
+    std::optional<Board> board;
+    std::string problem;  // why text names no board, as a phrase
+};
+
+// One of the names above, or a map of pins, as on a board's pin table:
+//   rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3
+// Pins are P0-P7 on a PCF8574, GP0-GP7 on an MCP23008 (a bare 0-7 is a PCF8574's);
+// rw=none and bl=none say the pin is not wired; bl=P7:low, a backlight lit low.
+ParsedBoard parseBoard(std::string_view text);
+
+// The name a board is known by, whatever its backlight level, or its map in the
+// syntax above.
+std::string boardName(const Board& board);
+
+constexpr const char* expanderName(Expander expander) {
+    return expander == Expander::mcp23008 ? "MCP23008" : "PCF8574";
+}
+
+// "high" or "low", for MORVANE_BACKLIGHT and --backlight-level.
+std::optional<bool> parseActiveHigh(std::string_view text);
+constexpr const char* levelName(bool activeHigh) {
+    return activeHigh ? "high" : "low";
+}
 
 }  // namespace wire

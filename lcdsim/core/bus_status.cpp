@@ -1,5 +1,6 @@
 #include "lcdsim/core/bus_status.h"
 
+#include "lcdsim/core/board_text.h"
 #include "wire/address.h"
 
 namespace lcd {
@@ -18,6 +19,7 @@ std::string statusLine(const PacketReceiver& receiver) {
     if (!receiver.extraDevices().empty()) {
         text += " · other devices at " + addressList(receiver.extraDevices());
     }
+    text += " · " + boardText(receiver.module().board());
     text += " · " + std::to_string(receiver.transactions()) + " transactions, " +
             std::to_string(receiver.bytes()) + " bytes";
     if (const auto nobody = receiver.unanswered()) {

@@ -18,8 +18,9 @@ class PacketReceiver {
 public:
     // extraDevices: addresses where something that is not a display acknowledges:
     // it takes every byte written and ignores it, and reads give 0xFF.
-    explicit PacketReceiver(std::uint8_t address, std::set<std::uint8_t> extraDevices = {})
-        : address_(address), extraDevices_(std::move(extraDevices)) {}
+    explicit PacketReceiver(std::uint8_t address, std::set<std::uint8_t> extraDevices = {},
+                            wire::Board board = {})
+        : module_(board), address_(address), extraDevices_(std::move(extraDevices)) {}
 
     // One request in; its answer, to send back to the client that asked.
     std::vector<std::uint8_t> take(std::span<const std::uint8_t> packet);

@@ -39,6 +39,36 @@ void Controller::latch(bool rs, std::uint8_t dataLines) {
     execute(rs, value);
 }
 
+// The interface's nibble phase is one for writes and reads alike, as on the chip:
+// a read's first half stands where a write's high nibble would.
+std::uint8_t Controller::output(bool rs) const {
+    const std::uint8_t value = readValue(rs);
+    if (eightBit_) {
+        return value;
+    }
+    return pendingHighNibble_ ? static_cast<std::uint8_t>(value << 4) : value & 0xF0;
+}
+
+void Controller::endRead(bool rs) {
+    if (!eightBit_) {
+        if (!pendingHighNibble_) {
+            pendingHighNibble_ = 0;
+            return;
+        }
+        pendingHighNibble_.reset();
+    }
+    if (rs) {
+        moveAddress(increment_);
+    }
+}
+
+std::uint8_t Controller::readValue(bool rs) const {
+    if (!rs) {
+        return address_ & (addressInCgram_ ? 0x3F : 0x7F);
+    }
+    return addressInCgram_ ? cgram_[address_ & 0x3F] : ddram_[address_ & 0x7F];
+}
+
 void Controller::execute(bool rs, std::uint8_t value) {
     if (rs) {
         writeData(value);

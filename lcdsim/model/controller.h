@@ -31,6 +31,13 @@ public:
     // One falling edge of E with RW low. dataLines holds D7..D0; in 4-bit mode
     // only D7..D4 are read.
     void latch(bool rs, std::uint8_t dataLines);
+    // What the controller drives on D7..D0 while E is high with RW high: with RS
+    // low the busy flag (never set: the model completes at once) and the address
+    // counter, with RS high the RAM at the counter. In 4-bit mode D7..D4 carry the
+    // high nibble on the first pulse, the low nibble on the second.
+    std::uint8_t output(bool rs) const;
+    // E's falling edge ending a read; a whole data read moves the counter.
+    void endRead(bool rs);
 
     // Called with each completed write: an instruction (rs false) or a data byte.
     std::function<void(bool rs, std::uint8_t value)> onWrite;
@@ -48,6 +55,7 @@ private:
     void execute(bool rs, std::uint8_t value);
     void instruction(std::uint8_t value);
     void writeData(std::uint8_t value);
+    std::uint8_t readValue(bool rs) const;
     void clear();
     void moveAddress(bool increment);
     void shiftDisplay(bool left);
@@ -66,7 +74,7 @@ private:
     bool blinkOn_ = false;
     bool eightBit_ = true;
     bool twoLines_ = false;
-    std::optional<std::uint8_t> pendingHighNibble_;
+    std::optional<std::uint8_t> pendingHighNibble_;  // a write's, or a read's first half
 };
 
 }  // namespace lcd

@@ -2,24 +2,68 @@
 
 namespace lcd {
 
+Module::Module(wire::Board board) : board_(board) {
+    levels_ = expanderLevels();
+    follow(levels_);
+}
+
 void Module::portWrite(std::uint8_t port) {
-    // The controller latches on E's falling edge what was set up while E was high.
-    const bool fallingEdge = (port_ & kEnable) && !(port & kEnable);
-    if (fallingEdge && !(port_ & kRw)) {
-        controller_.latch(port_ & kRs, port_ & 0xF0);
-    }
-    port_ = port;
+    receive(std::span<const std::uint8_t>(&port, 1));
 }
 
 void Module::receive(std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t byte : bytes) {
-        portWrite(byte);
+    if (mcp()) {
+        mcp_.write(bytes, [this] { follow(mcp_.levels()); });
+        return;
     }
+    for (const std::uint8_t byte : bytes) {
+        pcf_.write(byte);
+        follow(pcf_.levels());
+    }
+}
+
+std::uint8_t Module::portRead() {
+    return mcp() ? mcp_.read(drivenLevels(), drivenMask())
+                 : pcf_.read(drivenLevels(), drivenMask());
 }
 
 void Module::powerCycle() {
     controller_.powerOn();
-    port_ = 0xFF;
+    pcf_.powerOn();
+    mcp_.powerOn();
+    output_.reset();
+    levels_ = expanderLevels();
+    follow(levels_);
+}
+
+void Module::follow(std::uint8_t levels) {
+    const wire::Wiring& w = board_.wiring;
+    const bool readBefore = w.rw && (levels_ & w.rw);
+    // The controller acts on E's falling edge with what was set up while E was high.
+    if ((levels_ & w.enable) && !(levels & w.enable)) {
+        if (readBefore) {
+            controller_.endRead(levels_ & w.rs);
+        } else {
+            controller_.latch(levels_ & w.rs, static_cast<std::uint8_t>(w.nibble(levels_) << 4));
+        }
+    }
+    levels_ = levels;
+    output_.reset();
+    if (w.rw && (levels & w.rw) && (levels & w.enable)) {
+        output_ = controller_.output(levels & w.rs);
+    }
+}
+
+std::uint8_t Module::drivenMask() const {
+    return output_ ? board_.wiring.dataMask() : 0;
+}
+
+std::uint8_t Module::drivenLevels() const {
+    if (!output_) {
+        return 0;
+    }
+    const auto nibble = static_cast<std::uint8_t>(*output_ >> 4);
+    return board_.wiring.port(false, nibble, false, true) & board_.wiring.dataMask();
 }
 
 }  // namespace lcd

@@ -1,38 +1,62 @@
-// A character module as it hangs on the bus: a PCF8574 port expander wired to an
-// HD44780 (P0 = RS, P1 = RW, P2 = E, P3 = backlight, P4..P7 = D4..D7).
+// A character module as it hangs on the bus: a port expander (a PCF8574, or an
+// MCP23008) whose pins reach an HD44780 through a board's wiring (wire/wiring.h).
+// The controller sees the pins' levels: E's falling edge latches a write with RW
+// low, and with RW and E high it drives D4-D7 for the expander to read.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "lcdsim/model/controller.h"
+#include "lcdsim/model/mcp23008.h"
+#include "lcdsim/model/pcf8574.h"
+#include "wire/wiring.h"
 
 namespace lcd {
 
 class Module {
 public:
-    // One byte written to the port expander.
+    explicit Module(wire::Board board = {wire::Expander::pcf8574, wire::kCommonWiring});
+
+    // One byte written to a PCF8574 (on an MCP23008, a one-byte transaction).
     void portWrite(std::uint8_t port);
     // The bytes of one I2C write transaction addressed to this module.
     void receive(std::span<const std::uint8_t> bytes);
-    // One byte read from the port expander: its pins, each written high held up
-    // weakly, so a pin reads what drives it.
-    std::uint8_t portRead() const { return port_; }
-    // Pulling the supply: the expander's pins float high, the controller resets.
+    // One byte of a read transaction: a PCF8574's pins, or the MCP23008's
+    // register at its pointer.
+    std::uint8_t portRead();
+    // Pulling the supply: the expander as at power-on, the controller reset.
     void powerCycle();
 
-    bool backlight() const { return port_ & kBacklight; }
+    bool backlight() const { return board_.wiring.backlightOn(levels_); }
+    const wire::Board& board() const { return board_; }
     Controller& controller() { return controller_; }
     const Controller& controller() const { return controller_; }
+    const Mcp23008& mcp23008() const { return mcp_; }
 
-    static constexpr std::uint8_t kRs = 0x01;
-    static constexpr std::uint8_t kRw = 0x02;
-    static constexpr std::uint8_t kEnable = 0x04;
-    static constexpr std::uint8_t kBacklight = 0x08;
+    // The common wiring's pins, for feeding the default module by hand.
+    static constexpr std::uint8_t kRs = wire::kCommonWiring.rs;
+    static constexpr std::uint8_t kRw = wire::kCommonWiring.rw;
+    static constexpr std::uint8_t kEnable = wire::kCommonWiring.enable;
+    static constexpr std::uint8_t kBacklight = wire::kCommonWiring.backlight;
 
 private:
+    bool mcp() const { return board_.expander == wire::Expander::mcp23008; }
+    std::uint8_t expanderLevels() const { return mcp() ? mcp_.levels() : pcf_.levels(); }
+    // The controller's part in a change of the pins' levels.
+    void follow(std::uint8_t levels);
+    // The pins the controller drives while read, and their levels.
+    std::uint8_t drivenMask() const;
+    std::uint8_t drivenLevels() const;
+
+    wire::Board board_;
     Controller controller_;
-    std::uint8_t port_ = 0xFF;  // the PCF8574's pins are high after power-on
+    Pcf8574 pcf_;
+    Mcp23008 mcp_;
+    std::uint8_t levels_ = 0;
+    std::optional<std::uint8_t> output_;  // D7..D0 while the controller is read
 };
 
 }  // namespace lcd

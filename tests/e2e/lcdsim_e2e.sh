@@ -46,13 +46,18 @@ expect_frame() { expect_output "$1" last_frame; }
 blank16='|                |'
 case $case_name in
 five_operations)
-    # Every frame, in order: power-on, initialised, then one for each change.
+    # Every frame, in order: power-on, the wiring's detection, initialised, then one
+    # for each change. Detection moves the counter as on a real module: the pins'
+    # power-on state (RW and E high) is a read that ends when E first falls, then
+    # the probe sets an address off the glass.
     start
     "$drive" init print:Hello pos:64 print:World cursor:1 cursor:0 \
         "print:$(printf '\xe0\x5c\x7e')" cls
     frame() { printf '%s\n%s\ncursor %s\n\n' "$1" "$2" "$3"; }
     expected=$(
         frame "$blank16" "$blank16" "0,0 off display off"
+        frame "$blank16" "$blank16" "0,1 off display off"
+        frame "$blank16" "$blank16" "- off display off"
         frame "$blank16" "$blank16" "0,0 off display on"
         frame "|Hello           |" "$blank16" "0,5 off display on"
         frame "|Hello           |" "$blank16" "1,0 off display on"
@@ -217,9 +222,11 @@ extra_devices)
         fail "the start line does not name the other devices"
     # A driver pointed at another device is acknowledged, and nothing shows.
     MORVANE_ADDRESS=0x27 "$drive" init print:elsewhere
-    # Reads of another device give 0xFF; the display's give its port, as it powered on.
+    # Reads of another device give 0xFF; the display's give its pins as it powered
+    # on: all high, but D7-D4, which the controller drives with the high nibble
+    # of a blank (0x20), RS, RW and E being high.
     answers=$("$noise" "$socket" talk a10300 a0ff00 4f0100 710100 a20100)
-    expected=$'00ffffff\n00\n00ff\n00ff\n01'
+    expected=$'00ffffff\n00\n00ff\n002f\n01'
     [ "$answers" = "$expected" ] || fail "answers:"$'\n'"$answers"
     expect_output 1 grep -c "nothing answers at 0x51" "$work/err"
     grep -q "nothing answers at 0x27" "$work/err" && fail "0x27 is there"
@@ -278,6 +285,53 @@ size_16x1_layouts)
     start --size 16x1-one-line
     "$drive" init print:abcdefghijklmnop pos:64 print:gone pos:15
     expect_frame "|abcdefghijklmnop|"$'\n'"cursor 0,15 off display on"
+    ;;
+wiring_*)
+    # One row per case: lcdsim's board, the library's settings, what the glass
+    # shows after init and print:Hello, and the line LCD_Init says (after the
+    # device; empty for the common board found by reading back).
+    custom=rs=P4,rw=P5,e=P6,d4=P0,d5=P1,d6=P2,d7=P3,bl=P7
+    no_rw=rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3
+    hello='|Hello           |'
+    at='display at 0x38, wiring'
+    unread='a backpack answers at 0x38 but no display reads back through it: check the display'"'"'s power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); driving it as wiring common, backlight on high'
+    IFS='|' read -r sim_wiring sim_level env_wiring env_level glass line < <(
+        case ${case_name#wiring_} in
+        common_detected) echo "common||||h|" ;;
+        common_named) echo "common||common||h|$at common (MORVANE_WIRING), backlight on high, reads back" ;;
+        rs_e_swapped_detected) echo "rs-e-swapped||||h|$at rs-e-swapped, backlight on high, reads back" ;;
+        rs_e_swapped_named) echo "rs-e-swapped||rs-e-swapped||h|$at rs-e-swapped (MORVANE_WIRING), backlight on high, reads back" ;;
+        data_low_detected) echo "data-low||||h|$at data-low, backlight on low, reads back" ;;
+        data_low_named) echo "data-low||data-low||h|$at data-low (MORVANE_WIRING), backlight on low, reads back" ;;
+        mcp23008_detected) echo "mcp23008||||h|$at mcp23008, backlight on high, cannot read back (RW not wired)" ;;
+        mcp23008_named) echo "mcp23008||mcp23008||h|$at mcp23008 (MORVANE_WIRING), backlight on high, cannot read back (RW not wired)" ;;
+        common_backlight_low) echo "common|low||low|h|$at common, backlight on low (MORVANE_BACKLIGHT), reads back" ;;
+        data_low_backlight_high) echo "data-low|high|data-low|high|h|$at data-low (MORVANE_WIRING), backlight on high (MORVANE_BACKLIGHT), reads back" ;;
+        map_named) echo "$custom||$custom||h|$at $custom (MORVANE_WIRING), backlight on high, reads back" ;;
+        map_detected) echo "$custom||||g|$unread" ;;
+        cannot_read_back) echo "$no_rw||||h|$unread" ;;
+        wrong_named) echo "data-low||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring data-low reads back" ;;
+        wrong_expander) echo "mcp23008||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is an MCP23008" ;;
+        wrong_pcf_named_mcp) echo "common||mcp23008||g|$at mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is a PCF8574" ;;
+        *) echo "unknown" ;;
+        esac
+    )
+    [ "$sim_wiring" != unknown ] || { echo "unknown case $case_name"; exit 2; }
+    start --wiring "$sim_wiring" ${sim_level:+--backlight-level "$sim_level"}
+    grep -q "^lcdsim: $( [ "$sim_wiring" = mcp23008 ] && echo MCP23008 || echo PCF8574), wiring " "$work/err" ||
+        fail "lcdsim did not say which board it simulates"
+    env ${env_wiring:+MORVANE_WIRING=$env_wiring} ${env_level:+MORVANE_BACKLIGHT=$env_level} \
+        "$drive" init print:Hello 2>"$work/driver"
+    said=$(cat "$work/driver")
+    [ "$said" = "${line:+morvane: $socket: $line}" ] || fail "the library said: $said"
+    if [ "$glass" = h ]; then
+        first_row() { last_frame | head -1; }
+        expect_output "$hello" first_row
+    else
+        # Bytes for another wiring: never the text, as on a real module. lcdsim
+        # writes each frame before it answers, so the dump is complete here.
+        [ "$(last_frame | head -1)" != "$hello" ] || fail "a mismatched wiring showed the text"
+    fi
     ;;
 *)
     echo "unknown case $case_name"

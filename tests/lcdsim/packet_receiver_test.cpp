@@ -65,16 +65,20 @@ TEST_F(BusWithOtherDevices, OnlyAnAddressNobodyAnswersIsReportedUnanswered) {
 TEST_F(BusWithOtherDevices, StatusLineNamesTheOtherDevices) {
     receiver.take(Bytes{framing::writeHeader(0x38), 0x08, 0x0C});
     EXPECT_EQ(lcd::statusLine(receiver),
-              "answers at 0x38 · other devices at 0x50, 0x68 · 1 transactions, 3 bytes");
+              "answers at 0x38 · other devices at 0x50, 0x68 · PCF8574, wiring common, backlight "
+              "on high · 1 transactions, 3 bytes");
     receiver.take(Bytes{framing::writeHeader(0x27)});
     EXPECT_EQ(lcd::statusLine(receiver),
-              "answers at 0x38 · other devices at 0x50, 0x68 · 2 transactions, 4 bytes · "
+              "answers at 0x38 · other devices at 0x50, 0x68 · PCF8574, wiring common, backlight "
+              "on high · 2 transactions, 4 bytes · "
               "nothing answers at 0x27");
 }
 
 TEST(StatusLine, WithoutOtherDevicesNamesTheDisplayOnly) {
     const lcd::PacketReceiver receiver(0x27);
-    EXPECT_EQ(lcd::statusLine(receiver), "answers at 0x27 · 0 transactions, 0 bytes");
+    EXPECT_EQ(
+        lcd::statusLine(receiver),
+        "answers at 0x27 · PCF8574, wiring common, backlight on high · 0 transactions, 0 bytes");
 }
 
 }  // namespace

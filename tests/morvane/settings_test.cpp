@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "wire/socket_path.h"
 
@@ -61,5 +63,48 @@ TEST(DefaultSocketPath, FollowsTheRuntimeDirectory) {
     EXPECT_TRUE(settings.defaultDevice);
     EXPECT_EQ(settings.device, wire::defaultSocketPath());
 }
+
+struct BoardCase {
+    const char* wiring;     // MORVANE_WIRING; nullptr: not set
+    const char* backlight;  // MORVANE_BACKLIGHT; nullptr: not set
+    std::optional<wire::Board> board;
+    std::optional<bool> activeHigh;
+    const char* problem;  // the start of the line said, or ""
+};
+
+void PrintTo(const BoardCase& c, std::ostream* os) {
+    *os << (c.wiring ? c.wiring : "unset") << " / " << (c.backlight ? c.backlight : "unset");
+}
+
+class BoardSetting : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(BoardSetting, NamesTheWiringOrLeavesItToDetection) {
+    const BoardCase& c = GetParam();
+    ::unsetenv("MORVANE_ADDRESS");
+    for (const auto& [name, value] :
+         {std::pair{"MORVANE_WIRING", c.wiring}, std::pair{"MORVANE_BACKLIGHT", c.backlight}}) {
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    const morvane::Settings settings = morvane::readSettings(112);
+    EXPECT_EQ(settings.board, c.board);
+    EXPECT_EQ(settings.backlightActiveHigh, c.activeHigh);
+    EXPECT_EQ(settings.problem.substr(0, std::string(c.problem).size()), c.problem);
+    EXPECT_EQ(settings.problem.empty(), std::string(c.problem).empty()) << settings.problem;
+    ::unsetenv("MORVANE_WIRING");
+    ::unsetenv("MORVANE_BACKLIGHT");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BoardSetting,
+    ::testing::Values(BoardCase{nullptr, nullptr, std::nullopt, std::nullopt, ""},
+                      BoardCase{"data-low", nullptr, wire::kNamedBoards[2].board, std::nullopt, ""},
+                      BoardCase{"mcp23008", "low", wire::kNamedBoards[3].board, false, ""},
+                      BoardCase{nullptr, "high", std::nullopt, true, ""},
+                      // A wiring that cannot be used is said, control characters made visible,
+                      // and the wiring is found by reading back instead.
+                      BoardCase{"comon\n", nullptr, std::nullopt, std::nullopt,
+                                "MORVANE_WIRING=comon\\n is not a wiring name"},
+                      BoardCase{"common", "on", wire::kNamedBoards[0].board, std::nullopt,
+                                "MORVANE_BACKLIGHT=on is neither high nor low"}));
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 namespace testing_support {
 
-VirtualBus::VirtualBus(std::string socketPath, std::uint8_t address)
-    : path_(std::move(socketPath)), receiver_(address) {
+VirtualBus::VirtualBus(std::string socketPath, std::uint8_t address, wire::Board board)
+    : path_(std::move(socketPath)), receiver_(address, {}, board) {
     const lcd::Listening listening = lcd::listenOn(path_);
     listener_ = listening.fd;
     if (listener_ < 0 || ::pipe2(wakeup_, O_CLOEXEC) < 0) {

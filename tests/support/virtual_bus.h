@@ -25,7 +25,8 @@ struct Packet {
 
 class VirtualBus {
 public:
-    explicit VirtualBus(std::string socketPath, std::uint8_t address = 0x38);
+    explicit VirtualBus(std::string socketPath, std::uint8_t address = 0x38,
+                        wire::Board board = {});
     ~VirtualBus();
     VirtualBus(const VirtualBus&) = delete;
     VirtualBus& operator=(const VirtualBus&) = delete;

@@ -1,0 +1,223 @@
+#include "morvane/board_detection.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "wire/address.h"
+#include "wire/hd44780.h"
+#include "wire/mcp23008.h"
+
+namespace morvane {
+
+namespace {
+
+using namespace wire::hd44780;
+namespace mcp = wire::mcp23008;
+
+// A DDRAM address valid in one-line mode, with both nibbles unlike the 0x0 and
+// 0xF that pins nobody drives read.
+constexpr std::uint8_t kProbeAddress = 0x35;
+
+struct Asked {
+    BusResult result;
+    std::optional<wire::Expander> expander;
+};
+
+// A one-byte write points an MCP23008 at IODIR; to a PCF8574 it is the port,
+// all pins low: E stays low under every wiring, so the controller takes nothing.
+// A PCF8574 then reads 0 (a pin written 0 reads 0); IODIR is 0xFF at power-on,
+// and never 0 once set up here, as the unwired GP0 stays an input.
+Asked askExpander(Bus& bus, std::uint8_t address) {
+    const std::uint8_t pointer[] = {mcp::kIodir};
+    if (BusResult written = bus.write(address, pointer); !written) {
+        return {written, {}};
+    }
+    std::uint8_t value[1] = {};
+    if (BusResult read = bus.read(address, value); !read) {
+        return {read, {}};
+    }
+    return {{}, value[0] ? wire::Expander::mcp23008 : wire::Expander::pcf8574};
+}
+
+struct Probed {
+    BusResult result;
+    bool readsBack = false;
+};
+
+// Through a PCF8574 wired as w: the three wake-ups and 4-bit mode bring the
+// controller to a known interface whatever state it is in, a set-address gives
+// it a known counter, and reading the busy flag and counter (two nibbles)
+// gives that address back only when every pin is where w says.
+Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w, const Wait& wait) {
+    std::vector<std::uint8_t> bytes;
+    const auto nibble = [&](std::uint8_t value) {
+        bytes.push_back(w.port(false, value, true, true));
+        bytes.push_back(w.port(false, value, false, true));
+    };
+    const auto send = [&] {
+        const BusResult result = bus.write(address, bytes);
+        bytes.clear();
+        return result;
+    };
+    std::array<std::uint8_t, 2> nibbles{};
+    // Asking the expander left every pin low: RS and RW are set for the first E pulse.
+    nibble(kWakeNibble);
+    if (BusResult r = send(); !r) {
+        return {r};
+    }
+    // The first wake-up may complete a half-sent instruction; the longest it can
+    // make is a return home, and the controller hears nothing until it is done.
+    wait(kReturnHomeTime);
+    nibble(kWakeNibble);
+    nibble(kWakeNibble);
+    nibble(kFourBitNibble);
+    nibble((kSetDdramAddress | kProbeAddress) >> 4);
+    nibble(kProbeAddress & 0x0F);
+    bytes.push_back(w.readPort(false, false, true));  // RW settles before E rises
+    for (std::uint8_t& read : nibbles) {
+        bytes.push_back(w.readPort(false, true, true));
+        if (BusResult r = send(); !r) {
+            return {r};
+        }
+        std::uint8_t pins[1] = {};
+        if (BusResult r = bus.read(address, pins); !r) {
+            return {r};
+        }
+        read = w.nibble(pins[0]);
+        bytes.push_back(w.readPort(false, false, true));  // E falls while RW is still high
+    }
+    bytes.push_back(w.port(false, 0, false, true));
+    if (BusResult r = send(); !r) {
+        return {r};
+    }
+    const auto value = static_cast<std::uint8_t>(nibbles[0] << 4 | nibbles[1]);
+    return {{}, !(value & kBusyFlag) && (value & kAddressCounterMask) == kProbeAddress};
+}
+
+struct Found {
+    BusResult result;
+    std::optional<wire::Board> board;
+};
+
+// The first named PCF8574 wiring that reads back.
+Found findPcfWiring(Bus& bus, std::uint8_t address, const Wait& wait) {
+    for (const wire::NamedBoard& named : wire::kNamedBoards) {
+        if (named.board.expander != wire::Expander::pcf8574) {
+            continue;
+        }
+        const Probed probed = probeWiring(bus, address, named.board.wiring, wait);
+        if (!probed.result) {
+            return {probed.result, {}};
+        }
+        if (probed.readsBack) {
+            return {{}, named.board};
+        }
+    }
+    return {};
+}
+
+bool canReadBack(const wire::Board& board) {
+    return board.expander == wire::Expander::pcf8574 && board.wiring.rw;
+}
+
+std::string describe(const wire::Board& board, const Settings& settings) {
+    std::string text =
+        "wiring " + wire::boardName(board) + (settings.board ? " (MORVANE_WIRING)" : "");
+    if (board.wiring.backlight) {
+        text += std::string(", backlight on ") + wire::levelName(board.wiring.backlightActiveHigh) +
+                (settings.backlightActiveHigh ? " (MORVANE_BACKLIGHT)" : "");
+    }
+    return text;
+}
+
+constexpr const char* kCannotReadBack = "cannot read back (RW not wired)";
+
+}  // namespace
+
+Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait) {
+    Detection detection;
+    const std::string where = bus.device() + ": ";
+    const std::string at = "display at " + wire::hex(address) + ", ";
+    const Asked asked = askExpander(bus, address);
+    if (!asked.result) {
+        detection.result = asked.result;
+        return detection;
+    }
+    const wire::Expander expander = *asked.expander;
+    std::string disagreement;
+    if (settings.board) {
+        detection.board = *settings.board;
+        if (detection.board.expander != expander) {
+            disagreement = std::string("the expander is ") +
+                           (expander == wire::Expander::mcp23008 ? "an " : "a ") +
+                           wire::expanderName(expander);
+        } else if (canReadBack(detection.board)) {
+            const Probed probed = probeWiring(bus, address, detection.board.wiring, wait);
+            if (!probed.result) {
+                detection.result = probed.result;
+                return detection;
+            }
+            detection.readsBack = probed.readsBack;
+            if (!probed.readsBack) {
+                const Found other = findPcfWiring(bus, address, wait);
+                if (!other.result) {
+                    detection.result = other.result;
+                    return detection;
+                }
+                disagreement = other.board
+                                   ? "wiring " + wire::boardName(*other.board) + " reads back"
+                                   : "no wiring reads back";
+            }
+        }
+    } else if (expander == wire::Expander::mcp23008) {
+        detection.board = wire::kNamedBoards[3].board;
+    } else {
+        const Found found = findPcfWiring(bus, address, wait);
+        if (!found.result) {
+            detection.result = found.result;
+            return detection;
+        }
+        detection.readsBack = found.board.has_value();
+        if (found.board) {
+            detection.board = *found.board;
+        }
+    }
+    if (settings.backlightActiveHigh) {
+        detection.board.wiring.backlightActiveHigh = *settings.backlightActiveHigh;
+    }
+
+    const std::string described = describe(detection.board, settings);
+    if (!disagreement.empty()) {
+        detection.line = where + at + described + ", but the read-back disagreed: " + disagreement;
+    } else if (!canReadBack(detection.board)) {
+        detection.line = where + at + described + ", " + kCannotReadBack;
+    } else if (!detection.readsBack) {
+        detection.line = where + "a backpack answers at " + wire::hex(address) +
+                         " but no display reads back through it: check the display's power and "
+                         "wiring (a board without RW wired cannot read back: set MORVANE_WIRING); "
+                         "driving it as " +
+                         described;
+    } else if (detection.board != wire::Board{} || settings.board || settings.backlightActiveHigh) {
+        detection.line = where + at + described + ", reads back";
+    }
+    return detection;
+}
+
+BusResult setUpMcp23008(Bus& bus, std::uint8_t address, const wire::Wiring& wiring) {
+    const std::uint8_t used = static_cast<std::uint8_t>(wiring.rs | wiring.rw | wiring.enable |
+                                                        wiring.dataMask() | wiring.backlight);
+    const std::uint8_t transactions[][2] = {
+        {mcp::kIocon, mcp::kSeqop},  // the pointer stays on the register it is set to
+        {mcp::kOlat, wiring.port(false, 0, false, true)},  // E low before E is driven
+        {mcp::kIodir, static_cast<std::uint8_t>(~used)},
+    };
+    for (const auto& transaction : transactions) {
+        if (BusResult result = bus.write(address, transaction); !result) {
+            return result;
+        }
+    }
+    return {};
+}
+
+}  // namespace morvane

@@ -1,0 +1,35 @@
+// Which backpack is behind the chosen address, told by asking it: an MCP23008
+// has registers with known power-on values, a PCF8574 none; then, through a
+// PCF8574, the wiring under which the controller reads back the address it was
+// given. Runs once the address is chosen and before the initialisation, which
+// resynchronises the controller whatever the probes left.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "morvane/bus.h"
+#include "morvane/settings.h"
+#include "wire/wiring.h"
+
+namespace morvane {
+
+struct Detection {
+    BusResult result;  // a bus that failed on the way
+    wire::Board board;
+    bool readsBack = false;
+    // What to say at LCD_Init; empty for the common board found reading back.
+    std::string line;
+};
+
+// wait sleeps for the controller (the caller counts it).
+using Wait = std::function<void(std::chrono::microseconds)>;
+Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait);
+
+// The transactions that make an MCP23008 a backpack's port: its pointer held
+// on OLAT, the latch low, then the wired pins outputs.
+BusResult setUpMcp23008(Bus& bus, std::uint8_t address, const wire::Wiring& wiring);
+
+}  // namespace morvane

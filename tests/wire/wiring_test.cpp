@@ -1,0 +1,66 @@
+#include "wire/wiring.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ParseCase {
+    const char* text;
+    bool valid;
+    const char* name;  // boardName of the result
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.text;
+}
+
+class WiringText : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(WiringText, NamesAndMapsAsAPersonTypesThem) {
+    const ParseCase& c = GetParam();
+    const wire::ParsedBoard parsed = wire::parseBoard(c.text);
+    ASSERT_EQ(parsed.board.has_value(), c.valid) << parsed.problem;
+    if (c.valid) {
+        EXPECT_EQ(wire::boardName(*parsed.board), c.name);
+        EXPECT_EQ(wire::parseBoard(c.name).board, parsed.board);  // the name reads back
+    } else {
+        EXPECT_FALSE(parsed.problem.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WiringText,
+    ::testing::Values(
+        ParseCase{"common", true, "common"}, ParseCase{"rs-e-swapped", true, "rs-e-swapped"},
+        ParseCase{"data-low", true, "data-low"}, ParseCase{"mcp23008", true, "mcp23008"},
+        // A map of a named board is that board, in any order, with bare pin numbers.
+        ParseCase{"bl=P3,d7=P7,d6=P6,d5=P5,d4=P4,e=P2,rw=P1,rs=P0", true, "common"},
+        ParseCase{"rs=6,rw=5,e=4,d4=0,d5=1,d6=2,d7=3,bl=7:low", true, "data-low"},
+        ParseCase{"rs=GP1,rw=none,e=GP2,d4=GP3,d5=GP4,d6=GP5,d7=GP6,bl=GP7", true, "mcp23008"},
+        ParseCase{"rs=P4,rw=P5,e=P6,d4=P0,d5=P1,d6=P2,d7=P3,bl=none", true,
+                  "rs=P4,rw=P5,e=P6,d4=P0,d5=P1,d6=P2,d7=P3,bl=none"},
+        ParseCase{"rs=GP0,rw=GP1,e=GP2,d4=GP4,d5=GP5,d6=GP6,d7=GP7,bl=GP3:low", true,
+                  "rs=GP0,rw=GP1,e=GP2,d4=GP4,d5=GP5,d6=GP6,d7=GP7,bl=GP3:low"},
+        ParseCase{"Common", false, ""}, ParseCase{"", false, ""},
+        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7", false, ""},          // no bl
+        ParseCase{"rs=P0,rw=P1,e=P0,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3", false, ""},    // one pin twice
+        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P8,bl=P3", false, ""},    // no P8
+        ParseCase{"rs=P0,rw=P1,e=GP2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3", false, ""},   // mixed
+        ParseCase{"rs=P0,rw=P1,e=none,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3", false, ""},  // E needed
+        ParseCase{"rs=P0,rs=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3", false, ""},
+        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3:dim", false, ""},
+        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3,x=P1", false, ""}));
+
+TEST(Wiring, ABoardsBacklightLevelDoesNotChangeItsName) {
+    wire::Board board = wire::kNamedBoards[2].board;
+    board.wiring.backlightActiveHigh = true;
+    EXPECT_EQ(wire::boardName(board), "data-low");
+}
+
+TEST(Wiring, ReadPortHoldsRwHighAndTheDataPinsUp) {
+    const wire::Wiring& w = wire::kDataLowWiring;
+    EXPECT_EQ(w.readPort(false, true, true), 0x3F);  // D4-D7, E, RW; backlight on is low
+    EXPECT_EQ(w.nibble(w.readPort(true, false, false)), 0x0F);
+}
+
+}  // namespace

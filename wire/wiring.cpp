@@ -1,0 +1,169 @@
+#include "wire/wiring.h"
+
+#include <bit>
+#include <vector>
+
+namespace wire {
+
+namespace {
+
+// The map's keys, in the order boardName writes them.
+enum Key { kRs, kRw, kE, kD4, kD5, kD6, kD7, kBl, kKeyCount };
+constexpr std::array<std::string_view, kKeyCount> kKeys{"rs", "rw", "e",  "d4",
+                                                        "d5", "d6", "d7", "bl"};
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+struct Pin {
+    std::optional<Expander> expander;  // empty for a bare number
+    int number = 0;
+};
+
+std::optional<Pin> parsePin(std::string_view text) {
+    Pin pin;
+    if (text.starts_with("GP") || text.starts_with("gp")) {
+        pin.expander = Expander::mcp23008;
+        text.remove_prefix(2);
+    } else if (text.starts_with("P") || text.starts_with("p")) {
+        pin.expander = Expander::pcf8574;
+        text.remove_prefix(1);
+    }
+    if (text.size() != 1 || text[0] < '0' || text[0] > '7') {
+        return std::nullopt;
+    }
+    pin.number = text[0] - '0';
+    return pin;
+}
+
+ParsedBoard refused(std::string problem) {
+    return {std::nullopt, std::move(problem)};
+}
+
+ParsedBoard parseMap(std::string_view text) {
+    std::array<std::optional<std::uint8_t>, kKeyCount> masks{};
+    std::optional<Expander> expander;
+    bool activeHigh = true;
+    std::uint8_t used = 0;
+    for (const std::string_view entry : split(text, ',')) {
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string_view::npos) {
+            return refused(
+                "not a wiring name (common, rs-e-swapped, data-low, mcp23008) nor a "
+                "map like rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3");
+        }
+        const std::string_view key = entry.substr(0, equals);
+        std::string_view value = entry.substr(equals + 1);
+        std::size_t index = 0;
+        while (index < kKeyCount && kKeys[index] != key) {
+            ++index;
+        }
+        if (index == kKeyCount) {
+            return refused("a map whose \"" + std::string(key) +
+                           "\" is none of rs, rw, e, d4, d5, d6, d7, bl");
+        }
+        if (masks[index]) {
+            return refused("a map that names " + std::string(key) + " twice");
+        }
+        if (index == kBl) {
+            if (const std::size_t colon = value.find(':'); colon != std::string_view::npos) {
+                const std::optional<bool> level = parseActiveHigh(value.substr(colon + 1));
+                if (!level) {
+                    return refused("a map whose backlight level is not high or low");
+                }
+                activeHigh = *level;
+                value = value.substr(0, colon);
+            }
+        }
+        if (value == "none" && (index == kRw || index == kBl)) {
+            masks[index] = 0;
+            continue;
+        }
+        const std::optional<Pin> pin = parsePin(value);
+        if (!pin) {
+            return refused("a map whose " + std::string(key) + " is on no pin P0-P7 or GP0-GP7" +
+                           (index == kRw || index == kBl ? " (nor none)" : ""));
+        }
+        if (pin->expander) {
+            if (expander && *expander != *pin->expander) {
+                return refused("a map that mixes P pins (PCF8574) and GP pins (MCP23008)");
+            }
+            expander = pin->expander;
+        }
+        const auto mask = static_cast<std::uint8_t>(1 << pin->number);
+        if (used & mask) {
+            return refused("a map that puts two signals on one pin");
+        }
+        used |= mask;
+        masks[index] = mask;
+    }
+    for (std::size_t index = 0; index < kKeyCount; ++index) {
+        if (!masks[index]) {
+            return refused("a map without " + std::string(kKeys[index]) +
+                           (index == kRw || index == kBl ? " (write " + std::string(kKeys[index]) +
+                                                               "=none when it is not wired)"
+                                                         : ""));
+        }
+    }
+    Board board;
+    board.expander = expander.value_or(Expander::pcf8574);
+    board.wiring = Wiring{*masks[kRs], *masks[kRw],
+                          *masks[kE],  {*masks[kD4], *masks[kD5], *masks[kD6], *masks[kD7]},
+                          *masks[kBl], activeHigh};
+    return {board, {}};
+}
+
+}  // namespace
+
+ParsedBoard parseBoard(std::string_view text) {
+    for (const NamedBoard& named : kNamedBoards) {
+        if (named.name == text) {
+            return {named.board, {}};
+        }
+    }
+    return parseMap(text);
+}
+
+std::string boardName(const Board& board) {
+    for (const NamedBoard& named : kNamedBoards) {
+        Board levelled = named.board;
+        levelled.wiring.backlightActiveHigh = board.wiring.backlightActiveHigh;
+        if (levelled == board) {
+            return std::string(named.name);
+        }
+    }
+    const Wiring& w = board.wiring;
+    const std::array<std::uint8_t, kKeyCount> masks{w.rs,      w.rw,      w.enable,  w.data[0],
+                                                    w.data[1], w.data[2], w.data[3], w.backlight};
+    const std::string prefix = board.expander == Expander::mcp23008 ? "GP" : "P";
+    std::string text;
+    for (std::size_t index = 0; index < kKeyCount; ++index) {
+        text += (text.empty() ? "" : ",") + std::string(kKeys[index]) + "=";
+        text += masks[index] ? prefix + std::to_string(std::countr_zero(masks[index])) : "none";
+    }
+    if (w.backlight && !w.backlightActiveHigh) {
+        text += ":low";
+    }
+    return text;
+}
+
+std::optional<bool> parseActiveHigh(std::string_view text) {
+    if (text == "high") {
+        return true;
+    }
+    if (text == "low") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+}  // namespace wire
