@@ -29,7 +29,8 @@ void AnswerPacer::hold(int client, std::span<const std::uint8_t> request,
 
 void AnswerPacer::deliverDue() {
     std::uint64_t expirations;
-    (void)::read(timer_.get(), &expirations, sizeof expirations);
+    // Only clears the timer's readiness; the queue says what is due.
+    [[maybe_unused]] const ssize_t cleared = ::read(timer_.get(), &expirations, sizeof expirations);
     // Whatever fell due while the loop was busy goes out in this one turn.
     const auto now = Clock::now();
     while (!held_.empty() && held_.front().due <= now) {
