@@ -212,7 +212,7 @@ int main(int argc, char* argv[]) {
             std::fflush(stdout) != 0) {
             dumping = false;
             if (!window) {
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             }
         }
         lastFrame = std::move(frame);

@@ -24,4 +24,7 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitize.supp
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# All but one: lcdsim run out of descriptors on purpose leaves UBSan none for its
+# own checks (it opens a pipe to test memory before reading a vptr), which it then
+# reports as a fault of the program's.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^lcdsim_e2e\.out_of_descriptors$'

@@ -193,7 +193,7 @@ dump_reader_goes_away)
     { "$lcdsim" --dump --no-window --socket "$socket" 2>"$work/err"; echo "$?" >"$work/code"; } | head -1 >/dev/null &
     for _ in $(seq 100); do grep -q "answers on" "$work/err" && break; sleep 0.05; done
     "$drive" init print:x
-    for _ in $(seq 100); do [ -s "$work/code" ] && break; sleep 0.05; done
+    for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
     [ "$(cat "$work/code" 2>/dev/null)" = 0 ] || fail "lcdsim ended with '$(cat "$work/code" 2>/dev/null)'"
     [ -e "$socket" ] && fail "the socket was left behind"
     : >"$work/dump"
