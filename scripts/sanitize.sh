@@ -11,7 +11,7 @@ source "$root/scripts/packages.sh"
 need_packages cmake g++ make \
     qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev fonts-dejavu-core \
     libgtest-dev libgmock-dev \
-    xvfb xauth xdotool locales \
+    xvfb xauth xdotool locales groff-base python3 \
     libasan8 libubsan1
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"

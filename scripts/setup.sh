@@ -8,7 +8,7 @@ packages=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev fonts-dejavu-core
     libgtest-dev libgmock-dev
-    xvfb xauth xdotool locales groff-base
+    xvfb xauth xdotool locales groff-base python3
 )
 
 source "$root/scripts/packages.sh"
