@@ -215,6 +215,19 @@ found_without_settings)
         stop_simulator
         simulator=
     done
+    # Two devices where a backpack could be: the line names both, neither is written to.
+    start --address 0x27 --extra-device 0x20
+    "$drive" init print:Entrez 2>"$work/driver"
+    [ "$(cat "$work/driver")" = "morvane: $socket: nothing answers at 0x38; 0x20, 0x27 answer: set MORVANE_ADDRESS to one of them" ] ||
+        fail "with two the library said: $(cat "$work/driver")"
+    grep -q "nothing answers at" "$work/err" && fail "something was written to nobody"
+    expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
+    stop_simulator
+    # Nobody there.
+    start --address 0x50
+    "$drive" init print:Entrez 2>"$work/driver"
+    [ "$(cat "$work/driver")" = "morvane: $socket: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: check the module's wiring and power" ] ||
+        fail "with none the library said: $(cat "$work/driver")"
     ;;
 extra_devices)
     start --extra-device 0x50 --extra-device 0x27
