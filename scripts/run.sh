@@ -12,8 +12,15 @@ if [ -z "${MORVANE_DEVICE:-}" ]; then
     # The clock line is up to 26 characters long, more than a 16- or 20-column
     # glass shows; a 40x2 module, with its single controller, holds it whole.
     setsid "$bin/lcdsim" --size 40x2 >/dev/null 2>"$log" &
-    wait_for_lcdsim $! "$log" || true  # another display may answer already
-    grep -v "answers on" "$log" >&2 || true
+    lcdsim=$!
+    if wait_for_lcdsim "$lcdsim" "$log"; then
+        # What lcdsim says later (writes that go to nobody, say) still reaches
+        # this terminal, for as long as lcdsim runs.
+        tail -n +1 -f --pid="$lcdsim" "$log" 2>/dev/null |
+            grep --line-buffered -v "answers on" >&2 &
+    else
+        grep -v "answers on" "$log" >&2 || true  # another display may answer already
+    fi
     rm -f "$log"
 fi
 exec "$bin/testlcd" "$@"
