@@ -83,17 +83,21 @@ bool Display::reachBus() {
             readyAt_ = std::chrono::steady_clock::now() + time;
             payOwedWait();
         });
+    // How the display was found, and what stopped it: one group, said once
+    // however many presses run into it.
+    std::vector<std::string>& said = opened.notes;
     if (!detection.line.empty()) {
-        opened.notes.push_back(detection.line);
+        said.push_back(detection.line);
     }
-    if (!opened.notes.empty()) {
-        log_.report(opened.notes);
+    const std::string failure = detection.result ? setUp(detection.board) : detection.result.line;
+    if (!failure.empty()) {
+        said.push_back(failure);
     }
-    if (!detection.result || !setUp(detection.board)) {
+    if (!said.empty()) {
+        log_.report(said);
+    }
+    if (!failure.empty()) {
         bus_.reset();
-        if (!detection.result) {
-            log_.report(detection.result.line);
-        }
         return false;
     }
     if (!initialise(detection.readsBack)) {
@@ -106,17 +110,14 @@ bool Display::reachBus() {
 }
 
 // The writer for the board found; an MCP23008 is made the board's port first.
-bool Display::setUp(const wire::Board& board) {
+// Returns what failed, or nothing.
+std::string Display::setUp(const wire::Board& board) {
     board_ = board;
     writer_ = PortWriter(board.wiring);
     if (board.expander != wire::Expander::mcp23008) {
-        return true;
+        return {};
     }
-    if (BusResult result = setUpMcp23008(*bus_, address_, board.wiring); !result) {
-        log_.report(result.line);
-        return false;
-    }
-    return true;
+    return setUpMcp23008(*bus_, address_, board.wiring).line;
 }
 
 // Initialisation by instruction: three wake-ups reach the 8-bit interface from

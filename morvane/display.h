@@ -40,7 +40,7 @@ private:
     // turns out to have gone, reaches it anew and carries the operation out there.
     void perform(const std::function<void()>& build, std::chrono::microseconds settle);
     bool reachBus();
-    bool setUp(const wire::Board& board);
+    std::string setUp(const wire::Board& board);
     bool initialise(bool readBack);
     Sent transmit(std::chrono::microseconds settle);
     void payOwedWait();
