@@ -171,7 +171,7 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, 
             }
         }
     } else if (expander == wire::Expander::mcp23008) {
-        detection.board = wire::kNamedBoards[3].board;
+        detection.board = wire::kMcp23008Board;
     } else {
         const Found found = findPcfWiring(bus, address, wait);
         if (!found.result) {

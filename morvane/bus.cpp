@@ -9,14 +9,15 @@ namespace morvane {
 
 BusResult Bus::send(std::uint8_t address, std::span<const std::uint8_t> bytes,
                     std::optional<std::uint8_t> lead) {
-    std::vector<std::uint8_t> transaction;
+    std::vector<std::uint8_t> led;  // a transaction with its lead byte, when there is one
     while (!bytes.empty()) {
         const auto size = std::min(bytes.size(), kMaxTransaction - (lead ? 1 : 0));
-        transaction.clear();
+        std::span<const std::uint8_t> transaction = bytes.first(size);
         if (lead) {
-            transaction.push_back(*lead);
+            led.assign(1, *lead);
+            led.insert(led.end(), transaction.begin(), transaction.end());
+            transaction = led;
         }
-        transaction.insert(transaction.end(), bytes.begin(), bytes.begin() + size);
         if (BusResult result = write(address, transaction); !result) {
             return result;
         }

@@ -81,6 +81,8 @@ struct Board {
     constexpr bool operator==(const Board&) const = default;
 };
 
+inline constexpr Board kMcp23008Board{Expander::mcp23008, kMcp23008Wiring};
+
 struct NamedBoard {
     std::string_view name;
     Board board;
@@ -91,7 +93,7 @@ inline constexpr std::array<NamedBoard, 4> kNamedBoards{{
     {"common", {Expander::pcf8574, kCommonWiring}},
     {"rs-e-swapped", {Expander::pcf8574, kRsESwappedWiring}},
     {"data-low", {Expander::pcf8574, kDataLowWiring}},
-    {"mcp23008", {Expander::mcp23008, kMcp23008Wiring}},
+    {"mcp23008", kMcp23008Board},
 }};
 
 struct ParsedBoard {
