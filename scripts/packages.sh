@@ -13,3 +13,11 @@ need_packages() {
     "${as_root[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}" >&2
 }
+
+# What the build and every test need.
+test_packages=(
+    cmake g++ make
+    qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev fonts-dejavu-core
+    libgtest-dev libgmock-dev
+    xvfb xauth xdotool locales groff-base python3
+)

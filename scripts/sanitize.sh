@@ -7,12 +7,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build-sanitize
 
 source "$root/scripts/packages.sh"
-# What the build and the tests need, as setup.sh has it, and the sanitizers' runtimes.
-need_packages cmake g++ make \
-    qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev fonts-dejavu-core \
-    libgtest-dev libgmock-dev \
-    xvfb xauth xdotool locales groff-base python3 \
-    libasan8 libubsan1
+# What the build and the tests need, and the sanitizers' runtimes.
+need_packages "${test_packages[@]}" libasan8 libubsan1
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
