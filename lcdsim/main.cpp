@@ -56,16 +56,8 @@ std::optional<std::uint32_t> parseBusHz(const std::string& text) {
     return hz;
 }
 
-// The backpack simulated: --wiring NAME|MAP and --backlight-level, as the
+// The backpack simulated, from --wiring NAME|MAP and --backlight-level, as the
 // library's MORVANE_WIRING and MORVANE_BACKLIGHT.
-const QCommandLineOption wiring("wiring",
-                                "common, rs-e-swapped, data-low, mcp23008, or a map like "
-                                "rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3.",
-                                "NAME|MAP", "common");
-const QCommandLineOption backlightLevel("backlight-level",
-                                        "high or low: the level that lights the backlight.",
-                                        "LEVEL");
-
 wire::Board boardFrom(const QCommandLineParser& parser, const QCommandLineOption& wiringOption,
                       const QCommandLineOption& levelOption) {
     const wire::ParsedBoard parsed = wire::parseBoard(parser.value(wiringOption).toStdString());
@@ -110,8 +102,14 @@ Options parse(const QCoreApplication& application) {
     const QCommandLineOption socket("socket", "Where to listen.", "PATH");
     const QCommandLineOption dump("dump", "Print each new frame on stdout.");
     const QCommandLineOption noWindow("no-window", "Show no window (with --dump).");
-    parser.addOptions({size, backlight, address, extraDevice, busSpeed, socket, dump, noWindow});
-    parser.addOptions({wiring, backlightLevel});
+    const QCommandLineOption wiring("wiring",
+                                    "common, rs-e-swapped, data-low, mcp23008, or a map like "
+                                    "rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3.",
+                                    "NAME|MAP", "common");
+    const QCommandLineOption backlightLevel(
+        "backlight-level", "high or low: the level that lights the backlight.", "LEVEL");
+    parser.addOptions({size, backlight, address, extraDevice, busSpeed, wiring, backlightLevel,
+                       socket, dump, noWindow});
     parser.process(application);
 
     Options options;
