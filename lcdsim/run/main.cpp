@@ -41,6 +41,20 @@ std::vector<std::string> commandEnvironment(const std::string& root) {
     return variables;
 }
 
+// umockdev 0.17 fetches the buffer of a zero-length read() or write() (SMBus
+// quick's kin, which i2c-dev serves) with a null pointer, and GLib reports it;
+// the call itself is served. That one report is left out.
+void quietZeroLengthBuffers() {
+    g_log_set_handler(
+        "GLib-GIO", G_LOG_LEVEL_CRITICAL,
+        [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+            if (!g_str_has_prefix(message, "g_input_stream_read_all: assertion 'buffer != NULL'")) {
+                g_log_default_handler(domain, level, message, nullptr);
+            }
+        },
+        nullptr);
+}
+
 void say(const std::string& line) {
     std::fprintf(stderr, "lcdsim-run: %s\n", wire::printable(line).c_str());
 }
@@ -63,6 +77,7 @@ int serve(const CommandLine& line, const sigset_t& original) {
         links.push_back(std::move(link));
     }
 
+    quietZeroLengthBuffers();
     Testbed testbed;
     std::vector<std::unique_ptr<BusDevice>> devices;
     std::set<unsigned> numbers;

@@ -16,9 +16,6 @@ namespace {
 // i2c-dev's character devices, major 89, minor the bus number.
 constexpr const char* kI2cDevMajor = "89";
 
-// A name that nothing in the testbed carries: a link to it leads nowhere.
-constexpr const char* kNowhere = ".hidden-by-lcdsim-run";
-
 // The bus number of an i2c-dev node's name, i2c-N.
 std::optional<unsigned> busOf(const std::string& name) {
     unsigned number = 0;
@@ -84,17 +81,20 @@ std::string Testbed::addBus(unsigned number, const AdapterKind& kind, UMockdevIo
     return {};
 }
 
+// A folder stands in for each: the preload library takes a path the testbed has,
+// and a folder is nothing a program can open as a device.
 void Testbed::hideOtherAdapters(const std::set<unsigned>& ours, const std::string& realDev) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(realDev, error)) {
         const std::string name = entry.path().filename().string();
-        const std::optional<unsigned> bus = busOf(name);
-        // /dev/i2c/ is where some systems keep the nodes, as /dev/i2c/N.
-        if ((bus && !ours.contains(*bus)) || name == "i2c") {
-            // Should the link fail, there is no other way to hide the node.
-            [[maybe_unused]] const int linked =
-                ::symlink(kNowhere, (root_ + "/dev/" + name).c_str());
+        if (const std::optional<unsigned> bus = busOf(name); bus && !ours.contains(*bus)) {
+            std::filesystem::create_directory(root_ + "/dev/" + name, error);
         }
+    }
+    // Some systems keep them as /dev/i2c/N too.
+    for (const auto& entry : std::filesystem::directory_iterator(realDev + "/i2c", error)) {
+        std::filesystem::create_directories(root_ + "/dev/i2c/" + entry.path().filename().string(),
+                                            error);
     }
 }
 

@@ -27,9 +27,9 @@ public:
     // named as the kind's adapter; handler serves the node. Empty, or why not.
     std::string addBus(unsigned number, const AdapterKind& kind, UMockdevIoctlBase* handler);
 
-    // The machine's /dev/i2c-* (and a /dev/i2c/ folder) that are not ours: a
-    // dangling link in the testbed hides each, where otherwise a path the testbed
-    // lacks would reach the real /dev.
+    // The machine's /dev/i2c-* that are not ours, and its /dev/i2c/*: where the
+    // testbed lacks a path, the preload library lets it reach the real /dev, so
+    // an empty folder takes the place of each.
     void hideOtherAdapters(const std::set<unsigned>& ours, const std::string& realDev = "/dev");
 
 private:
