@@ -52,8 +52,8 @@ struct Probed {
 Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w, const Wait& wait) {
     std::vector<std::uint8_t> bytes;
     const auto nibble = [&](std::uint8_t value) {
-        bytes.push_back(w.port(false, value, true, true));
-        bytes.push_back(w.port(false, value, false, true));
+        bytes.push_back(w.port(value, {.enable = true}));
+        bytes.push_back(w.port(value, {}));
     };
     const auto send = [&] {
         const BusResult result = bus.write(address, bytes);
@@ -74,9 +74,9 @@ Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w, const 
     nibble(kFourBitNibble);
     nibble((kSetDdramAddress | kProbeAddress) >> 4);
     nibble(kProbeAddress & 0x0F);
-    bytes.push_back(w.readPort(false, false, true));  // RW settles before E rises
+    bytes.push_back(w.readPort({}));  // RW settles before E rises
     for (std::uint8_t& read : nibbles) {
-        bytes.push_back(w.readPort(false, true, true));
+        bytes.push_back(w.readPort({.enable = true}));
         if (BusResult r = send(); !r) {
             return {r};
         }
@@ -85,9 +85,9 @@ Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w, const 
             return {r};
         }
         read = w.nibble(pins[0]);
-        bytes.push_back(w.readPort(false, false, true));  // E falls while RW is still high
+        bytes.push_back(w.readPort({}));  // E falls while RW is still high
     }
-    bytes.push_back(w.port(false, 0, false, true));
+    bytes.push_back(w.port(0, {}));
     if (BusResult r = send(); !r) {
         return {r};
     }
@@ -208,8 +208,8 @@ BusResult setUpMcp23008(Bus& bus, std::uint8_t address, const wire::Wiring& wiri
     const std::uint8_t used = static_cast<std::uint8_t>(wiring.rs | wiring.rw | wiring.enable |
                                                         wiring.dataMask() | wiring.backlight);
     const std::uint8_t transactions[][2] = {
-        {mcp::kIocon, mcp::kSeqop},  // the pointer stays on the register it is set to
-        {mcp::kOlat, wiring.port(false, 0, false, true)},  // E low before E is driven
+        {mcp::kIocon, mcp::kSeqop},        // the pointer stays on the register it is set to
+        {mcp::kOlat, wiring.port(0, {})},  // E low before E is driven
         {mcp::kIodir, static_cast<std::uint8_t>(~used)},
     };
     for (const auto& transaction : transactions) {

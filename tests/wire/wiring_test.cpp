@@ -59,8 +59,8 @@ TEST(Wiring, ABoardsBacklightLevelDoesNotChangeItsName) {
 
 TEST(Wiring, ReadPortHoldsRwHighAndTheDataPinsUp) {
     const wire::Wiring& w = wire::kDataLowWiring;
-    EXPECT_EQ(w.readPort(false, true, true), 0x3F);  // D4-D7, E, RW; backlight on is low
-    EXPECT_EQ(w.nibble(w.readPort(true, false, false)), 0x0F);
+    EXPECT_EQ(w.readPort({.enable = true}), 0x3F);  // D4-D7, E, RW; backlight on is low
+    EXPECT_EQ(w.nibble(w.readPort({.rs = true, .backlightOn = false})), 0x0F);
 }
 
 }  // namespace
