@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "wire/address.h"
 #include "wire/hd44780.h"
 #include "wire/mcp23008.h"
 
@@ -117,41 +116,24 @@ Found findPcfWiring(Bus& bus, std::uint8_t address, const Wait& wait) {
     return {};
 }
 
+}  // namespace
+
 bool canReadBack(const wire::Board& board) {
     return board.expander == wire::Expander::pcf8574 && board.wiring.rw;
 }
 
-std::string describe(const wire::Board& board, const Settings& settings) {
-    std::string text =
-        "wiring " + wire::boardName(board) + (settings.board ? " (MORVANE_WIRING)" : "");
-    if (board.wiring.backlight) {
-        text += std::string(", backlight on ") + wire::levelName(board.wiring.backlightActiveHigh) +
-                (settings.backlightActiveHigh ? " (MORVANE_BACKLIGHT)" : "");
-    }
-    return text;
-}
-
-constexpr const char* kCannotReadBack = "cannot read back (RW not wired)";
-
-}  // namespace
-
 Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait) {
     Detection detection;
-    const std::string where = bus.device() + ": ";
-    const std::string at = "display at " + wire::hex(address) + ", ";
     const Asked asked = askExpander(bus, address);
     if (!asked.result) {
         detection.result = asked.result;
         return detection;
     }
-    const wire::Expander expander = *asked.expander;
-    std::string disagreement;
+    detection.expander = *asked.expander;
     if (settings.board) {
         detection.board = *settings.board;
-        if (detection.board.expander != expander) {
-            disagreement = std::string("the expander is ") +
-                           (expander == wire::Expander::mcp23008 ? "an " : "a ") +
-                           wire::expanderName(expander);
+        if (detection.board.expander != detection.expander) {
+            detection.disagreement = Disagreement::otherExpander;
         } else if (canReadBack(detection.board)) {
             const Probed probed = probeWiring(bus, address, detection.board.wiring, wait);
             if (!probed.result) {
@@ -165,12 +147,12 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, 
                     detection.result = other.result;
                     return detection;
                 }
-                disagreement = other.board
-                                   ? "wiring " + wire::boardName(*other.board) + " reads back"
-                                   : "no wiring reads back";
+                detection.disagreement =
+                    other.board ? Disagreement::otherWiring : Disagreement::nothingReadsBack;
+                detection.readsBackAs = other.board.value_or(wire::Board{});
             }
         }
-    } else if (expander == wire::Expander::mcp23008) {
+    } else if (detection.expander == wire::Expander::mcp23008) {
         detection.board = wire::kMcp23008Board;
     } else {
         const Found found = findPcfWiring(bus, address, wait);
@@ -185,21 +167,6 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, 
     }
     if (settings.backlightActiveHigh) {
         detection.board.wiring.backlightActiveHigh = *settings.backlightActiveHigh;
-    }
-
-    const std::string described = describe(detection.board, settings);
-    if (!disagreement.empty()) {
-        detection.line = where + at + described + ", but the read-back disagreed: " + disagreement;
-    } else if (!canReadBack(detection.board)) {
-        detection.line = where + at + described + ", " + kCannotReadBack;
-    } else if (!detection.readsBack) {
-        detection.line = where + "a backpack answers at " + wire::hex(address) +
-                         " but no display reads back through it: check the display's power and "
-                         "wiring (a board without RW wired cannot read back: set MORVANE_WIRING); "
-                         "driving it as " +
-                         described;
-    } else if (detection.board != wire::Board{} || settings.board || settings.backlightActiveHigh) {
-        detection.line = where + at + described + ", reads back";
     }
     return detection;
 }

@@ -16,13 +16,25 @@
 
 namespace morvane {
 
-struct Detection {
-    BusResult result;  // a bus that failed on the way
-    wire::Board board;
-    bool readsBack = false;
-    // What to say at LCD_Init; empty for the common board found reading back.
-    std::string line;
+// How a wiring named by MORVANE_WIRING disagreed with what the board showed.
+enum class Disagreement {
+    none,
+    otherExpander,     // the board's expander is the other one
+    otherWiring,       // another wiring reads back: readsBackAs
+    nothingReadsBack,  // no known wiring reads back
 };
+
+struct Detection {
+    BusResult result;                                   // a bus that failed on the way
+    wire::Expander expander = wire::Expander::pcf8574;  // the one that answered
+    wire::Board board;                                  // the board to drive
+    bool readsBack = false;
+    Disagreement disagreement = Disagreement::none;
+    wire::Board readsBackAs;  // for Disagreement::otherWiring
+};
+
+// A board whose controller the library can read: RW wired, through a PCF8574.
+bool canReadBack(const wire::Board& board);
 
 // wait sleeps for the controller (the caller counts it).
 using Wait = std::function<void(std::chrono::microseconds)>;

@@ -15,8 +15,6 @@ namespace {
 
 namespace framing = wire::framing;
 
-const std::string kNoAnswerInTime = "no answer within 2 s (is the display stopped?)";
-
 bool setTimeLimit(int fd) {
     const timeval limit{SocketBus::kTimeLimit.count() / 1000,
                         SocketBus::kTimeLimit.count() % 1000 * 1000};
@@ -33,13 +31,23 @@ bool peerGone(int error) {
     return error == EPIPE || error == ECONNRESET || error == ENOTCONN;
 }
 
+BusError silence(const std::string& device, Step step, std::uint8_t address) {
+    BusError error = systemError(device, step, address, ETIMEDOUT);
+    error.cause = Cause::noAnswerInTime;
+    error.waited = SocketBus::kTimeLimit;
+    return error;
+}
+
 }  // namespace
 
-OpenedBus SocketBus::open(const std::string& path, const std::string& connectPath,
-                          std::uint8_t address) {
+Opened SocketBus::open(const std::string& path, const std::string& connectPath,
+                       std::uint8_t address) {
     sockaddr_un peer;
     if (std::string problem = wire::socketAddress(connectPath, peer); !problem.empty()) {
-        return {nullptr, failureLine(path, "cannot connect for", address, problem)};
+        BusError error = systemError(path, Step::connect, address, EINVAL);
+        error.cause = Cause::phrase;
+        error.phrase = problem;
+        return {nullptr, error};
     }
     wire::UniqueFd fd{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0)};
     // The send time limit also bounds connect(), which waits while the display's
@@ -47,10 +55,9 @@ OpenedBus SocketBus::open(const std::string& path, const std::string& connectPat
     if (!fd || !setTimeLimit(fd.get()) ||
         ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {
         if (timedOut(errno)) {
-            return {nullptr, failureLine(path, "cannot connect for", address, kNoAnswerInTime)};
+            return {nullptr, silence(path, Step::connect, address)};
         }
-        return {nullptr,
-                busFailure(BusStatus::failed, path, "cannot connect for", address, errno).line};
+        return {nullptr, systemError(path, Step::connect, address, errno)};
     }
     return {std::unique_ptr<Bus>(new SocketBus(path, std::move(fd))), {}};
 }
@@ -58,24 +65,22 @@ OpenedBus SocketBus::open(const std::string& path, const std::string& connectPat
 BusResult SocketBus::write(std::uint8_t address, std::span<const std::uint8_t> bytes) {
     std::uint8_t header = framing::writeHeader(address);
     const iovec parts[2] = {{&header, 1}, {const_cast<std::uint8_t*>(bytes.data()), bytes.size()}};
-    return transact(address, "cannot write to", parts, {});
+    return transact(address, Step::write, parts, {});
 }
 
 BusResult SocketBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
     auto request = framing::readRequest(address, into.size());
     const iovec part{request.data(), request.size()};
-    return transact(address, "cannot read from", {&part, 1}, into);
+    return transact(address, Step::read, {&part, 1}, into);
 }
 
-BusResult SocketBus::transact(std::uint8_t address, const char* action,
-                              std::span<const iovec> request, std::span<std::uint8_t> readInto) {
-    const auto failure = [&](int error) {
+BusResult SocketBus::transact(std::uint8_t address, Step step, std::span<const iovec> request,
+                              std::span<std::uint8_t> readInto) {
+    const auto failed = [&](int error) {
         if (timedOut(error)) {
-            return BusResult{BusStatus::failed,
-                             failureLine(device(), action, address, kNoAnswerInTime)};
+            return BusResult{BusStatus::failed, silence(device(), step, address)};
         }
-        return busFailure(peerGone(error) ? BusStatus::gone : BusStatus::failed, device(), action,
-                          address, error);
+        return failure(peerGone(error) ? BusStatus::gone : BusStatus::failed, step, address, error);
     };
     msghdr message{};
     message.msg_iov = const_cast<iovec*>(request.data());
@@ -83,25 +88,26 @@ BusResult SocketBus::transact(std::uint8_t address, const char* action,
     // A packet goes whole or not at all; a closed peer must not raise SIGPIPE.
     while (::sendmsg(fd_.get(), &message, MSG_NOSIGNAL) < 0) {
         if (errno != EINTR) {
-            return failure(errno);
+            return failed(errno);
         }
     }
     std::vector<std::uint8_t> answer(1 + readInto.size());
     ssize_t got;
     while ((got = ::recv(fd_.get(), answer.data(), answer.size(), 0)) < 0) {
         if (errno != EINTR) {
-            return failure(errno);
+            return failed(errno);
         }
     }
     if (got == 0) {
-        return failure(ECONNRESET);  // the display closed while we waited
+        return failed(ECONNRESET);  // the display closed while we waited
     }
     if (answer[0] == framing::kNoAnswer) {
-        return busFailure(BusStatus::noAnswer, device(), action, address, ENXIO);
+        return failure(BusStatus::noAnswer, step, address, ENXIO);
     }
     if (answer[0] != framing::kAcknowledged || static_cast<std::size_t>(got) != answer.size()) {
-        return {BusStatus::failed,
-                failureLine(device(), action, address, "the display's answer makes no sense")};
+        BusResult nonsense = failure(BusStatus::failed, step, address, EPROTO);
+        nonsense.error.cause = Cause::nonsense;
+        return nonsense;
     }
     std::copy(answer.begin() + 1, answer.end(), readInto.begin());
     return {};

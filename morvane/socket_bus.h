@@ -20,15 +20,15 @@ public:
     // connectPath is where to connect, which may differ from the path shown in
     // messages (a path through an already opened directory); address names the
     // display in a failure to connect.
-    static OpenedBus open(const std::string& path, const std::string& connectPath,
-                          std::uint8_t address);
+    static Opened open(const std::string& path, const std::string& connectPath,
+                       std::uint8_t address);
 
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
 
 private:
     SocketBus(std::string path, wire::UniqueFd fd) : Bus(std::move(path)), fd_(std::move(fd)) {}
-    BusResult transact(std::uint8_t address, const char* action, std::span<const iovec> request,
+    BusResult transact(std::uint8_t address, Step step, std::span<const iovec> request,
                        std::span<std::uint8_t> readInto);
 
     wire::UniqueFd fd_;

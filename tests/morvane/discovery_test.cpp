@@ -11,6 +11,7 @@
 #include <set>
 
 #include "morvane/display.h"
+#include "morvane/messages.h"
 #include "temp_dir.h"
 
 namespace {
@@ -43,7 +44,8 @@ private:
         if (traffic_->answering.count(address)) {
             return {};
         }
-        return {morvane::BusStatus::noAnswer, "nothing"};
+        return {morvane::BusStatus::noAnswer,
+                morvane::systemError(device(), morvane::Step::read, address, ENXIO)};
     }
     std::shared_ptr<Traffic> traffic_;
 };
@@ -63,14 +65,14 @@ struct Machine {
         system.adapters = [this] { return adapters; };
         system.openDevice = [this](const std::string& device, std::uint8_t) {
             buses[device]->opened = true;
-            return morvane::OpenedBus{std::make_unique<FakeBus>(device, buses[device]), {}};
+            return morvane::Opened{std::make_unique<FakeBus>(device, buses[device]), {}};
         };
-        system.openDefaultSocket = [this](const std::string& path, std::uint8_t, bool& refused) {
-            refused = false;
+        system.openDefaultSocket = [this](const std::string& path, std::uint8_t address) {
             if (!socketAnswers) {
-                return morvane::OpenedBus{nullptr, "no socket"};
+                return morvane::Opened{
+                    nullptr, morvane::systemError(path, morvane::Step::connect, address, ENOENT)};
             }
-            return morvane::OpenedBus{std::make_unique<FakeBus>(path, buses[path]), {}};
+            return morvane::Opened{std::make_unique<FakeBus>(path, buses[path]), {}};
         };
         return system;
     }
@@ -108,9 +110,9 @@ TEST_P(Discovery, ChoosesOneDisplayOrNamesWhatItFound) {
     c.layout(machine);
     const morvane::System system = machine.system();
 
-    morvane::OpenedBus found = morvane::findDisplay(c.settings, system);
-    const std::string said =
-        found.bus ? (found.notes.empty() ? "" : found.notes.back()) : found.error;
+    morvane::Search found = morvane::findDisplay(c.settings, system);
+    const std::vector<std::string> lines = morvane::messages::search(found);
+    const std::string said = lines.empty() ? "" : lines.back();
     EXPECT_EQ(said, c.said);
     EXPECT_EQ(found.bus ? found.bus->device() : "", c.chosenDevice);
     if (found.bus) {

@@ -1,11 +1,14 @@
 #include "morvane/settings.h"
 
+#include "morvane/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
+#include "wire/printable.h"
 #include "wire/socket_path.h"
 
 namespace {
@@ -31,7 +34,8 @@ TEST_P(AddressSetting, OverridesTheCallersAddressWhenValid) {
     }
     const morvane::Settings settings = morvane::readSettings(112);
     EXPECT_EQ(settings.address, c.address);
-    EXPECT_EQ(!settings.problem.empty(), c.problem) << settings.problem;
+    const std::string said = morvane::messages::settingProblems(settings.problems);
+    EXPECT_EQ(!said.empty(), c.problem) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,8 +92,10 @@ TEST_P(BoardSetting, NamesTheWiringOrLeavesItToDetection) {
     const morvane::Settings settings = morvane::readSettings(112);
     EXPECT_EQ(settings.board, c.board);
     EXPECT_EQ(settings.backlightActiveHigh, c.activeHigh);
-    EXPECT_EQ(settings.problem.substr(0, std::string(c.problem).size()), c.problem);
-    EXPECT_EQ(settings.problem.empty(), std::string(c.problem).empty()) << settings.problem;
+    // As it is written: escaped.
+    const std::string said = wire::printable(morvane::messages::settingProblems(settings.problems));
+    EXPECT_EQ(said.substr(0, std::string(c.problem).size()), c.problem);
+    EXPECT_EQ(said.empty(), std::string(c.problem).empty()) << said;
     ::unsetenv("MORVANE_WIRING");
     ::unsetenv("MORVANE_BACKLIGHT");
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "morvane/messages.h"
 #include "morvane/open_bus.h"
 #include "morvane/socket_bus.h"
 #include "temp_dir.h"
@@ -45,9 +46,9 @@ TEST(PrivateSocketDirectory, WhatIsConnectedToIsTheDirectoryChecked) {
     ::chmod(run.c_str(), 0777);
     const wire::UniqueFd theirs = listenAt(run + "/lcd.sock");
 
-    morvane::OpenedBus opened =
+    morvane::Opened opened =
         morvane::SocketBus::open(run + "/lcd.sock", dir.pathOf("lcd.sock"), 0x38);
-    ASSERT_TRUE(opened.bus) << opened.error;
+    ASSERT_TRUE(opened.bus) << morvane::messages::busFailure(opened.error);
     ASSERT_TRUE(opened.bus->write(0x38, kByte));
     mine.settle();
     EXPECT_EQ(mine.packets().size(), 1u);
@@ -69,14 +70,13 @@ TEST(PrivateSocketDirectory, AMissingOrSharedDirectoryIsRefused) {
             ::mkdir(dir.c_str(), 0700);
             ::chmod(dir.c_str(), c.mode);
         }
-        bool refused = false;
-        const morvane::OpenedBus opened =
-            morvane::openDefaultSocket(dir + "/lcd.sock", 0x38, refused);
-        EXPECT_EQ(refused, c.mode != 0) << c.name;
+        const morvane::Opened opened = morvane::openDefaultSocket(dir + "/lcd.sock", 0x38);
+        EXPECT_EQ(morvane::isSharedDirectory(opened.error), c.mode != 0) << c.name;
         EXPECT_FALSE(opened.bus) << c.name;
-        EXPECT_NE(opened.error.find("refusing the display at 0x38: " + dir + ": " + c.reason),
+        const std::string said = morvane::messages::busFailure(opened.error);
+        EXPECT_NE(said.find("refusing the display at 0x38: " + dir + ": " + c.reason),
                   std::string::npos)
-            << opened.error;
+            << said;
     }
 }
 
@@ -88,10 +88,10 @@ protected:
     // How long opening and one write take, and what they say.
     std::pair<std::chrono::milliseconds, std::string> openAndWrite() {
         const auto start = std::chrono::steady_clock::now();
-        morvane::OpenedBus opened = morvane::SocketBus::open(path, path, 0x38);
-        std::string said = opened.error;
+        morvane::Opened opened = morvane::SocketBus::open(path, path, 0x38);
+        std::string said = morvane::messages::busFailure(opened.error);
         if (opened.bus) {
-            said = opened.bus->write(0x38, kByte).line;
+            said = morvane::messages::busFailure(opened.bus->write(0x38, kByte).error);
         }
         return {std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - start),
