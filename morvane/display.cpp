@@ -15,9 +15,14 @@ void Display::init(const Settings& settings) {
     if (!settings.problems.empty()) {
         log_.report(messages::settingProblems(settings.problems));
     }
-    settings_ = settings;
     bus_.reset();
-    reachBus();
+    settings_.reset();
+    // An address every device hears (the general call) or one kept for the bus
+    // itself is never written to.
+    if (settings.addressUsable) {
+        settings_ = settings;
+        reachBus();
+    }
 }
 
 void Display::clear() {

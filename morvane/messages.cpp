@@ -221,6 +221,12 @@ std::string board(const Detection& d, const Settings& settings, const std::strin
 std::string settingProblems(const std::vector<SettingProblem>& problems) {
     std::vector<std::string> parts;
     for (const SettingProblem& p : problems) {
+        if (p.variable == kCallersAddress) {
+            parts.push_back(var(p.variable) + "(" + p.value + "): " + p.problem +
+                            "; no display is driven (set " + var(variables::kAddress) +
+                            " to choose one)");
+            continue;
+        }
         parts.push_back(var(p.variable) + "=" + p.value + " is " + p.problem + "; " +
                         (p.variable == variables::kWiring ? "the wiring is found by reading back"
                                                           : "it is left unused"));

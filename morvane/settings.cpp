@@ -20,7 +20,6 @@ std::string_view valueOf(std::string_view variable) {
 
 Settings readSettings(std::int32_t callerAddress) {
     Settings settings;
-    settings.address = static_cast<std::uint8_t>((callerAddress >> 1) & 0x7F);
     const auto refuse = [&](std::string_view variable, std::string_view value,
                             std::string problem) {
         settings.problems.push_back({variable, std::string(value), std::move(problem)});
@@ -32,6 +31,14 @@ Settings readSettings(std::int32_t callerAddress) {
             settings.addressSet = true;
         } else {
             refuse(variables::kAddress, address, parsed.problem);
+        }
+    }
+    if (!settings.addressSet) {
+        const wire::ParsedAddress callers = wire::busAddress(callerAddress);
+        settings.address = callers.address.value_or(0);
+        settings.addressUsable = callers.address.has_value();
+        if (!callers.address) {
+            refuse(kCallersAddress, std::to_string(callerAddress), callers.problem);
         }
     }
     if (const std::string_view wiring = valueOf(variables::kWiring); !wiring.empty()) {

@@ -18,17 +18,21 @@ namespace morvane {
 
 // A setting that cannot be used, and so is not.
 struct SettingProblem {
-    std::string_view variable;
+    std::string_view variable;  // or kCallersAddress
     std::string value;
     std::string problem;  // what is wrong with value, as a phrase
 };
+
+// The caller's own value, LCD_Init's argument, when it is the one refused.
+inline constexpr std::string_view kCallersAddress = "LCD_Init";
 
 struct Settings {
     std::string device;
     bool defaultDevice = false;  // MORVANE_DEVICE unset: the display is looked for
     std::uint8_t address = 0;
-    bool addressSet = false;                  // MORVANE_ADDRESS chose it: never switched
-    std::optional<wire::Board> board;         // MORVANE_WIRING; empty: detected
+    bool addressSet = false;           // MORVANE_ADDRESS chose it: never switched
+    bool addressUsable = true;         // false: neither the caller nor MORVANE_ADDRESS gave one
+    std::optional<wire::Board> board;  // MORVANE_WIRING; empty: detected
     std::optional<bool> backlightActiveHigh;  // MORVANE_BACKLIGHT
     std::vector<SettingProblem> problems;
 };
