@@ -1,6 +1,6 @@
 // The virtual display's bus (wire/framing.h): each transaction is one packet on a
-// Unix socket, answered by one packet. Every wait for the other end has a time
-// limit, so a stopped display can never freeze the program.
+// Unix socket, answered by one packet. Every wait for the other end has one
+// deadline, so a stopped display can never freeze the program.
 #pragma once
 
 #include <sys/uio.h>
@@ -15,7 +15,10 @@ namespace morvane {
 
 class SocketBus final : public Bus {
 public:
+    // How long the other end may keep silent, over the transaction's own time on
+    // the slowest wire the display may be paced at.
     static constexpr std::chrono::milliseconds kTimeLimit{2000};
+    static std::chrono::milliseconds timeLimit(std::size_t bytes);
 
     // connectPath is where to connect, which may differ from the path shown in
     // messages (a path through an already opened directory); address names the
@@ -29,7 +32,7 @@ public:
 private:
     SocketBus(std::string path, wire::UniqueFd fd) : Bus(std::move(path)), fd_(std::move(fd)) {}
     BusResult transact(std::uint8_t address, Step step, std::span<const iovec> request,
-                       std::span<std::uint8_t> readInto);
+                       std::span<std::uint8_t> readInto, std::chrono::milliseconds limit);
 
     wire::UniqueFd fd_;
 };

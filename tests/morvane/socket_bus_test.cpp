@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 #include "morvane/messages.h"
@@ -109,6 +111,31 @@ TEST_F(StuckDisplay, AnAnswerThatNeverComesEndsTheTransaction) {
                         ": cannot write to the display at 0x38: no answer within 2 s "
                         "(is the display stopped?)");
     EXPECT_LT(took, 3 * morvane::SocketBus::kTimeLimit);  // it ends: no hang
+}
+
+// A program with a periodic timer: every signal interrupts the wait, and none
+// may make it start over.
+TEST_F(StuckDisplay, PeriodicSignalsDoNotStretchTheWait) {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    action.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    ::sigaction(SIGALRM, &action, &previous);
+    const itimerval every{{0, 500'000}, {0, 500'000}};
+    ::setitimer(ITIMER_REAL, &every, nullptr);
+    const auto [took, said] = openAndWrite();
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_NE(said.find("no answer within 2 s"), std::string::npos) << said;
+    EXPECT_LT(took, 3 * morvane::SocketBus::kTimeLimit);
+}
+
+// The limit allows for the transaction's own time on the slowest wire: 8192
+// bytes take 7.4 s at 10 kHz.
+TEST(SocketTimeLimit, AllowsForTheWireTimeAtTenKilohertz) {
+    EXPECT_EQ(morvane::SocketBus::timeLimit(1), std::chrono::milliseconds(2002));
+    EXPECT_EQ(morvane::SocketBus::timeLimit(8192), std::chrono::milliseconds(2000 + 7374));
 }
 
 TEST_F(StuckDisplay, AFullQueueOfConnectionsEndsTheConnect) {
