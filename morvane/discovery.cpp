@@ -29,7 +29,7 @@ std::vector<std::unique_ptr<Bus>> busesToLookAt(const Settings& settings, const 
         search.sharedSocket = socket.error;
     }
     for (const Adapter& adapter : system.adapters()) {
-        if (isBuiltInAdapter(adapter.name)) {
+        if (isBuiltInAdapter(adapter)) {
             search.builtIn.push_back(adapter);
             continue;
         }

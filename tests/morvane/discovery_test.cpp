@@ -197,7 +197,30 @@ INSTANTIATE_TEST_SUITE_P(
              lookingFor(), "", 0,
              "no display found: no virtual display answers, and the only I2C adapters are the "
              "computer's own, never probed unless MORVANE_DEVICE names one: /dev/i2c-0 (SMBus "
-             "PIIX4 adapter port 0 at 0b00)"}));
+             "PIIX4 adapter port 0 at 0b00)"},
+        // A monitor on a graphics card's link answers where backpacks come (0x3a is
+        // its HDCP port), beside the PC's own SMBus host: neither is touched.
+        Case{"a_monitors_link_is_left_alone",
+             [](Machine& m) {
+                 m.add("/dev/i2c-0", "SMBus I801 adapter at efa0", {0x38});
+                 m.add("/dev/i2c-5", "nvkm-0000:01:00.0-bus-0005", {0x30, 0x37, 0x3a, 0x50});
+                 m.add("/dev/i2c-6", "NVIDIA i2c adapter 3 at 1:00.0", {0x3a});
+             },
+             lookingFor(), "", 0,
+             "no display found: no virtual display answers, and the only I2C adapters are the "
+             "computer's own, never probed unless MORVANE_DEVICE names one: /dev/i2c-0 (SMBus "
+             "I801 adapter at efa0), /dev/i2c-5 (nvkm-0000:01:00.0-bus-0005), /dev/i2c-6 (NVIDIA "
+             "i2c adapter 3 at 1:00.0)"},
+        // What sysfs says an adapter hangs from counts whatever its name.
+        Case{"told_by_its_parent",
+             [](Machine& m) {
+                 m.add("/dev/i2c-2", "some link", {0x3a});
+                 m.adapters.back().computersOwn = true;
+                 m.add("/dev/i2c-7", "i2c-ch341-usb", {0x27});
+             },
+             lookingFor(), "/dev/i2c-7", 0x27,
+             "/dev/i2c-7: nothing answers at 0x38; the display answers at 0x27 (set "
+             "MORVANE_ADDRESS=0x27 to choose it)"}));
 
 TEST(Discovery, LooksAtMostSixteenTimesOnAnAdapterWhereNothingAnswers) {
     Machine machine;
@@ -230,16 +253,86 @@ TEST(Adapters, ListedInNumericOrderWithTheirNames) {
     EXPECT_EQ(adapters[2].name, "");  // unreadable: looked at all the same
 }
 
+// A machine's sysfs as the kernel lays it out: /sys/class/i2c-dev/i2c-N/device
+// leads to the adapter's own device, under the device it hangs from.
+class AdapterParents : public ::testing::Test {
+protected:
+    struct Parent {
+        const char* dir;
+        const char* subsystem = "";  // "": none
+        const char* pciClass = "";
+    };
+
+    // Lays out i2c-N under parents, from the root down.
+    void adapter(int n, const std::vector<Parent>& parents) {
+        namespace fs = std::filesystem;
+        fs::path device = root.path() / "sys/devices";
+        for (const Parent& parent : parents) {
+            device /= parent.dir;
+            fs::create_directories(device);
+            if (*parent.subsystem) {
+                const fs::path bus = root.path() / "sys/bus" / parent.subsystem;
+                fs::create_directories(bus);
+                fs::create_directory_symlink(bus, device / "subsystem");
+            }
+            if (*parent.pciClass) {
+                std::ofstream(device / "class") << parent.pciClass << "\n";
+            }
+        }
+        const std::string name = "i2c-" + std::to_string(n);
+        device /= name;
+        fs::create_directories(device);
+        const fs::path classDir = root.path() / "sys/class/i2c-dev" / name;
+        fs::create_directories(classDir);
+        fs::create_directory_symlink(device, classDir / "device");
+        fs::create_directories(root.path() / "dev");
+        std::ofstream(root.path() / "dev" / name).put('\n');
+    }
+    std::vector<morvane::Adapter> adapters() {
+        return morvane::listAdapters((root.path() / "dev").string(),
+                                     (root.path() / "sys/class/i2c-dev").string());
+    }
+    testing_support::TempDir root;
+};
+
+TEST_F(AdapterParents, TheComputersOwnAreToldByWhatTheyHangFrom) {
+    const Parent pci{"pci0000:00"};
+    adapter(0, {pci, {"0000:00:1f.4", "pci", "0x0c0500"}});    // SMBus host
+    adapter(1, {{"platform"}, {"fe804000.i2c", "platform"}});  // a Pi's pins
+    adapter(2, {pci, {"0000:01:00.0", "pci", "0x030000"}});    // a graphics card's DDC
+    adapter(3, {pci,
+                {"0000:00:02.0", "pci", "0x038000"},
+                {"drm"},
+                {"card0", "drm"},
+                {"card0-DP-1", "drm"}});  // a DP-AUX channel
+    adapter(4, {pci,
+                {"0000:00:14.0", "pci", "0x0c0330"},
+                {"usb1", "usb"},
+                {"1-2", "usb"},
+                {"1-2:1.0", "usb"}});  // a USB bridge
+    adapter(5, {{"virtual"}});         // nothing that tells
+    const std::vector<morvane::Adapter> found = adapters();
+    ASSERT_EQ(found.size(), 6u);
+    const bool expected[] = {true, false, true, true, false, false};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].computersOwn, expected[i]) << found[i].device;
+    }
+}
+
 TEST(Adapters, TheComputersOwnAreToldByName) {
-    for (const char* name : {"SMBus I801 adapter at f040", "SMBus PIIX4 adapter port 0 at 0b00",
-                             "i915 gmbus dpb", "AMDGPU DM i2c hw bus 0", "nouveau-0000:01:00.0-0",
-                             "radeon i2c bit bus 0x90", "DPDDC-A", "AUX A/DDI A/PHY A"}) {
-        EXPECT_TRUE(morvane::isBuiltInAdapter(name)) << name;
+    for (const char* name :
+         {"SMBus I801 adapter at f040", "SMBus PIIX4 adapter port 0 at 0b00", "i915 gmbus dpb",
+          "AMDGPU DM i2c hw bus 0", "nouveau-0000:01:00.0-0", "radeon i2c bit bus 0x90", "DPDDC-A",
+          "AUX A/DDI A/PHY A", "nvkm-0000:01:00.0-bus-0005", "nvkm-0000:01:00.0-aux-000a",
+          "NVIDIA i2c adapter 3 at 1:00.0", "NVIDIA GPU I2C adapter",
+          "SiS96x SMBus adapter at 0x0c00", "SMBus2 AMD8111 adapter at 0x5000",
+          "SMBus iSMT adapter at ff9f000", "SMBus SCH adapter at 0400"}) {
+        EXPECT_TRUE(morvane::isBuiltInAdapterName(name)) << name;
     }
     for (const char* name :
          {"bcm2835 (i2c@7e804000)", "i2c-ch341-usb", "CP2112 SMBus Bridge on hidraw0",
           "Synopsys DesignWare I2C adapter", ""}) {
-        EXPECT_FALSE(morvane::isBuiltInAdapter(name)) << name;
+        EXPECT_FALSE(morvane::isBuiltInAdapterName(name)) << name;
     }
 }
 
