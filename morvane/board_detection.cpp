@@ -18,27 +18,6 @@ namespace mcp = wire::mcp23008;
 // 0xF that pins nobody drives read.
 constexpr std::uint8_t kProbeAddress = 0x35;
 
-struct Asked {
-    BusResult result;
-    std::optional<wire::Expander> expander;
-};
-
-// A one-byte write points an MCP23008 at IODIR; to a PCF8574 it is the port,
-// all pins low: E stays low under every wiring, so the controller takes nothing.
-// A PCF8574 then reads 0 (a pin written 0 reads 0); IODIR is 0xFF at power-on,
-// and never 0 once set up here, as the unwired GP0 stays an input.
-Asked askExpander(Bus& bus, std::uint8_t address) {
-    const std::uint8_t pointer[] = {mcp::kIodir};
-    if (BusResult written = bus.write(address, pointer); !written) {
-        return {written, {}};
-    }
-    std::uint8_t value[1] = {};
-    if (BusResult read = bus.read(address, value); !read) {
-        return {read, {}};
-    }
-    return {{}, value[0] ? wire::Expander::mcp23008 : wire::Expander::pcf8574};
-}
-
 struct Probed {
     BusResult result;
     bool readsBack = false;
@@ -60,7 +39,7 @@ Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w, const 
         return result;
     };
     std::array<std::uint8_t, 2> nibbles{};
-    // Asking the expander left every pin low: RS and RW are set for the first E pulse.
+    // Identifying the expander left every pin low: RS and RW are set for the first E pulse.
     nibble(kWakeNibble);
     if (BusResult r = send(); !r) {
         return {r};
@@ -122,14 +101,10 @@ bool canReadBack(const wire::Board& board) {
     return board.expander == wire::Expander::pcf8574 && board.wiring.rw;
 }
 
-Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait) {
+Detection detectBoard(Bus& bus, std::uint8_t address, wire::Expander expander,
+                      const Settings& settings, const Wait& wait) {
     Detection detection;
-    const Asked asked = askExpander(bus, address);
-    if (!asked.result) {
-        detection.result = asked.result;
-        return detection;
-    }
-    detection.expander = *asked.expander;
+    detection.expander = expander;
     if (settings.board) {
         detection.board = *settings.board;
         if (detection.board.expander != detection.expander) {

@@ -1,8 +1,7 @@
-// Which backpack is behind the chosen address, told by asking it: an MCP23008
-// has registers with known power-on values, a PCF8574 none; then, through a
+// Which board is behind the chosen address, its expander identified: through a
 // PCF8574, the wiring under which the controller reads back the address it was
-// given. Runs once the address is chosen and before the initialisation, which
-// resynchronises the controller whatever the probes left.
+// given; an MCP23008 board cannot be read back. Runs once the address is chosen and before the
+// initialisation, which resynchronises the controller whatever the probes left.
 #pragma once
 
 #include <chrono>
@@ -38,7 +37,9 @@ bool canReadBack(const wire::Board& board);
 
 // wait sleeps for the controller (the caller counts it).
 using Wait = std::function<void(std::chrono::microseconds)>;
-Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait);
+// expander is the one identified at address (morvane/backpack_check.h).
+Detection detectBoard(Bus& bus, std::uint8_t address, wire::Expander expander,
+                      const Settings& settings, const Wait& wait);
 
 // The transactions that make an MCP23008 a backpack's port: its pointer held
 // on OLAT, the latch low, then the wired pins outputs.

@@ -30,6 +30,7 @@ enum class Cause {
     nonsense,        // the virtual display's answer was not one
     notABus,         // the device named is neither an adapter nor a socket
     phrase,          // a phrase from the checks of a path (wire/)
+    noProc,          // /proc is not mounted, and the socket is reached through it
 };
 
 struct BusError {

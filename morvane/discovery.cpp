@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "morvane/backpack_check.h"
 #include "morvane/open_bus.h"
 
 namespace morvane {
@@ -25,8 +26,8 @@ std::vector<std::unique_ptr<Bus>> busesToLookAt(const Settings& settings, const 
         buses.push_back(std::move(socket.bus));
         return buses;
     }
-    if (isSharedDirectory(socket.error)) {
-        search.sharedSocket = socket.error;
+    if (isSocketProblem(socket.error)) {
+        search.socketProblem = socket.error;
     }
     for (const Adapter& adapter : system.adapters()) {
         if (isBuiltInAdapter(adapter)) {
@@ -59,15 +60,23 @@ std::vector<Answering> backpacksAnswering(std::vector<std::unique_ptr<Bus>>& bus
     return found;
 }
 
-void choose(Search& search, std::vector<std::unique_ptr<Bus>>& buses, const std::string& device,
-            std::uint8_t address) {
-    for (auto& bus : buses) {
-        if (bus->device() == device) {
-            search.bus = std::move(bus);
-            search.address = address;
-            return;
-        }
+enum class Checked { backpack, notBackpack, failed };
+
+// Takes bus for the display at address when a backpack's expander is there.
+Checked check(Search& search, std::unique_ptr<Bus>& bus, std::uint8_t address) {
+    const Identified identified = identifyBackpack(*bus, address);
+    if (!identified.result) {
+        search.failed = identified.result.error;
+        return Checked::failed;
     }
+    if (!identified.expander) {
+        search.notBackpacks.push_back({bus->device(), address});
+        return Checked::notBackpack;
+    }
+    search.expander = *identified.expander;
+    search.address = address;
+    search.bus = std::move(bus);
+    return Checked::backpack;
 }
 
 }  // namespace
@@ -98,9 +107,12 @@ Search findDisplay(const Settings& settings, const System& system) {
     for (auto& bus : buses) {
         const BusResult probed = probe(*bus, search.wanted);
         if (probed) {
-            search.bus = std::move(bus);
-            search.address = search.wanted;
-            return search;
+            const Checked checked = check(search, bus, search.wanted);
+            if (checked == Checked::backpack || (checked == Checked::failed && buses.size() == 1)) {
+                return search;
+            }
+            search.failed.reset();
+            continue;
         }
         // Not a missing acknowledge but a refusal (a kernel driver holds the address,
         // the adapter failed): that is what the person must hear about.
@@ -111,7 +123,13 @@ Search findDisplay(const Settings& settings, const System& system) {
     }
     search.elsewhere = backpacksAnswering(buses, search.wanted);
     if (!search.addressSet && search.elsewhere.size() == 1) {
-        choose(search, buses, search.elsewhere[0].device, search.elsewhere[0].address);
+        const Answering only = search.elsewhere[0];
+        for (auto& bus : buses) {
+            if (bus && bus->device() == only.device &&
+                check(search, bus, only.address) == Checked::notBackpack) {
+                search.elsewhere.clear();
+            }
+        }
     }
     return search;
 }

@@ -91,11 +91,11 @@ bool Display::reachBus() {
     }
     bus_ = std::move(search.bus);
     address_ = search.address;
-    const Detection detection =
-        detectBoard(*bus_, address_, *settings_, [this](std::chrono::microseconds time) {
-            readyAt_ = std::chrono::steady_clock::now() + time;
-            payOwedWait();
-        });
+    const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,
+                                            [this](std::chrono::microseconds time) {
+                                                readyAt_ = std::chrono::steady_clock::now() + time;
+                                                payOwedWait();
+                                            });
     if (std::string line = messages::board(detection, *settings_, bus_->device(), address_);
         detection.result && !line.empty()) {
         said.push_back(line);

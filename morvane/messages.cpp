@@ -65,6 +65,9 @@ std::string reason(const BusError& error) {
             return "neither an I2C adapter nor a display socket";
         case Cause::phrase:
             return error.phrase;
+        case Cause::noProc:
+            return "/proc is not mounted, and the socket is reached through /proc/self/fd (mount "
+                   "it: mount -t proc proc /proc)";
         case Cause::system:
             break;
     }
@@ -115,11 +118,19 @@ std::string noBus(const Search& s) {
            " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing;
 }
 
+// "nothing answers at 0x38", or, where only devices that are no backpack answer
+// there, "no backpack answers at 0x38".
+std::string nothingAt(const Search& s) {
+    const bool other = std::any_of(s.notBackpacks.begin(), s.notBackpacks.end(),
+                                   [&](const Answering& a) { return a.address == s.wanted; });
+    return (other ? "no backpack answers at " : "nothing answers at ") + hex(s.wanted);
+}
+
 // Why no display was chosen on the buses looked at.
 std::string notChosen(const Search& s) {
     const bool oneBus = s.lookedAt.size() == 1;
     const std::string where = oneBus ? s.lookedAt[0] + ": " : std::string();
-    const std::string nothing = where + "nothing answers at " + hex(s.wanted);
+    const std::string nothing = where + nothingAt(s);
     if (s.addressSet) {
         return nothing + " (" + var(variables::kAddress) + "); " +
                (s.elsewhere.empty() ? "nothing answers in " + rangesText() + " either"
@@ -127,14 +138,14 @@ std::string notChosen(const Search& s) {
                                           (s.elsewhere.size() == 1 ? " answers" : " answer"));
     }
     if (s.elsewhere.empty()) {
-        return (oneBus ? nothing : joined(s.lookedAt) + ": nothing answers at " + hex(s.wanted)) +
+        return (oneBus ? nothing : joined(s.lookedAt) + ": " + nothingAt(s)) +
                ", nor anywhere in " + rangesText() + ": check the module's wiring and power";
     }
     const bool sameBus =
         std::all_of(s.elsewhere.begin(), s.elsewhere.end(),
                     [&](const Answering& a) { return a.device == s.elsewhere[0].device; });
-    return (sameBus ? s.elsewhere[0].device + ": " : std::string()) + "nothing answers at " +
-           hex(s.wanted) + "; " + addressesOf(s.elsewhere, !sameBus) + " answer: set " +
+    return (sameBus ? s.elsewhere[0].device + ": " : std::string()) + nothingAt(s) + "; " +
+           addressesOf(s.elsewhere, !sameBus) + " answer: set " +
            (sameBus ? var(variables::kAddress)
                     : var(variables::kDevice) + " and " + var(variables::kAddress)) +
            " to one of them";
@@ -175,15 +186,18 @@ std::string busFailure(const BusError& error) {
 
 std::vector<std::string> search(const Search& s) {
     std::vector<std::string> lines;
-    if (s.sharedSocket) {
-        lines.push_back(busFailure(*s.sharedSocket));
+    if (s.socketProblem) {
+        lines.push_back(busFailure(*s.socketProblem));
+    }
+    for (const Answering& other : s.notBackpacks) {
+        lines.push_back(other.device + ": the device at " + hex(other.address) +
+                        " is neither a PCF8574 nor an MCP23008: it is left alone");
     }
     if (s.bus) {
         if (s.address != s.wanted) {
             const std::string at = hex(s.address);
-            lines.push_back(s.bus->device() + ": nothing answers at " + hex(s.wanted) +
-                            "; the display answers at " + at + " (set " + var(variables::kAddress) +
-                            "=" + at + " to choose it)");
+            lines.push_back(s.bus->device() + ": " + nothingAt(s) + "; the display answers at " +
+                            at + " (set " + var(variables::kAddress) + "=" + at + " to choose it)");
         }
     } else if (s.failed) {
         lines.push_back(busFailure(*s.failed));

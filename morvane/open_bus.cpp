@@ -21,11 +21,15 @@ Opened openDefaultSocket(const std::string& path, std::uint8_t address) {
         refused.phrase = dir.problem();
         return {nullptr, refused};
     }
-    return SocketBus::open(path, dir.pathOf(wire::baseNameOf(path)), address);
+    Opened opened = SocketBus::open(path, dir.pathOf(wire::baseNameOf(path)), address);
+    if (!opened.bus && opened.error.error == ENOENT && !wire::procFdUsable()) {
+        opened.error.cause = Cause::noProc;
+    }
+    return opened;
 }
 
-bool isSharedDirectory(const BusError& error) {
-    return error.step == Step::refuse && error.error == EACCES;
+bool isSocketProblem(const BusError& error) {
+    return (error.step == Step::refuse && error.error == EACCES) || error.cause == Cause::noProc;
 }
 
 Opened openDevice(const std::string& device, std::uint8_t address) {

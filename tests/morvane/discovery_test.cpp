@@ -17,8 +17,13 @@
 namespace {
 
 struct Traffic {
-    explicit Traffic(std::set<std::uint8_t> at) : answering(std::move(at)) {}
+    explicit Traffic(std::set<std::uint8_t> at, std::set<std::uint8_t> others = {})
+        : answering(std::move(at)), sensors(std::move(others)) {
+        answering.insert(sensors.begin(), sensors.end());
+    }
     std::set<std::uint8_t> answering;
+    std::set<std::uint8_t> sensors;                // answering, but no backpack: every read 0xFF
+    std::map<std::uint8_t, std::uint8_t> latches;  // a PCF8574's, 0xFF at power-on
     int probes = 0;
     std::set<std::uint8_t> writtenTo;
     bool opened = false;
@@ -29,13 +34,17 @@ public:
     FakeBus(std::string device, std::shared_ptr<Traffic> traffic)
         : Bus(std::move(device)), traffic_(std::move(traffic)) {}
 
-    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t>) override {
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
         traffic_->writtenTo.insert(address);
+        if (!bytes.empty()) {
+            traffic_->latches[address] = bytes.back();
+        }
         return status(address);
     }
     morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
         ++traffic_->probes;
-        std::fill(into.begin(), into.end(), 0xFF);
+        const bool latched = !traffic_->sensors.count(address) && traffic_->latches.count(address);
+        std::fill(into.begin(), into.end(), latched ? traffic_->latches[address] : 0xFF);
         return status(address);
     }
 
@@ -55,9 +64,10 @@ struct Machine {
     std::map<std::string, std::shared_ptr<Traffic>> buses;  // by device; the socket too
     bool socketAnswers = false;
 
-    void add(const std::string& device, const std::string& name, std::set<std::uint8_t> at) {
+    void add(const std::string& device, const std::string& name, std::set<std::uint8_t> at,
+             std::set<std::uint8_t> sensors = {}) {
         adapters.push_back({device, name});
-        buses[device] = std::make_shared<Traffic>(std::move(at));
+        buses[device] = std::make_shared<Traffic>(std::move(at), std::move(sensors));
     }
 
     morvane::System system() {
@@ -94,6 +104,9 @@ struct Case {
     std::string chosenDevice;  // empty: none chosen
     std::uint8_t chosenAddress;
     std::string said;  // the note, or the error when none is chosen
+    // Written to besides the chosen address: a device answering where the display
+    // was asked for, checked and found no backpack.
+    std::set<std::uint8_t> checked = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -126,9 +139,14 @@ TEST_P(Discovery, ChoosesOneDisplayOrNamesWhatItFound) {
     display.print("x");
     ::testing::internal::GetCapturedStderr();
     for (const auto& [device, traffic] : machine.buses) {
-        const std::set<std::uint8_t> expected = device == c.chosenDevice
-                                                    ? std::set<std::uint8_t>{c.chosenAddress}
-                                                    : std::set<std::uint8_t>{};
+        std::set<std::uint8_t> expected = device == c.chosenDevice
+                                              ? std::set<std::uint8_t>{c.chosenAddress}
+                                              : std::set<std::uint8_t>{};
+        for (const std::uint8_t address : c.checked) {
+            if (traffic->sensors.count(address)) {
+                expected.insert(address);
+            }
+        }
         EXPECT_EQ(traffic->writtenTo, expected) << device;
     }
 }
@@ -211,6 +229,42 @@ INSTANTIATE_TEST_SUITE_P(
              "computer's own, never probed unless MORVANE_DEVICE names one: /dev/i2c-0 (SMBus "
              "I801 adapter at efa0), /dev/i2c-5 (nvkm-0000:01:00.0-bus-0005), /dev/i2c-6 (NVIDIA "
              "i2c adapter 3 at 1:00.0)"},
+        // Anything may answer at the address asked for: only a backpack is used.
+        Case{"a_sensor_where_the_display_was_asked_for",
+             [](Machine& m) { m.add("/dev/i2c-1", kPi, {0x27}, {0x38}); },
+             lookingFor(),
+             "/dev/i2c-1",
+             0x27,
+             "/dev/i2c-1: no backpack answers at 0x38; the display answers at 0x27 (set "
+             "MORVANE_ADDRESS=0x27 to choose it)",
+             {0x38}},
+        Case{"a_sensor_alone",
+             [](Machine& m) { m.add("/dev/i2c-1", kPi, {}, {0x38}); },
+             lookingFor(),
+             "",
+             0,
+             "/dev/i2c-1: no backpack answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: "
+             "check the module's wiring and power",
+             {0x38}},
+        Case{"a_sensor_in_the_ranges",
+             [](Machine& m) { m.add("/dev/i2c-1", kPi, {}, {0x3c}); },
+             lookingFor(),
+             "",
+             0,
+             "/dev/i2c-1: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: check "
+             "the module's wiring and power",
+             {0x3c}},
+        Case{"the_backpack_on_another_adapter_than_the_sensor",
+             [](Machine& m) {
+                 m.add("/dev/i2c-1", kPi, {}, {0x38});
+                 m.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {0x38});
+             },
+             lookingFor(),
+             "/dev/i2c-3",
+             0x38,
+             "/dev/i2c-1: the device at 0x38 is neither a PCF8574 nor an MCP23008: it is left "
+             "alone",
+             {0x38}},
         // What sysfs says an adapter hangs from counts whatever its name.
         Case{"told_by_its_parent",
              [](Machine& m) {

@@ -73,7 +73,7 @@ TEST(PrivateSocketDirectory, AMissingOrSharedDirectoryIsRefused) {
             ::chmod(dir.c_str(), c.mode);
         }
         const morvane::Opened opened = morvane::openDefaultSocket(dir + "/lcd.sock", 0x38);
-        EXPECT_EQ(morvane::isSharedDirectory(opened.error), c.mode != 0) << c.name;
+        EXPECT_EQ(morvane::isSocketProblem(opened.error), c.mode != 0) << c.name;
         EXPECT_FALSE(opened.bus) << c.name;
         const std::string said = morvane::messages::busFailure(opened.error);
         EXPECT_NE(said.find("refusing the display at 0x38: " + dir + ": " + c.reason),
