@@ -31,10 +31,12 @@ enum class Cause {
     notABus,         // the device named is neither an adapter nor a socket
     phrase,          // a phrase from the checks of a path (wire/)
     noProc,          // /proc is not mounted, and the socket is reached through it
+    stuck,           // a transfer timed out: the bus itself does not answer
 };
 
 struct BusError {
     std::string device;
+    std::string adapterName;  // the kernel's name for an i2c-dev adapter
     Step step = Step::write;
     std::uint8_t address = 0;
     Cause cause = Cause::system;
@@ -56,10 +58,13 @@ public:
     // The most bytes one transaction carries: i2c-dev's limit on one message.
     static constexpr std::size_t kMaxTransaction = wire::framing::kMaxBytes;
 
-    explicit Bus(std::string device) : device_(std::move(device)) {}
+    explicit Bus(std::string device, std::string name = {})
+        : device_(std::move(device)), name_(std::move(name)) {}
     virtual ~Bus() = default;
 
     const std::string& device() const { return device_; }
+    // The kernel's name for an i2c-dev adapter; empty for the virtual display.
+    const std::string& name() const { return name_; }
 
     // Sends bytes in order, in as few transactions as the limit allows; with a
     // lead, each transaction starts with it (a register's address).
@@ -73,11 +78,14 @@ public:
 
 protected:
     BusResult failure(BusStatus status, Step step, std::uint8_t address, int error) const {
-        return {status, systemError(device_, step, address, error)};
+        BusResult result{status, systemError(device_, step, address, error)};
+        result.error.adapterName = name_;
+        return result;
     }
 
 private:
     std::string device_;
+    std::string name_;
 };
 
 // A bus reached, or why not.

@@ -21,7 +21,7 @@ void Display::init(const Settings& settings) {
     // itself is never written to.
     if (settings.addressUsable) {
         settings_ = settings;
-        reachBus();
+        reachBus(true);
     }
 }
 
@@ -74,11 +74,12 @@ void Display::perform(const std::function<void()>& build, std::chrono::microseco
 
 // A bus reached anew may have a module that was never initialised, or was
 // power-cycled while we could not reach it: initialise before anything else.
-bool Display::reachBus() {
+bool Display::reachBus(bool asked) {
     if (bus_) {
         return true;
     }
-    if (!settings_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!settings_ || (!asked && searchFailedAt_ && now - *searchFailedAt_ < kSearchInterval)) {
         return false;
     }
     Search search = finder_(*settings_);
@@ -86,9 +87,11 @@ bool Display::reachBus() {
     // however many presses run into it.
     std::vector<std::string> said = messages::search(search);
     if (!search.bus) {
+        searchFailedAt_ = now;
         log_.report(said);
         return false;
     }
+    searchFailedAt_.reset();
     bus_ = std::move(search.bus);
     address_ = search.address;
     const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,

@@ -65,6 +65,8 @@ std::string reason(const BusError& error) {
             return "neither an I2C adapter nor a display socket";
         case Cause::phrase:
             return error.phrase;
+        case Cause::stuck:
+            return "the bus does not answer in time";
         case Cause::noProc:
             return "/proc is not mounted, and the socket is reached through /proc/self/fd (mount "
                    "it: mount -t proc proc /proc)";
@@ -180,6 +182,11 @@ std::string disagreement(const Detection& d) {
 }  // namespace
 
 std::string busFailure(const BusError& error) {
+    if (error.cause == Cause::stuck) {
+        return error.device + (error.adapterName.empty() ? "" : " (" + error.adapterName + ")") +
+               ": the bus does not answer in time (SDA or SCL held low? check the wiring, the "
+               "pull-ups and the module's power)";
+    }
     return error.device + ": " + stepText(error.step) + " the display at " + hex(error.address) +
            ": " + reason(error);
 }
@@ -199,12 +206,27 @@ std::vector<std::string> search(const Search& s) {
             lines.push_back(s.bus->device() + ": " + nothingAt(s) + "; the display answers at " +
                             at + " (set " + var(variables::kAddress) + "=" + at + " to choose it)");
         }
-    } else if (s.failed) {
+        return lines;
+    }
+    // Nothing chosen: every adapter that failed or could not be opened is named,
+    // since the display may well be behind one of them.
+    for (const BusError& failure : s.failures) {
+        lines.push_back(busFailure(failure));
+    }
+    if (s.failed) {
         lines.push_back(busFailure(*s.failed));
-    } else if (s.lookedAt.empty()) {
+    } else if (!s.lookedAt.empty()) {
+        lines.push_back(notChosen(s) +
+                        (s.cutShort
+                             ? " (the search stopped after " + seconds(kSearchTime) + ": set " +
+                                   var(variables::kDevice) + " to the adapter the module is on)"
+                             : ""));
+    } else if (s.failures.empty()) {
         lines.push_back(noBus(s));
-    } else {
-        lines.push_back(notChosen(s));
+        return lines;
+    }
+    for (const BusError& error : s.unusable) {
+        lines.push_back(busFailure(error));
     }
     return lines;
 }
