@@ -5,42 +5,52 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <chrono>
+
+#include "morvane/adapters.h"
 
 namespace morvane {
 
 namespace {
 
-// How a failed write() or read() on an adapter reads: ENXIO and EREMOTEIO are a missing
-// acknowledge; ENODEV, an adapter that was unplugged.
-BusStatus failureStatus(int error) {
-    if (error == ENXIO || error == EREMOTEIO) {
-        return BusStatus::noAnswer;
-    }
-    return error == ENODEV ? BusStatus::gone : BusStatus::failed;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A missing acknowledge is ENXIO or EREMOTEIO, or an EIO that comes back at
+// once, as several drivers report one.
+constexpr auto kAtOnce = 10ms;
+// A transfer that fails only after this long waited on the bus itself.
+constexpr auto kStuckAfter = 100ms;
+
+bool timedOut(int error, Clock::duration took) {
+    return error == ETIMEDOUT || error == EAGAIN || error == EBUSY || took > kStuckAfter;
 }
 
 }  // namespace
 
-std::string i2cDevMissingAdvice() {
-    return " (load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in raspi-config)";
+// How a failed write() or read() on an adapter reads; ENODEV is an adapter that
+// was unplugged.
+BusResult I2cDevBus::transferFailure(Step step, std::uint8_t address, int error,
+                                     Clock::duration took) const {
+    if (error == ENXIO || error == EREMOTEIO || (error == EIO && took < kAtOnce)) {
+        return failure(BusStatus::noAnswer, step, address, error);
+    }
+    if (error == ENODEV) {
+        return failure(BusStatus::gone, step, address, error);
+    }
+    BusResult failed = failure(BusStatus::failed, step, address, error);
+    if (timedOut(error, took)) {
+        failed.error.cause = Cause::stuck;
+    }
+    return failed;
 }
 
-std::string i2cGroupAdvice() {
-    return " (join the i2c group: sudo adduser $USER i2c, then log in again)";
-}
-
-OpenedBus I2cDevBus::open(const std::string& device, std::uint8_t address) {
+Opened I2cDevBus::open(const std::string& device, std::uint8_t address) {
     wire::UniqueFd fd{::open(device.c_str(), O_RDWR | O_CLOEXEC)};
     if (!fd) {
-        const int error = errno;
-        std::string line =
-            busFailure(BusStatus::failed, device, "cannot open for", address, error).line;
-        if (error == EACCES) {
-            line += i2cGroupAdvice();
-        }
-        return {nullptr, line};
+        return {nullptr, systemError(device, Step::open, address, errno)};
     }
-    return {std::unique_ptr<Bus>(new I2cDevBus(device, std::move(fd))), {}};
+    return {std::unique_ptr<Bus>(new I2cDevBus(device, adapterName(device), std::move(fd))), {}};
 }
 
 // I2C_SLAVE, not I2C_SLAVE_FORCE: an address a kernel driver holds is refused.
@@ -49,7 +59,7 @@ BusResult I2cDevBus::select(std::uint8_t address) {
         return {};
     }
     if (::ioctl(fd_.get(), I2C_SLAVE, static_cast<unsigned long>(address)) < 0) {
-        return busFailure(BusStatus::failed, device(), "cannot select", address, errno);
+        return failure(BusStatus::failed, Step::select, address, errno);
     }
     selected_ = address;
     return {};
@@ -60,13 +70,14 @@ BusResult I2cDevBus::write(std::uint8_t address, std::span<const std::uint8_t> b
         return selected;
     }
     while (!bytes.empty()) {
+        const auto start = Clock::now();
         const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
             const int error = written < 0 ? errno : EIO;
-            return busFailure(failureStatus(error), device(), "cannot write to", address, error);
+            return transferFailure(Step::write, address, error, Clock::now() - start);
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
@@ -78,6 +89,7 @@ BusResult I2cDevBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
         return selected;
     }
     for (;;) {
+        const auto start = Clock::now();
         const ssize_t got = ::read(fd_.get(), into.data(), into.size());
         if (got < 0 && errno == EINTR) {
             continue;
@@ -86,7 +98,7 @@ BusResult I2cDevBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
             return {};
         }
         const int error = got < 0 ? errno : EIO;
-        return busFailure(failureStatus(error), device(), "cannot read from", address, error);
+        return transferFailure(Step::read, address, error, Clock::now() - start);
     }
 }
 

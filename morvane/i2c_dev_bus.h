@@ -13,20 +13,19 @@ namespace morvane {
 class I2cDevBus final : public Bus {
 public:
     // address only names the display in a failure to open.
-    static OpenedBus open(const std::string& device, std::uint8_t address);
+    static Opened open(const std::string& device, std::uint8_t address);
 
 private:
-    I2cDevBus(std::string device, wire::UniqueFd fd) : Bus(std::move(device)), fd_(std::move(fd)) {}
+    I2cDevBus(std::string device, std::string name, wire::UniqueFd fd)
+        : Bus(std::move(device), std::move(name)), fd_(std::move(fd)) {}
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
     BusResult select(std::uint8_t address);
+    BusResult transferFailure(Step step, std::uint8_t address, int error,
+                              std::chrono::steady_clock::duration took) const;
 
     wire::UniqueFd fd_;
     std::optional<std::uint8_t> selected_;
 };
-
-// What to do when /dev/i2c-N is missing, or when it may not be opened.
-std::string i2cDevMissingAdvice();
-std::string i2cGroupAdvice();
 
 }  // namespace morvane

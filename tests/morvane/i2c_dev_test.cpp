@@ -8,15 +8,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Morvane.h"
 #include "lcdsim/model/module.h"
+#include "morvane/display.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ struct FakeAdapter {
     int refuseSlaveWith = 0;     // errno for I2C_SLAVE, 0 to accept
     std::size_t shortWrite = 0;  // accept at most this many bytes once, 0 for all
     int failNextWriteWith = 0;   // errno for the next write, 0 to take it
+    int failReadsWith = 0;       // errno for every read, 0 to take them
+    std::chrono::milliseconds readTakes{};
     std::vector<std::size_t> writes;
     lcd::Module module;
 };
@@ -78,6 +83,11 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
 
 extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* data, size_t size) {
     if (adapter().selected.count(fd)) {
+        std::this_thread::sleep_for(adapter().readTakes);
+        if (adapter().failReadsWith) {
+            errno = adapter().failReadsWith;
+            return -1;
+        }
         std::memset(data, adapter().module.portRead(), size);  // the expander's pins
         return static_cast<ssize_t>(size);
     }
@@ -136,8 +146,39 @@ TEST_F(I2cDev, ARefusedSlaveIsSaidOnceWithDeviceAddressAndReason) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "morvane: /dev/null: cannot select the display at 0x38: Device or resource busy\n");
     adapter().refuseSlaveWith = 0;
+    std::this_thread::sleep_for(morvane::Display::kSearchInterval);
     LCD_Print("free");
     EXPECT_EQ(row(0), "free            ");
+}
+
+// How a failed transfer reads: EIO at once is a missing acknowledge, as several
+// drivers report one; a timeout, or any failure that took long, is a stuck bus.
+TEST_F(I2cDev, AFailedTransferIsANackOrAStuckBusByItsErrorAndTime) {
+    struct Case {
+        int error;
+        std::chrono::milliseconds takes;
+        const char* said;
+    };
+    const std::string stuck =
+        "morvane: /dev/null: the bus does not answer in time (SDA or SCL held low? check the "
+        "wiring, the pull-ups and the module's power)\n";
+    for (const Case& c :
+         {Case{EIO, std::chrono::milliseconds(0),
+               "morvane: /dev/null: nothing answers at 0x38, nor anywhere in 0x20-0x27 or "
+               "0x38-0x3f: check the module's wiring and power\n"},
+          Case{EIO, std::chrono::milliseconds(150), stuck.c_str()},
+          Case{ETIMEDOUT, std::chrono::milliseconds(0), stuck.c_str()},
+          Case{EAGAIN, std::chrono::milliseconds(0), stuck.c_str()}}) {
+        adapter().failReadsWith = c.error;
+        adapter().readTakes = c.takes;
+        ::testing::internal::CaptureStderr();
+        LCD_Init(112);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.error;
+        // A display that works again makes the next failure news.
+        adapter().failReadsWith = 0;
+        adapter().readTakes = {};
+        LCD_Init(112);
+    }
 }
 
 // An adapter unplugged and plugged in again (a USB dongle): the write that finds
