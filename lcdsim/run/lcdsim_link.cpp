@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "lcdsim/core/wire_time.h"
+#include "wire/bus_time.h"
 #include "wire/framing.h"
 
 namespace lcdrun {
@@ -20,17 +20,19 @@ namespace {
 using std::chrono::milliseconds;
 
 // lcdsim answers once the transaction would have ended on its wire: the wait
-// allows for that at the slowest clock it paces at, SMBus's lowest, plus the
-// library's own two seconds for a display that does not answer.
-constexpr std::uint32_t kSlowestClockHz = 10'000;
+// allows for that at the slowest clock it paces, plus the library's own two
+// seconds for a display that does not answer.
 constexpr milliseconds kBeyondWireTime{2000};
 
 milliseconds answerLimit(std::span<const std::uint8_t> request) {
-    std::uint64_t bytes = request.size() + 1;  // the address again after a repeated start
-    if (const auto parsed = framing::parseRequest(request); parsed && parsed->read) {
-        bytes += parsed->blockRead ? 1 + framing::kMaxBlock : parsed->count;
+    // The address byte and what is written; for a read, the address again after
+    // a repeated start (a clock more, too) and the bytes read.
+    const auto parsed = framing::parseRequest(request);
+    std::uint64_t bytes = 1 + (parsed ? parsed->written.size() : request.size());
+    if (parsed && parsed->read) {
+        bytes += 1 + (parsed->blockRead ? 1 + framing::kMaxBlock : parsed->count);
     }
-    const auto wire = lcd::wireTime(bytes * 9 + 3, kSlowestClockHz);
+    const auto wire = wire::wireTime(wire::transactionClocks(bytes) + 1, wire::kSlowestBusHz);
     return kBeyondWireTime + std::chrono::ceil<milliseconds>(wire);
 }
 
