@@ -78,8 +78,9 @@ int serve(const CommandLine& line, const sigset_t& original) {
     }
 
     quietZeroLengthBuffers();
-    Testbed testbed;
+    // The testbed goes first, its handlers' calls with it, then the devices.
     std::vector<std::unique_ptr<BusDevice>> devices;
+    Testbed testbed;
     std::set<unsigned> numbers;
     for (std::size_t i = 0; i < line.buses.size(); ++i) {
         const BusOption& bus = line.buses[i];
