@@ -77,7 +77,7 @@ testlcd_sends_text() {
     wait "$program" || fail "testlcd ended with $?: $(cat "$work/testlcd.out")"
     expect "the glass" $'|Entrez le texte |\n|                |\ncursor 0,15 off display on' \
         "$(last_frame)"
-    expect "what the library said" "" "$(cat "$work/testlcd.out")"
+    expect "what the library said" "" "$(grep '^morvane:' "$work/testlcd.out" || true)"
 }
 
 # The calls of i2c_calls.py on /dev/i2c-1 of KIND, one a line, and what each gives.

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "receiver_wire.h"
 #include "wire/framing.h"
@@ -37,7 +37,7 @@ Bytes combined27(const Bytes& written, std::size_t count) {
 i2c_smbus_data block(const Bytes& bytes) {
     i2c_smbus_data data{};
     data.block[0] = static_cast<std::uint8_t>(bytes.size());
-    std::memcpy(data.block + 1, bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), data.block + 1);
     return data;
 }
 
