@@ -44,6 +44,7 @@ private:
     bool reachBus(bool asked = false);
     BusResult setUp(const wire::Board& board);
     BusResult initialise(bool readBack);
+    BusResult initialiseOnce(bool readBack);
     BusResult transmit(std::chrono::microseconds settle);
     void payOwedWait();
 
