@@ -42,8 +42,9 @@ struct Options {
     std::exit(2);
 }
 
-// The clocks a bus is run at, from a slow bit-banged one to beyond Fast-mode Plus.
-constexpr std::uint32_t kSlowestBusHz = 1'000;
+// The clocks a bus is run at, from SMBus's lowest to beyond Fast-mode Plus. The
+// library waits for each answer as long as its transaction takes at the lowest.
+constexpr std::uint32_t kSlowestBusHz = 10'000;
 constexpr std::uint32_t kFastestBusHz = 5'000'000;
 
 std::optional<std::uint32_t> parseBusHz(const std::string& text) {
@@ -97,7 +98,7 @@ Options parse(const QCoreApplication& application) {
         "ADDRESS");
     const QCommandLineOption busSpeed(
         "bus-speed",
-        "Answer each transaction when it would end on a wire at this clock (1000 to 5000000).",
+        "Answer each transaction when it would end on a wire at this clock (10000 to 5000000).",
         "HZ");
     const QCommandLineOption socket("socket", "Where to listen.", "PATH");
     const QCommandLineOption dump("dump", "Print each new frame on stdout.");

@@ -255,10 +255,10 @@ extra_devices)
     done
     ;;
 bus_speed_answers_in_order)
-    for hz in 999 5000001 fast 1e5 ""; do
+    for hz in 9999 1000 5000001 fast 1e5 ""; do
         code=0
         "$lcdsim" --no-window --socket "$work/run/x" --bus-speed "$hz" 2>"$work/refused" || code=$?
-        [ "$code" -eq 2 ] && grep -q "not a clock from 1000 to 5000000 Hz" "$work/refused" ||
+        [ "$code" -eq 2 ] && grep -q "not a clock from 10000 to 5000000 Hz" "$work/refused" ||
             fail "--bus-speed '$hz': exit code $code, said $(cat "$work/refused")"
     done
     start --bus-speed 100000 --extra-device 0x50
