@@ -19,8 +19,12 @@ AnswerPacer::AnswerPacer(std::uint32_t hz, Deliver deliver)
 
 void AnswerPacer::hold(int client, std::span<const std::uint8_t> request,
                        std::vector<std::uint8_t> answer) {
-    const auto due =
-        timeline_.serve(Clock::now(), lcd::wireTime(lcd::wireClocks(request, answer), hz_));
+    const std::uint64_t clocks = lcd::wireClocks(request, answer);
+    if (clocks == 0) {
+        deliver_(client, answer);  // not a transaction: it never reaches the wire
+        return;
+    }
+    const auto due = timeline_.serve(Clock::now(), lcd::wireTime(clocks, hz_));
     held_.push_back({client, std::move(answer), due});
     if (held_.size() == 1) {
         armFor(due);

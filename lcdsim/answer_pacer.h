@@ -22,7 +22,7 @@ public:
     AnswerPacer(std::uint32_t hz, Deliver deliver);
 
     // The request a client sent and the answer it gets, to deliver when the
-    // transaction ends on the shared wire.
+    // transaction ends on the shared wire; at once when it is no transaction.
     void hold(int client, std::span<const std::uint8_t> request, std::vector<std::uint8_t> answer);
 
 private:

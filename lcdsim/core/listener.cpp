@@ -39,12 +39,11 @@ Probe probe(const sockaddr_un& address, int& error) {
                : errno == ECONNREFUSED ? Probe::refused
                                        : Probe::other;
     }
-    // A write of no bytes to the general call address: every display answers it,
-    // acknowledged or not, and no module does anything with it.
-    const std::uint8_t request = wire::framing::writeHeader(0x00);
+    // An empty packet is no transaction: every display answers it as malformed,
+    // at once, without touching its bus, counting it or saying anything of it.
     std::uint8_t answer[wire::framing::kMaxAnswer];
     pollfd wait{fd.get(), POLLIN, 0};
-    if (::send(fd.get(), &request, 1, MSG_NOSIGNAL) == 1 &&
+    if (::send(fd.get(), answer, 0, MSG_NOSIGNAL) == 0 &&
         ::poll(&wait, 1, kProbeTimeLimitMs) == 1 &&
         ::recv(fd.get(), answer, sizeof answer, 0) > 0) {
         return Probe::answers;

@@ -86,11 +86,23 @@ for _ in range(3):
     expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
     ;;
 second_instance_refused)
-    start
-    code=0
-    "$lcdsim" --no-window --socket "$socket" 2>"$work/second" || code=$?
-    [ "$code" -eq 2 ] || fail "second lcdsim exit code $code"
-    grep -q "another display already answers there" "$work/second" || fail "$(cat "$work/second")"
+    # The second one's probe is no transaction: the running display says nothing of
+    # it, and answers it at once, even while a long write holds its paced wire.
+    for paced in "" "--bus-speed 10000"; do
+        # shellcheck disable=SC2086 # the options split into words
+        start $paced
+        "$noise" "$socket" talk "70$(printf '00%.0s' $(seq 8192))" >/dev/null 2>&1 &  # 7.4 s at 10 kHz
+        other=$!
+        sleep 0.2
+        code=0
+        "$lcdsim" --no-window --socket "$socket" 2>"$work/second" || code=$?
+        [ "$code" -eq 2 ] || fail "${paced:-unpaced}: second lcdsim exit code $code"
+        grep -q "another display already answers there" "$work/second" ||
+            fail "${paced:-unpaced}: $(cat "$work/second")"
+        grep -q "nothing answers" "$work/err" && fail "${paced:-unpaced}: the probe was taken for a write"
+        stop_simulator
+        wait "$other" 2>/dev/null || true
+    done
     ;;
 stale_socket_replaced)
     start
