@@ -199,6 +199,33 @@ client_cap)
     start
     "$noise" "$socket" idle 80 1 >"$work/idle"
     [ "$(cat "$work/idle")" -eq 16 ] || fail "$(cat "$work/idle") of 80 hung up on, not 16"
+    # One more than the display serves is told so, in the answer to its request.
+    "$noise" "$socket" idle 64 3 >/dev/null &
+    idler=$!
+    sleep 1
+    answer=$("$noise" "$socket" talk 7008) || fail "the refused client read no answer"
+    [ "$answer" = 03 ] || fail "the refused client heard $answer"
+    wait "$idler"
+    "$drive" init print:room
+    expect_frame "|room            |"$'\n'"$blank16"$'\n'"cursor 0,4 off display on"
+    ;;
+closed_clients_free_the_wire)
+    # Clients that each put 7.4 s of writes on the paced wire and go: the wire and
+    # their places are free at once, and the next driver is served.
+    start --bus-speed 10000
+    python3 -c 'import socket, sys
+clients = [socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) for _ in range(64)]
+for s in clients:
+    s.connect(sys.argv[1]); s.send(bytes([0x38 << 1]) + bytes(8192))
+for s in clients:
+    s.close()' "$socket"
+    sleep 0.2
+    begun=$(date +%s)
+    "$drive" init print:served 2>"$work/driver" || fail "the driver failed: $(cat "$work/driver")"
+    took=$(($(date +%s) - begun))
+    [ ! -s "$work/driver" ] || fail "the driver said: $(cat "$work/driver")"
+    [ "$took" -lt 20 ] || fail "the driver took $took s"  # the gone clients' wire time: 474 s
+    expect_frame "|served          |"$'\n'"$blank16"$'\n'"cursor 0,6 off display on"
     ;;
 dump_reader_goes_away)
     mkdir -m 700 "$work/run"
