@@ -1,5 +1,7 @@
 // lcdsim: the virtual display. It answers on the driver library's socket and
 // shows what a module would show with the bytes it receives.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "dump_output.h"
 #include "lcdsim/core/board_text.h"
 #include "lcdsim/core/bus_status.h"
 #include "lcdsim/core/frame.h"
@@ -198,23 +201,20 @@ int main(int argc, char* argv[]) {
         window->show();
     }
 
-    bool dumping = options.dump;
-    std::string lastFrame;
     // When the dump's reader goes away: a window goes on showing, a display with
     // no window has nothing left to do and ends, removing its socket.
-    const auto dumpIfChanged = [&] {
-        std::string frame = lcd::frameText(receiver.module().controller(), options.geometry);
-        if (frame == lastFrame) {
-            return;
-        }
-        if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size() ||
-            std::fflush(stdout) != 0) {
-            dumping = false;
+    std::unique_ptr<DumpOutput> dump;
+    if (options.dump) {
+        dump = std::make_unique<DumpOutput>(STDOUT_FILENO, [&window] {
             if (!window) {
                 QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             }
+        });
+    }
+    const auto dumpFrame = [&] {
+        if (dump) {
+            dump->show(lcd::frameText(receiver.module().controller(), options.geometry));
         }
-        lastFrame = std::move(frame);
     };
     std::optional<std::uint8_t> lastUnanswered;
     const auto onPacket = [&](std::span<const std::uint8_t> packet) {
@@ -224,9 +224,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "lcdsim: nothing answers at %s\n",
                          wire::hex(*lastUnanswered).c_str());
         }
-        if (dumping) {
-            dumpIfChanged();
-        }
+        dumpFrame();
         return answer;
     };
     const auto onTurn = [&] {
@@ -235,9 +233,7 @@ int main(int argc, char* argv[]) {
         }
     };
     SocketServer server(listening.fd, onPacket, onTurn, options.busHz);
-    if (options.dump) {
-        dumpIfChanged();  // the module as it powers on
-    }
+    dumpFrame();  // the module as it powers on
     const std::string others =
         options.extraDevices.empty()
             ? ""

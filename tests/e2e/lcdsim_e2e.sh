@@ -237,6 +237,31 @@ dump_reader_goes_away)
     [ -e "$socket" ] && fail "the socket was left behind"
     : >"$work/dump"
     ;;
+dump_reader_stalls)
+    # A reader that reads nothing for a while, as `| sleep 300`, `| less` or Ctrl+S:
+    # the display goes on serving, and says once that frames are left out; when the
+    # reader reads again, whole frames come, the last the glass's latest.
+    mkdir -m 700 "$work/run"
+    mkfifo "$work/pipe"
+    "$lcdsim" --dump --no-window --socket "$socket" >"$work/pipe" 2>"$work/err" &
+    simulator=$!
+    exec 3<"$work/pipe"
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
+    steps=(init)
+    for i in $(seq 1500); do steps+=(pos:0 "print:frame $i"); done
+    timeout 50 "$drive" "${steps[@]}" 2>"$work/driver" || fail "the driver failed: $(cat "$work/driver")"
+    [ ! -s "$work/driver" ] || fail "the driver said: $(cat "$work/driver")"
+    [ "$(grep -c "the dump's reader lags" "$work/err")" -eq 1 ] || fail "lcdsim said: $(cat "$work/err")"
+    cat <&3 >"$work/dump" &
+    reader=$!
+    expect_frame "|frame 1500      |"$'\n'"$blank16"$'\n'"cursor 0,10 off display on"
+    stop_simulator
+    simulator=
+    wait "$reader"
+    # Every frame whole: its rows, then its cursor line.
+    awk 'BEGIN { RS = "" } !/^\|[^\n]*\|\n\|[^\n]*\|\ncursor [^\n]*$/ { bad = 1; print "cut: " $0 } END { exit bad }' \
+        "$work/dump" || fail "a frame was cut"
+    ;;
 found_without_settings)
     # No MORVANE_* at all: the library finds lcdsim on its default socket, at
     # whichever address its backpack answers, and says so unless it is 0x38.
