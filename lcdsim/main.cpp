@@ -216,6 +216,9 @@ int main(int argc, char* argv[]) {
             dump->show(lcd::frameText(receiver.module().controller(), options.geometry));
         }
     };
+    if (window) {
+        window->setOnPowerCycle(dumpFrame);
+    }
     std::optional<std::uint8_t> lastUnanswered;
     const auto onPacket = [&](std::span<const std::uint8_t> packet) {
         std::vector<std::uint8_t> answer = receiver.take(packet);
