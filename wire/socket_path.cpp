@@ -64,6 +64,11 @@ std::string PrivateDirectory::pathOf(const std::string& name) const {
     return "/proc/self/fd/" + std::to_string(fd_.get()) + "/" + name;
 }
 
+bool procSelfFdUsable() {
+    struct stat info {};
+    return ::stat("/proc/self/fd", &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string socketAddress(const std::string& path, sockaddr_un& address) {
     address = {};
     address.sun_family = AF_UNIX;

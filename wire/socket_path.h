@@ -39,6 +39,10 @@ private:
     bool missing_ = false;
 };
 
+// Whether /proc/self/fd is there, through which PrivateDirectory::pathOf reaches
+// the directory: it is not where /proc is not mounted (a bare container, a chroot).
+bool procSelfFdUsable();
+
 // The socket address for path; empty on success, else why path cannot name one.
 // An empty path would name an abstract socket, which every local user can reach.
 std::string socketAddress(const std::string& path, sockaddr_un& address);

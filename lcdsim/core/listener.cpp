@@ -20,6 +20,9 @@ namespace {
 using wire::UniqueFd;
 
 constexpr int kProbeTimeLimitMs = 1000;
+constexpr const char* kProcNeeded =
+    "/proc is not mounted, and the socket's directory is reached through it (mount it: "
+    "mount -t proc proc /proc)";
 constexpr int kBacklog = 16;
 
 enum class Probe { answers, silent, refused, other };
@@ -73,6 +76,9 @@ Listening listenOn(const std::string& path) {
     listening.directory = wire::PrivateDirectory::open(wire::directoryOf(path), true);
     if (!listening.directory.problem().empty()) {
         return failure(listening.directory.problem());
+    }
+    if (!wire::procSelfFdUsable()) {
+        return failure(path + ": cannot listen: " + kProcNeeded);
     }
     // From here on, the socket is named through the directory opened and checked above.
     const int dir = listening.directory.fd();

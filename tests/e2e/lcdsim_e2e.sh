@@ -262,6 +262,21 @@ dump_reader_stalls)
     awk 'BEGIN { RS = "" } !/^\|[^\n]*\|\n\|[^\n]*\|\ncursor [^\n]*$/ { bad = 1; print "cut: " $0 } END { exit bad }' \
         "$work/dump" || fail "a frame was cut"
     ;;
+needs_proc)
+    # Without /proc the socket's directory cannot be reached: the line says that.
+    # /proc is hidden under an empty folder in a mount namespace of this test's own
+    # (a user namespace where it is not root); without one the test is skipped.
+    hide_proc() { "$@" sh -c 'mount -t tmpfs none /proc && exec "$0" "$@"' \
+        "$lcdsim" --no-window --socket "$socket" 2>"$work/err"; }
+    namespace=(unshare --mount --propagation private)
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount)
+    "${namespace[@]}" true 2>/dev/null || { echo "skipped: no mount namespace"; exit 77; }
+    code=0
+    hide_proc "${namespace[@]}" || code=$?
+    [ "$code" -eq 1 ] || fail "exit code $code"
+    [ "$(cat "$work/err")" = "lcdsim: $socket: cannot listen: /proc is not mounted, and the socket's directory is reached through it (mount it: mount -t proc proc /proc)" ] ||
+        fail "said: $(cat "$work/err")"
+    ;;
 found_without_settings)
     # No MORVANE_* at all: the library finds lcdsim on its default socket, at
     # whichever address its backpack answers, and says so unless it is 0x38.
