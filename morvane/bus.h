@@ -1,68 +1,128 @@
 // A way to the module: I2C transactions on one bus, to any slave on it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+#include <utility>
+
+#include "wire/framing.h"
 
 namespace morvane {
 
 enum class BusStatus {
     done,      // the slave took every byte
     noAnswer,  // nothing acknowledged the address
+    tooLong,   // the adapter refused the write for its length, before any start condition
     gone,      // the bus itself went away (a closed peer, an unplugged adapter)
     failed,    // anything else: the bus is dropped and reached anew later
 };
 
+// What was being done to the display when a bus failed.
+enum class Step { open, connect, refuse, reach, select, write, read };
+
+// Why, as plain values; morvane/messages.h words it.
+enum class Cause {
+    system,          // errno says
+    noAnswerInTime,  // the other end kept silent for `waited`
+    nonsense,        // the virtual display's answer was not one
+    notABus,         // the device named is neither an adapter nor a socket
+    phrase,          // a phrase from the checks of a path (wire/)
+    noProc,          // /proc is not mounted, and the socket is reached through it
+    stuck,           // a transfer timed out: the bus itself does not answer
+};
+
+struct BusError {
+    std::string device;
+    std::string adapterName;  // the kernel's name for an i2c-dev adapter
+    Step step = Step::write;
+    std::uint8_t address = 0;
+    Cause cause = Cause::system;
+    int error = 0;                       // errno, for Cause::system
+    std::chrono::milliseconds waited{};  // for Cause::noAnswerInTime
+    std::string phrase;                  // for Cause::phrase
+};
+
 struct BusResult {
     BusStatus status = BusStatus::done;
-    std::string line;  // what failed, for the user; empty when done
+    BusError error;  // what failed; unused when done
     explicit operator bool() const { return status == BusStatus::done; }
 };
 
+BusError systemError(const std::string& device, Step step, std::uint8_t address, int error);
+
 class Bus {
 public:
-    // The most bytes one transaction carries: i2c-dev's limit on one write.
-    static constexpr std::size_t kMaxTransaction = 8192;
+    // The most bytes one transaction carries: i2c-dev's limit on one message.
+    static constexpr std::size_t kMaxTransaction = wire::framing::kMaxBytes;
 
-    explicit Bus(std::string device) : device_(std::move(device)) {}
+    explicit Bus(std::string device, std::string name = {})
+        : device_(std::move(device)), name_(std::move(name)) {}
     virtual ~Bus() = default;
 
     const std::string& device() const { return device_; }
+    // The kernel's name for an i2c-dev adapter; empty for the virtual display.
+    const std::string& name() const { return name_; }
 
-    // Sends bytes in order, in as few transactions as the limit allows; with a
-    // lead, each transaction starts with it (a register's address).
+    // Sends bytes in order, in as few transactions as the bus takes; with a
+    // lead, each transaction starts with it (a register's address). A write
+    // refused for its length is sent again in shorter pieces, and the longest
+    // the adapter takes is learned on the way (see LengthLimit).
     BusResult send(std::uint8_t address, std::span<const std::uint8_t> bytes,
                    std::optional<std::uint8_t> lead = std::nullopt);
 
-    // One write transaction of at most kMaxTransaction bytes.
+    // The longest write learned since the last call, once: to be said.
+    std::optional<std::size_t> takeLearnedLimit() { return std::exchange(learned_, {}); }
+    // Writes refused for their length so far.
+    int refusals() const { return refusals_; }
+
+    // One write transaction of at most longestWrite() bytes.
     virtual BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) = 0;
     // One read transaction: into.size() bytes, at most kMaxTransaction.
     virtual BusResult read(std::uint8_t address, std::span<std::uint8_t> into) = 0;
 
+protected:
+    // The longest write the bus takes: what it says it can do, or has been learned.
+    virtual std::size_t longestWrite() const { return kMaxTransaction; }
+    // What is known of the longest write the adapter takes, and what is being found out.
+    struct LengthLimit {
+        std::size_t fits = 0;                // the longest write that went
+        std::optional<std::size_t> refused;  // the shortest refused for its length
+        std::optional<std::size_t> learned;  // the longest it takes, once found
+    };
+    // Called at each change, so that a bus may keep it beyond itself.
+    virtual void keep(const LengthLimit&) {}
+    LengthLimit length_;
+
+    BusResult failure(BusStatus status, Step step, std::uint8_t address, int error) const {
+        BusResult result{status, systemError(device_, step, address, error)};
+        result.error.adapterName = name_;
+        return result;
+    }
+
 private:
+    // The length to try next: the bus's longest, or, while a limit is being
+    // learned, halfway between the longest that went and the shortest refused.
+    std::size_t nextLength(std::size_t wanted) const;
+
     std::string device_;
+    std::string name_;
+    // After a write of length that went (or not): learns the limit when the gap
+    // between the two closes.
+    void note(std::size_t length, bool went);
+
+    std::optional<std::size_t> learned_;  // not said yet
+    int refusals_ = 0;
 };
 
-struct OpenedBus {
-    OpenedBus() = default;
-    OpenedBus(std::unique_ptr<Bus> opened, std::string why)
-        : bus(std::move(opened)), error(std::move(why)) {}
-
+// A bus reached, or why not.
+struct Opened {
     std::unique_ptr<Bus> bus;
-    std::string error;               // why there is no bus
-    std::uint8_t address = 0;        // where the display answers on it
-    std::vector<std::string> notes;  // what to say once about how it was found
+    BusError error;  // when there is no bus
 };
-
-// The line an i2c-tools user would act on: device, address, reason.
-std::string failureLine(const std::string& device, const std::string& action, std::uint8_t address,
-                        const std::string& reason);
-BusResult busFailure(BusStatus status, const std::string& device, const std::string& action,
-                     std::uint8_t address, int error);
 
 }  // namespace morvane

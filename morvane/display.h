@@ -19,10 +19,12 @@ namespace morvane {
 
 class Display {
 public:
-    using Opener = std::function<OpenedBus(const Settings&)>;
+    static constexpr std::chrono::seconds kSearchInterval{3};
 
-    explicit Display(Opener opener = [](const Settings& s) { return findDisplay(s); })
-        : opener_(std::move(opener)) {}
+    using Finder = std::function<Search(const Settings&)>;
+
+    explicit Display(Finder finder = [](const Settings& s) { return findDisplay(s); })
+        : finder_(std::move(finder)) {}
 
     void init(const Settings& settings);
     void clear();
@@ -34,26 +36,27 @@ public:
     std::chrono::nanoseconds waited() const { return waited_; }
 
 private:
-    enum class Sent { yes, no, busGone };
-
     // Builds an operation's port bytes with build and sends them; where the bus
     // turns out to have gone, reaches it anew and carries the operation out there.
     void perform(const std::function<void()>& build, std::chrono::microseconds settle);
-    bool reachBus();
-    std::string setUp(const wire::Board& board);
-    bool initialise(bool readBack);
-    Sent transmit(std::chrono::microseconds settle);
+    // asked: by LCD_Init, which always looks anew; an operation does so at most
+    // once every kSearchInterval while nothing is found.
+    bool reachBus(bool asked = false);
+    BusResult setUp(const wire::Board& board);
+    BusResult initialise(bool readBack);
+    BusResult initialiseOnce(bool readBack);
+    BusResult transmit(std::chrono::microseconds settle);
     void payOwedWait();
 
-    Opener opener_;
+    Finder finder_;
     FailureLog log_;
-    std::string goneLine_;              // how the bus was last found gone
     std::optional<Settings> settings_;  // empty until the first init
     std::unique_ptr<Bus> bus_;
     std::uint8_t address_ = 0;  // where the display answers on bus_
     wire::Board board_;
     PortWriter writer_;
     std::chrono::steady_clock::time_point readyAt_{};
+    std::optional<std::chrono::steady_clock::time_point> searchFailedAt_;
     std::chrono::nanoseconds waited_{};
 };
 

@@ -19,12 +19,12 @@ void PortWriter::instructionNibble(std::uint8_t value) {
 }
 
 void PortWriter::nibble(bool rs, std::uint8_t value) {
-    const std::uint8_t port = wiring_.port(rs, value, false, true);
+    const std::uint8_t port = wiring_.port(value, {.rs = rs});
     if (rs_ != rs) {
         bytes_.push_back(port);  // RS must settle before E rises
         rs_ = rs;
     }
-    bytes_.push_back(wiring_.port(rs, value, true, true));
+    bytes_.push_back(wiring_.port(value, {.rs = rs, .enable = true}));
     bytes_.push_back(port);  // the controller latches on E's falling edge
 }
 

@@ -21,8 +21,6 @@ public:
 
     // The bytes built since the last take, ready for one transaction.
     std::vector<std::uint8_t> take();
-    // The port's state is unknown again, as after power-on or a lost bus.
-    void forget() { rs_.reset(); }
 
 private:
     void nibble(bool rs, std::uint8_t nibble);

@@ -60,13 +60,12 @@ PrivateDirectory PrivateDirectory::open(const std::string& dir, bool create) {
     return result;
 }
 
-std::string PrivateDirectory::pathOf(const std::string& name) const {
-    return "/proc/self/fd/" + std::to_string(fd_.get()) + "/" + name;
+bool procFdUsable() {
+    return ::access("/proc/self/fd", X_OK) == 0;
 }
 
-bool procSelfFdUsable() {
-    struct stat info {};
-    return ::stat("/proc/self/fd", &info) == 0 && S_ISDIR(info.st_mode);
+std::string PrivateDirectory::pathOf(const std::string& name) const {
+    return "/proc/self/fd/" + std::to_string(fd_.get()) + "/" + name;
 }
 
 std::string socketAddress(const std::string& path, sockaddr_un& address) {

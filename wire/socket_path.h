@@ -31,6 +31,7 @@ public:
     bool missing() const { return missing_; }
     int fd() const { return fd_.get(); }
     // A path to name inside this very directory, whatever is renamed over its name.
+    // It goes through /proc/self/fd, which must be mounted (procFdUsable).
     std::string pathOf(const std::string& name) const;
 
 private:
@@ -39,9 +40,8 @@ private:
     bool missing_ = false;
 };
 
-// Whether /proc/self/fd is there, through which PrivateDirectory::pathOf reaches
-// the directory: it is not where /proc is not mounted (a bare container, a chroot).
-bool procSelfFdUsable();
+// Whether /proc/self/fd is there, as pathOf needs.
+bool procFdUsable();
 
 // The socket address for path; empty on success, else why path cannot name one.
 // An empty path would name an abstract socket, which every local user can reach.

@@ -11,6 +11,13 @@
 
 namespace wire {
 
+// The levels a port value gives the controller's RS and E, and the backlight.
+struct ControlPins {
+    bool rs = false;  // high: data; low: an instruction (or, reading, the busy flag)
+    bool enable = false;
+    bool backlightOn = true;
+};
+
 struct Wiring {
     std::uint8_t rs = 0;  // each a one-bit mask on the expander's 8-bit port
     std::uint8_t rw = 0;  // 0: not wired (held low on the board)
@@ -19,30 +26,29 @@ struct Wiring {
     std::uint8_t backlight = 0;          // 0: not wired (always lit)
     bool backlightActiveHigh = true;
 
-    // The port value that puts nibble on D4-D7 with the given RS and E, RW low.
-    constexpr std::uint8_t port(bool rsHigh, std::uint8_t nibble, bool enableHigh,
-                                bool backlightOn) const {
+    // The port value that puts nibble on D4-D7 with the control pins as given, RW low.
+    constexpr std::uint8_t port(std::uint8_t nibble, ControlPins pins) const {
         std::uint8_t value = 0;
         for (int bit = 0; bit < 4; ++bit) {
             if (nibble & (1 << bit)) {
                 value |= data[static_cast<std::size_t>(bit)];
             }
         }
-        if (rsHigh) {
+        if (pins.rs) {
             value |= rs;
         }
-        if (enableHigh) {
+        if (pins.enable) {
             value |= enable;
         }
-        if (backlightOn == backlightActiveHigh) {
+        if (pins.backlightOn == backlightActiveHigh) {
             value |= backlight;
         }
         return value;
     }
     // The port value for reading with RW high: D4-D7 written high, so that a
     // quasi-bidirectional pin reads what the controller drives on it.
-    constexpr std::uint8_t readPort(bool rsHigh, bool enableHigh, bool backlightOn) const {
-        return static_cast<std::uint8_t>(port(rsHigh, 0x0F, enableHigh, backlightOn) | rw);
+    constexpr std::uint8_t readPort(ControlPins pins) const {
+        return static_cast<std::uint8_t>(port(0x0F, pins) | rw);
     }
     // The nibble D4-D7 carry in a port value.
     constexpr std::uint8_t nibble(std::uint8_t port) const {

@@ -77,7 +77,7 @@ Listening listenOn(const std::string& path) {
     if (!listening.directory.problem().empty()) {
         return failure(listening.directory.problem());
     }
-    if (!wire::procSelfFdUsable()) {
+    if (!wire::procFdUsable()) {
         return failure(path + ": cannot listen: " + kProcNeeded);
     }
     // From here on, the socket is named through the directory opened and checked above.

@@ -63,7 +63,7 @@ std::uint8_t Module::drivenLevels() const {
         return 0;
     }
     const auto nibble = static_cast<std::uint8_t>(*output_ >> 4);
-    return board_.wiring.port(false, nibble, false, true) & board_.wiring.dataMask();
+    return board_.wiring.port(nibble, {}) & board_.wiring.dataMask();
 }
 
 }  // namespace lcd

@@ -22,9 +22,9 @@ public:
     PcfDriver(lcd::Module& module, wire::Wiring wiring) : module_(module), w_(wiring) {}
 
     void nibble(bool rs, std::uint8_t value) {
-        module_.portWrite(w_.port(rs, value, false, true));
-        module_.portWrite(w_.port(rs, value, true, true));
-        module_.portWrite(w_.port(rs, value, false, true));
+        module_.portWrite(w_.port(value, {.rs = rs}));
+        module_.portWrite(w_.port(value, {.rs = rs, .enable = true}));
+        module_.portWrite(w_.port(value, {.rs = rs}));
     }
     void write(bool rs, std::uint8_t value) {
         nibble(rs, value >> 4);
@@ -41,13 +41,13 @@ public:
     // One byte read in two nibbles with RW high.
     std::uint8_t read(bool rs) {
         std::uint8_t value = 0;
-        module_.portWrite(w_.readPort(rs, false, true));
+        module_.portWrite(w_.readPort({.rs = rs}));
         for (int half = 0; half < 2; ++half) {
-            module_.portWrite(w_.readPort(rs, true, true));
+            module_.portWrite(w_.readPort({.rs = rs, .enable = true}));
             value = static_cast<std::uint8_t>(value << 4 | w_.nibble(module_.portRead()));
-            module_.portWrite(w_.readPort(rs, false, true));
+            module_.portWrite(w_.readPort({.rs = rs}));
         }
-        module_.portWrite(w_.port(rs, 0, false, true));
+        module_.portWrite(w_.port(0, {.rs = rs}));
         return value;
     }
 
@@ -111,8 +111,8 @@ std::vector<std::uint8_t> olatStream(const wire::Wiring& w, bool rs, std::uint8_
     std::vector<std::uint8_t> bytes{mcp::kOlat};
     for (const std::uint8_t nibble :
          {static_cast<std::uint8_t>(value >> 4), static_cast<std::uint8_t>(value & 0x0F)}) {
-        bytes.push_back(w.port(rs, nibble, true, true));
-        bytes.push_back(w.port(rs, nibble, false, true));
+        bytes.push_back(w.port(nibble, {.rs = rs, .enable = true}));
+        bytes.push_back(w.port(nibble, {.rs = rs}));
     }
     return bytes;
 }
@@ -154,9 +154,9 @@ TEST(Mcp23008Registers, SeqopHoldsThePointerAndOlatDrivesTheOutputs) {
     EXPECT_TRUE(module.controller().fourBit());
     EXPECT_TRUE(module.controller().displayOn());
     EXPECT_EQ(module.controller().rows({16, 2})[0][0], 'A');
-    EXPECT_EQ(module.mcp23008().reg(mcp::kOlat), w.port(true, 'A' & 0x0F, false, true));
+    EXPECT_EQ(module.mcp23008().reg(mcp::kOlat), w.port('A' & 0x0F, {.rs = true}));
     // GPIO reads the pins: outputs their latch, the input GP0 its pull-up (off: 0).
-    EXPECT_EQ(readRegister(module, mcp::kGpio), w.port(true, 'A' & 0x0F, false, true));
+    EXPECT_EQ(readRegister(module, mcp::kGpio), w.port('A' & 0x0F, {.rs = true}));
     EXPECT_TRUE(module.backlight());
 }
 
