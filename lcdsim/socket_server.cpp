@@ -117,8 +117,8 @@ bool SocketServer::refuseOneClient() {
 
 // The client is told, in a packet, and its end shut. Closing the connection with
 // its request unread would give it a reset instead: it is kept a moment, and what
-// it sends is dropped, until it goes. Refused clients are a flood beyond the
-// limit: closed at once.
+// it sends is dropped, until it goes. More refused clients than the limit at once
+// are a flood: those are closed at once.
 void SocketServer::refuse(wire::UniqueFd fd) {
     const std::uint8_t refusal = wire::framing::kTooManyClients;
     ::send(fd.get(), &refusal, sizeof refusal, MSG_DONTWAIT | MSG_NOSIGNAL);
