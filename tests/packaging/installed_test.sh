@@ -27,14 +27,17 @@ done
 # ones are left out so that the test needs no network.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "$build"/*.deb >"$layers/apt.log" 2>&1 || fail "apt-get install: $(cat "$layers/apt.log")"
+# (What a command prints is read whole before it is searched: grep -q leaving a pipe
+# early would fail the command, under pipefail, with SIGPIPE.)
 for package in libmorvane1 libmorvane-dev testlcd lcdsim; do
-    dpkg-query -W -f='${Status}\n' "$package" | grep -q 'install ok installed' ||
+    [ "$(dpkg-query -W -f='${Status}' "$package")" = "install ok installed" ] ||
         fail "$package is not installed"
 done
 
 # The library where the loader finds it by itself, and the manual pages where man does.
-ldd /usr/bin/testlcd | grep -qE "libmorvane.so.1 => /(usr/)?lib/[^/]+/libmorvane.so.1 " ||
-    fail "testlcd: $(ldd /usr/bin/testlcd | grep morvane)"
+libraries=$(ldd /usr/bin/testlcd)
+grep -qE "libmorvane.so.1 => /(usr/)?lib/[^/]+/libmorvane.so.1 " <<<"$libraries" ||
+    fail "testlcd: $(grep morvane <<<"$libraries")"
 for page in testlcd lcdsim libmorvane; do
     MANWIDTH=80 man "$page" 2>&1 | col -b >"$layers/$page.txt"
     grep -q "^NAME" "$layers/$page.txt" || fail "man $page: $(head -3 "$layers/$page.txt")"
