@@ -26,7 +26,7 @@ done
 
 source "$root/scripts/packages.sh"
 need_packages cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
-    libgtest-dev libgmock-dev dpkg-dev file binutils lintian
+    libgtest-dev libgmock-dev libumockdev-dev umockdev dpkg-dev file binutils lintian
 
 configure=(-DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=None
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
@@ -49,7 +49,8 @@ eval "$(dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 
 cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim morvane packaging_files library_package
+cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim lcdsim-run morvane packaging_files \
+    library_package
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_ARCHITECTURE="$arch" >/dev/null)
 

@@ -1,6 +1,7 @@
 #include "lcdsim/core/wire_time.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "wire/framing.h"
@@ -18,17 +19,25 @@ constexpr std::uint64_t kStartAndStop = 2;
 
 std::uint64_t wireClocks(std::span<const std::uint8_t> request,
                          std::span<const std::uint8_t> answer) {
-    if (request.empty() || answer.empty() || answer[0] == framing::kNotATransaction) {
+    const std::optional<framing::Request> parsed = framing::parseRequest(request);
+    if (!parsed || answer.empty() || answer[0] == framing::kNotATransaction) {
         return 0;
     }
-    std::uint64_t bytes = 1;  // the address byte
-    if (answer[0] == framing::kAcknowledged) {
-        // A write's request holds its bytes after the address; a read's answer
-        // holds the bytes read after its status.
-        const bool read = request[0] & framing::kReadBit;
-        bytes = read ? answer.size() : request.size();
+    if (answer[0] != framing::kAcknowledged) {
+        return kClocksPerByte + kStartAndStop;  // the address byte, unacknowledged
     }
-    return bytes * kClocksPerByte + kStartAndStop;
+    // The address byte, what is written, and the bytes read (after the answer's
+    // status); a combined transaction sends the address again after a repeated start.
+    std::uint64_t bytes = 1 + parsed->written.size();
+    std::uint64_t conditions = kStartAndStop;
+    if (parsed->read) {
+        bytes += answer.size() - 1;
+        if (parsed->combined()) {
+            bytes += 1;
+            conditions += 1;
+        }
+    }
+    return bytes * kClocksPerByte + conditions;
 }
 
 std::chrono::nanoseconds wireTime(std::uint64_t clocks, std::uint32_t hz) {

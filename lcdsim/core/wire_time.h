@@ -13,7 +13,8 @@ namespace lcd {
 
 // Clocks on the wire, from a transaction's request and answer packets
 // (wire/framing.h): 9 a byte (8 bits and the acknowledge), the address byte
-// included, and one each for start and stop. An address nobody acknowledges ends
+// included, and one each for start and stop; a combined transaction adds a
+// repeated start and its address byte again. An address nobody acknowledges ends
 // the transaction after that byte; a malformed request never reaches the wire.
 std::uint64_t wireClocks(std::span<const std::uint8_t> request,
                          std::span<const std::uint8_t> answer);
