@@ -9,6 +9,7 @@
 #                  (tests/packaging/package_test.sh; needs root)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/steps.sh"
 
 usage() { sed -n '2,9s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 host_arch=$(dpkg --print-architecture)
@@ -59,5 +60,5 @@ ls "$build"/*.deb
 
 if $run_test; then
     need_packages xvfb xdotool pkgconf gcc man-db desktop-file-utils appstream
-    "$root/tests/packaging/package_test.sh" "$build" "$root"
+    "$root/tests/packaging/package_test.sh" "$build" "$root" || exit $?  # it says what failed
 fi

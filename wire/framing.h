@@ -13,6 +13,8 @@
 //            read that was acknowledged: the bytes read
 //
 // A client has one transaction outstanding at a time, as a master on a wire has.
+// A display that already serves all the clients it takes answers a new one with
+// the single byte kTooManyClients, unasked, and then closes the connection.
 #pragma once
 
 #include <array>
@@ -38,6 +40,7 @@ inline constexpr std::size_t kMaxBlock = 32;
 inline constexpr std::uint8_t kAcknowledged = 0x00;
 inline constexpr std::uint8_t kNoAnswer = 0x01;
 inline constexpr std::uint8_t kNotATransaction = 0x02;
+inline constexpr std::uint8_t kTooManyClients = 0x03;
 
 inline constexpr std::uint8_t kReadBit = 0x01;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "wire/framing.h"
 
@@ -47,6 +48,45 @@ std::chrono::nanoseconds wireTime(std::uint64_t clocks, std::uint32_t hz) {
 BusTimeline::TimePoint BusTimeline::serve(TimePoint asked, std::chrono::nanoseconds duration) {
     free_ = std::max(asked, free_) + duration;
     return free_;
+}
+
+WireQueue::TimePoint WireQueue::add(int client, std::vector<std::uint8_t> answer, TimePoint asked,
+                                    std::chrono::nanoseconds duration) {
+    const TimePoint ends = timeline_.serve(asked, duration);
+    queue_.push_back({client, std::move(answer), asked, duration, ends});
+    return ends;
+}
+
+std::vector<WireQueue::Transaction> WireQueue::takeEnded(TimePoint now) {
+    std::vector<Transaction> ended;
+    while (!queue_.empty() && queue_.front().ends <= now) {
+        ended.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    return ended;
+}
+
+void WireQueue::drop(int client, TimePoint now) {
+    if (queue_.empty()) {
+        return;
+    }
+    const Transaction& first = queue_.front();
+    // The wire is free again from where the first transaction left it: its start,
+    // when it stays; when it goes, the moment it is cut short (or its end, past already).
+    const TimePoint freeFrom =
+        first.client == client ? std::min(now, first.ends) : first.ends - first.duration;
+    std::erase_if(queue_, [client](const Transaction& t) { return t.client == client; });
+    timeline_ = BusTimeline(freeFrom);
+    for (Transaction& t : queue_) {
+        t.ends = timeline_.serve(t.asked, t.duration);
+    }
+}
+
+std::optional<WireQueue::TimePoint> WireQueue::nextEnd() const {
+    if (queue_.empty()) {
+        return std::nullopt;
+    }
+    return queue_.front().ends;
 }
 
 }  // namespace lcd

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace lcd {
 
@@ -25,11 +28,48 @@ class BusTimeline {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
+    // A wire that is free from freeFrom on.
+    explicit BusTimeline(TimePoint freeFrom = {}) : free_(freeFrom) {}
+
     // When a transaction asked for at `asked`, lasting `duration`, ends.
     TimePoint serve(TimePoint asked, std::chrono::nanoseconds duration);
 
 private:
     TimePoint free_{};
+};
+
+// The transactions on the one wire, in the order they hold it, each with the
+// answer its client (a descriptor) gets when it ends. A client that goes takes
+// its transactions off the wire, and those after them move up.
+class WireQueue {
+public:
+    using TimePoint = BusTimeline::TimePoint;
+
+    struct Transaction {
+        int client;
+        std::vector<std::uint8_t> answer;
+        TimePoint asked;
+        std::chrono::nanoseconds duration;
+        TimePoint ends;
+    };
+
+    // Puts a transaction on the wire after those already there; returns when it ends.
+    TimePoint add(int client, std::vector<std::uint8_t> answer, TimePoint asked,
+                  std::chrono::nanoseconds duration);
+
+    // Takes off the transactions that have ended by now, in order.
+    std::vector<Transaction> takeEnded(TimePoint now);
+
+    // The client went at `now`: its transactions leave the wire, one under way
+    // there is cut short, and the wire time they would have taken is given back.
+    void drop(int client, TimePoint now);
+
+    // When the first transaction on the wire ends; nothing when the wire is idle.
+    std::optional<TimePoint> nextEnd() const;
+
+private:
+    BusTimeline timeline_;
+    std::deque<Transaction> queue_;
 };
 
 }  // namespace lcd
