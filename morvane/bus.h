@@ -34,6 +34,7 @@ enum class Cause {
     phrase,          // a phrase from the checks of a path (wire/)
     noProc,          // /proc is not mounted, and the socket is reached through it
     stuck,           // a transfer timed out: the bus itself does not answer
+    displayFull,     // the virtual display serves all the programs it takes
 };
 
 struct BusError {

@@ -70,6 +70,9 @@ std::string reason(const BusError& error) {
             return "neither an I2C adapter nor a display socket";
         case Cause::phrase:
             return error.phrase;
+        case Cause::displayFull:
+            return "the virtual display already serves all the programs it takes, and refused "
+                   "this one";
         case Cause::stuck:
             return "the bus does not answer in time";
         case Cause::noProc:
