@@ -15,6 +15,10 @@ constexpr std::uint64_t kStartAndStop = 2;
 
 }  // namespace
 
+std::uint64_t transactionClocks(std::uint64_t transactions, std::uint64_t bytes) {
+    return bytes * kClocksPerByte + transactions * kStartAndStop;
+}
+
 std::uint64_t wireClocks(std::span<const std::uint8_t> request,
                          std::span<const std::uint8_t> answer) {
     if (request.empty() || answer.empty() || answer[0] == framing::kNotATransaction) {
@@ -27,7 +31,7 @@ std::uint64_t wireClocks(std::span<const std::uint8_t> request,
         const bool read = request[0] & framing::kReadBit;
         bytes = read ? answer.size() : request.size();
     }
-    return bytes * kClocksPerByte + kStartAndStop;
+    return transactionClocks(1, bytes);
 }
 
 std::chrono::nanoseconds wireTime(std::uint64_t clocks, std::uint32_t hz) {

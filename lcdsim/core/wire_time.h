@@ -8,10 +8,14 @@
 
 namespace lcd {
 
+// Clocks on the wire for that many transactions of that many bytes in all,
+// their address bytes included: 9 a byte (8 bits and the acknowledge), and one
+// each for start and stop.
+std::uint64_t transactionClocks(std::uint64_t transactions, std::uint64_t bytes);
+
 // Clocks on the wire, from a transaction's request and answer packets
-// (wire/framing.h): 9 a byte (8 bits and the acknowledge), the address byte
-// included, and one each for start and stop. An address nobody acknowledges ends
-// the transaction after that byte; a malformed request never reaches the wire.
+// (wire/framing.h). An address nobody acknowledges ends the transaction after
+// that byte; a malformed request never reaches the wire.
 std::uint64_t wireClocks(std::span<const std::uint8_t> request,
                          std::span<const std::uint8_t> answer);
 

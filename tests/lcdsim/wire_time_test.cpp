@@ -41,6 +41,17 @@ TEST(WireTime, ClocksFollowTheBytesOnTheWire) {
               (framing::kMaxBytes + 1) * 9 + 2);
 }
 
+// What a benchmark adds up: many transactions, their bytes in all.
+TEST(WireTime, ClocksOfManyTransactionsAreTheirSum) {
+    EXPECT_EQ(lcd::transactionClocks(0, 0), 0u);
+    EXPECT_EQ(lcd::transactionClocks(1, 2), 2 * 9 + 2u);
+    EXPECT_EQ(lcd::transactionClocks(3, 2 + 7 + 1), (2 + 7 + 1) * 9 + 3 * 2u);
+    EXPECT_EQ(lcd::transactionClocks(3, 10),
+              lcd::wireClocks(Bytes{0x70, 0x08}, Bytes{framing::kAcknowledged}) +
+                  lcd::wireClocks(Bytes(7, 0x70), Bytes{framing::kAcknowledged}) +
+                  lcd::wireClocks(Bytes{0x4E, 1, 2}, Bytes{framing::kNoAnswer}));
+}
+
 TEST(WireTime, ClocksAtTheBusSpeed) {
     struct Case {
         std::uint64_t clocks;
