@@ -3,7 +3,7 @@
 # driver library. One case per run:
 #   lcdsim_e2e.sh CASE LCDSIM DRIVE_DISPLAY BUS_NOISE
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/wait_for_lcdsim.sh"
+source "$(dirname "$0")/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 drive=$3 noise=$4
 work=$(mktemp -d)
 simulator=
@@ -30,15 +30,18 @@ last_frame() {  # the last frame of the dump, without its blank line
     awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
 }
 
+output_is() {  # EXPECTED COMMAND...: whether the command's output is the expected text
+    local expected=$1
+    shift
+    [ "$("$@")" = "$expected" ]
+}
+
 # Waits up to 10 s for a command's output to become the expected text.
 expect_output() {
     local expected=$1
     shift
-    for _ in $(seq 100); do
-        [ "$("$@")" = "$expected" ] && return 0
-        sleep 0.1
-    done
-    fail "not:"$'\n'"$expected"$'\n'"but:"$'\n'"$("$@")"
+    wait_until 10 output_is "$expected" "$@" ||
+        fail "not:"$'\n'"$expected"$'\n'"but:"$'\n'"$("$@")"
 }
 
 expect_frame() { expect_output "$1" last_frame; }
@@ -135,7 +138,7 @@ refuses_what_is_not_its_own)
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.bind(sys.argv[1]); s.listen()
 time.sleep(30)' "$socket" &
     service=$!
-    for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.05; done
+    wait_until 5 test -S "$socket" || true
     code=0
     "$lcdsim" --no-window --socket "$socket" 2>"$work/err" || code=$?
     kill "$service"
@@ -154,8 +157,7 @@ stopped_display)
     # The library gives up within its time limit, says so once, and goes on.
     "$drive" init print:lost print:lost 2>"$work/driver" &
     driver=$!
-    for _ in $(seq 200); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$driver" 2>/dev/null && { kill -CONT "$simulator"; fail "the library hangs"; }
+    wait_until 20 process_ended "$driver" || { kill -CONT "$simulator"; fail "the library hangs"; }
     [ "$(grep -c "no answer within 2 s" "$work/driver")" -ge 1 ] || fail "said: $(cat "$work/driver")"
     # A second display does not hang on the stopped one either.
     code=0
@@ -169,7 +171,7 @@ out_of_descriptors)
     # With few descriptors and many idle clients: no spinning, and still serving.
     (ulimit -n 40 && exec "$lcdsim" --dump --no-window --socket "$socket" >"$work/dump" 2>"$work/err") &
     simulator=$!
-    for _ in $(seq 100); do grep -q "answers on" "$work/err" && break; sleep 0.05; done
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
     "$noise" "$socket" idle 100 3 >"$work/idle" &
     idler=$!
     sleep 1
@@ -191,9 +193,9 @@ client_cap)
 dump_reader_goes_away)
     mkdir -m 700 "$work/run"
     { "$lcdsim" --dump --no-window --socket "$socket" 2>"$work/err"; echo "$?" >"$work/code"; } | head -1 >/dev/null &
-    for _ in $(seq 100); do grep -q "answers on" "$work/err" && break; sleep 0.05; done
+    wait_until 5 lcdsim_answers "$work/err" || true  # its dump's reader may be gone already
     "$drive" init print:x
-    for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
+    wait_until 30 test -s "$work/code" || true
     [ "$(cat "$work/code" 2>/dev/null)" = 0 ] || fail "lcdsim ended with '$(cat "$work/code" 2>/dev/null)'"
     [ -e "$socket" ] && fail "the socket was left behind"
     : >"$work/dump"

@@ -7,6 +7,7 @@
 set -euo pipefail
 build=$1 source=$2 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$source/scripts/wait.sh"
 
 # Overlays in the machine's own namespace would install the packages for everyone.
 [ "$(readlink /proc/self/ns/mnt)" != "$(readlink /proc/1/ns/mnt)" ] ||
@@ -50,20 +51,13 @@ cmake -S "$here/find_package" -B "$work/find_package" >/dev/null
 cmake --build "$work/find_package" >/dev/null
 
 last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$1"; }
-wait_for() {  # FILE PATTERN: up to 10 s for a line of FILE to match PATTERN
-    for _ in $(seq 100); do
-        grep -q "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
 hello=$'|Hello,          |\n|world           |\ncursor 1,5 off display on'
 for program in "$work/hello_pkg_config" "$work/find_package/hello_lcd"; do
     lcdsim --no-window --dump --socket "$work/lcd.sock" >"$work/dump" 2>"$work/err" &
     simulator=$!
-    wait_for "$work/err" "answers on" || fail "lcdsim did not start: $(cat "$work/err")"
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start: $(cat "$work/err")"
     MORVANE_DEVICE=$work/lcd.sock "$program"
-    wait_for "$work/dump" "^|world" || true
+    wait_until 10 grep -qs "^|world" "$work/dump" || true
     kill "$simulator"
     wait "$simulator" 2>/dev/null || true
     [ "$(last_frame "$work/dump")" = "$hello" ] || fail "$program showed: $(last_frame "$work/dump")"
@@ -78,7 +72,8 @@ done
     unset MORVANE_DEVICE MORVANE_ADDRESS
     lcdsim --dump >"$work/glass" 2>"$work/lcdsim.err" &
     simulator=$!
-    wait_for "$work/lcdsim.err" "answers on" || fail "lcdsim did not start: $(cat "$work/lcdsim.err")"
+    wait_for_lcdsim "$simulator" "$work/lcdsim.err" ||
+        fail "lcdsim did not start: $(cat "$work/lcdsim.err")"
     testlcd 2>"$work/testlcd.err" &
     program=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Test LCD$' | head -1) ||
@@ -86,15 +81,11 @@ done
     xdotool windowfocus --sync "$window"
     for _ in 1 2 3; do  # until the window has given the focus to its first control
         xdotool key alt+e
-        wait_for "$work/glass" "^|Entrez le texte" && break
+        wait_until 10 grep -qs "^|Entrez le texte" "$work/glass" && break
     done
     grep -q "^|Entrez le texte" "$work/glass" || fail "the glass shows: $(last_frame "$work/glass")"
     xdotool key alt+q
-    for _ in $(seq 100); do
-        kill -0 "$program" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$program" 2>/dev/null && { kill "$program"; fail "testlcd did not quit"; }
+    wait_until 10 process_ended "$program" || { kill "$program"; fail "testlcd did not quit"; }
     code=0
     wait "$program" || code=$?
     [ "$code" -eq 0 ] || fail "testlcd exit code $code: $(cat "$work/testlcd.err")"
