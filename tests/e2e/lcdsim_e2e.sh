@@ -2,6 +2,8 @@
 # The virtual display, as a script would use it: lcdsim --dump against the real
 # driver library. One case per run:
 #   lcdsim_e2e.sh CASE LCDSIM DRIVE_DISPLAY BUS_NOISE
+# Each case label at a line's start (or a row of the wiring table) is a test;
+# tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 drive=$3 noise=$4
@@ -311,23 +313,23 @@ wiring_*)
     at='display at 0x38, wiring'
     unread='a backpack answers at 0x38 but no display reads back through it: check the display'"'"'s power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); driving it as wiring common, backlight on high'
     IFS='|' read -r sim_wiring sim_level env_wiring env_level glass line < <(
-        case ${case_name#wiring_} in
-        common_detected) echo "common||||h|" ;;
-        common_named) echo "common||common||h|$at common (MORVANE_WIRING), backlight on high, reads back" ;;
-        rs_e_swapped_detected) echo "rs-e-swapped||||h|$at rs-e-swapped, backlight on high, reads back" ;;
-        rs_e_swapped_named) echo "rs-e-swapped||rs-e-swapped||h|$at rs-e-swapped (MORVANE_WIRING), backlight on high, reads back" ;;
-        data_low_detected) echo "data-low||||h|$at data-low, backlight on low, reads back" ;;
-        data_low_named) echo "data-low||data-low||h|$at data-low (MORVANE_WIRING), backlight on low, reads back" ;;
-        mcp23008_detected) echo "mcp23008||||h|$at mcp23008, backlight on high, cannot read back (RW not wired)" ;;
-        mcp23008_named) echo "mcp23008||mcp23008||h|$at mcp23008 (MORVANE_WIRING), backlight on high, cannot read back (RW not wired)" ;;
-        common_backlight_low) echo "common|low||low|h|$at common, backlight on low (MORVANE_BACKLIGHT), reads back" ;;
-        data_low_backlight_high) echo "data-low|high|data-low|high|h|$at data-low (MORVANE_WIRING), backlight on high (MORVANE_BACKLIGHT), reads back" ;;
-        map_named) echo "$custom||$custom||h|$at $custom (MORVANE_WIRING), backlight on high, reads back" ;;
-        map_detected) echo "$custom||||g|$unread" ;;
-        cannot_read_back) echo "$no_rw||||h|$unread" ;;
-        wrong_named) echo "data-low||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring data-low reads back" ;;
-        wrong_expander) echo "mcp23008||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is an MCP23008" ;;
-        wrong_pcf_named_mcp) echo "common||mcp23008||g|$at mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is a PCF8574" ;;
+        case $case_name in
+        wiring_common_detected) echo "common||||h|" ;;
+        wiring_common_named) echo "common||common||h|$at common (MORVANE_WIRING), backlight on high, reads back" ;;
+        wiring_rs_e_swapped_detected) echo "rs-e-swapped||||h|$at rs-e-swapped, backlight on high, reads back" ;;
+        wiring_rs_e_swapped_named) echo "rs-e-swapped||rs-e-swapped||h|$at rs-e-swapped (MORVANE_WIRING), backlight on high, reads back" ;;
+        wiring_data_low_detected) echo "data-low||||h|$at data-low, backlight on low, reads back" ;;
+        wiring_data_low_named) echo "data-low||data-low||h|$at data-low (MORVANE_WIRING), backlight on low, reads back" ;;
+        wiring_mcp23008_detected) echo "mcp23008||||h|$at mcp23008, backlight on high, cannot read back (RW not wired)" ;;
+        wiring_mcp23008_named) echo "mcp23008||mcp23008||h|$at mcp23008 (MORVANE_WIRING), backlight on high, cannot read back (RW not wired)" ;;
+        wiring_common_backlight_low) echo "common|low||low|h|$at common, backlight on low (MORVANE_BACKLIGHT), reads back" ;;
+        wiring_data_low_backlight_high) echo "data-low|high|data-low|high|h|$at data-low (MORVANE_WIRING), backlight on high (MORVANE_BACKLIGHT), reads back" ;;
+        wiring_map_named) echo "$custom||$custom||h|$at $custom (MORVANE_WIRING), backlight on high, reads back" ;;
+        wiring_map_detected) echo "$custom||||g|$unread" ;;
+        wiring_cannot_read_back) echo "$no_rw||||h|$unread" ;;
+        wiring_wrong_named) echo "data-low||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring data-low reads back" ;;
+        wiring_wrong_expander) echo "mcp23008||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is an MCP23008" ;;
+        wiring_wrong_pcf_named_mcp) echo "common||mcp23008||g|$at mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is a PCF8574" ;;
         *) echo "unknown" ;;
         esac
     )

@@ -2,6 +2,7 @@
 # The real program in a real X server, with a recording driver library put in
 # place through LD_LIBRARY_PATH. One case per run:
 #   testlcd_e2e.sh CASE TESTLCD RECORDING_DIR INCOMPLETE_DIR XWINDOW
+# Each case label at a line's start is a test; tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
 case_name=$1 testlcd=$2 recording=$3 incomplete=$4 xwindow=$5
 source "$(dirname "$0")/x_session.sh"
