@@ -75,7 +75,7 @@ void measure(const wire::Board& board) {
     // Every transaction counted, the looking for the display's address included.
     morvane::System system = morvane::realSystem();
     system.openDevice = [&](const std::string& device, std::uint8_t address) {
-        morvane::OpenedBus opened = morvane::openDevice(device, address);
+        morvane::Opened opened = morvane::openDevice(device, address);
         if (opened.bus) {
             opened.bus = std::make_unique<CountingBus>(std::move(opened.bus), counts);
         }

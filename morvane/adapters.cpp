@@ -12,10 +12,72 @@ namespace {
 
 // Names the kernel's drivers give their adapters, in part.
 constexpr std::string_view kBuiltInNames[] = {
-    "smbus i801", "smbus piix4", "smbus amd",  "smbus nforce", "smbus via",
-    "smbus sis",  "smbus ali",   "i915 gmbus", "amdgpu",       "nouveau",
-    "radeon",     "dp-aux",      "dpmst",      "dpddc",        "aux ",
+    // motherboard SMBus hosts
+    "smbus i801",
+    "smbus piix4",
+    "smbus amd",
+    "smbus nforce",
+    "smbus via",
+    "smbus sis",
+    "smbus ali",
+    "sis96x smbus",
+    "smbus2 amd8111",
+    "smbus ismt",
+    "smbus sch",
+    // graphics cards' display links
+    "i915 gmbus",
+    "amdgpu",
+    "nouveau",
+    "nvkm-",
+    "nvidia i2c adapter",
+    "nvidia gpu i2c adapter",
+    "radeon",
+    "dp-aux",
+    "dpmst",
+    "dpddc",
+    "aux ",
 };
+
+namespace fs = std::filesystem;
+
+// PCI class codes (base class, sub-class) of the parents that make an adapter
+// the computer's own.
+constexpr unsigned kDisplayControllerClass = 0x03;  // any sub-class: VGA, 3D, other
+constexpr unsigned kSmbusControllerClass = 0x0C05;
+
+std::string subsystemOf(const fs::path& device) {
+    std::error_code error;
+    const fs::path link = fs::read_symlink(device / "subsystem", error);
+    return error ? std::string() : link.filename().string();
+}
+
+// Walks up from the adapter's own device to the first parent that tells: a DRM
+// connector or card, or a PCI function by its class. A USB bridge or a board's
+// own controller is met first as usb or platform, and is not the computer's own.
+bool hangsFromTheComputer(const fs::path& adapterLink) {
+    std::error_code error;
+    fs::path device = fs::canonical(adapterLink, error);
+    if (error) {
+        return false;
+    }
+    for (device = device.parent_path(); device.has_relative_path(); device = device.parent_path()) {
+        const std::string subsystem = subsystemOf(device);
+        if (subsystem == "drm") {
+            return true;
+        }
+        if (subsystem == "usb") {
+            return false;
+        }
+        if (subsystem == "pci") {
+            std::ifstream file(device / "class");
+            unsigned long pciClass = 0;
+            file >> std::hex >> pciClass;
+            return pciClass >> 16 == kDisplayControllerClass ||
+                   pciClass >> 8 == kSmbusControllerClass;
+        }
+    }
+    return false;
+}
 
 std::string lowered(std::string_view text) {
     std::string result(text);
@@ -29,7 +91,7 @@ std::string lowered(std::string_view text) {
 std::vector<Adapter> listAdapters(const std::string& devDir, const std::string& sysDir) {
     std::vector<std::pair<unsigned long, Adapter>> found;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(devDir, error)) {
+    for (const auto& entry : fs::directory_iterator(devDir, error)) {
         const std::string file = entry.path().filename().string();
         if (file.rfind("i2c-", 0) != 0 || file.size() == 4 ||
             file.find_first_not_of("0123456789", 4) != std::string::npos) {
@@ -38,6 +100,7 @@ std::vector<Adapter> listAdapters(const std::string& devDir, const std::string& 
         Adapter adapter{entry.path().string(), {}};
         std::ifstream name(sysDir + "/" + file + "/name");
         std::getline(name, adapter.name);
+        adapter.computersOwn = hangsFromTheComputer(fs::path(sysDir) / file / "device");
         found.emplace_back(std::strtoul(file.c_str() + 4, nullptr, 10), std::move(adapter));
     }
     std::sort(found.begin(), found.end(),
@@ -49,7 +112,11 @@ std::vector<Adapter> listAdapters(const std::string& devDir, const std::string& 
     return adapters;
 }
 
-bool isBuiltInAdapter(std::string_view name) {
+bool isBuiltInAdapter(const Adapter& adapter) {
+    return adapter.computersOwn || isBuiltInAdapterName(adapter.name);
+}
+
+bool isBuiltInAdapterName(std::string_view name) {
     const std::string text = lowered(name);
     return std::any_of(std::begin(kBuiltInNames), std::end(kBuiltInNames),
                        [&](std::string_view part) { return text.find(part) != std::string::npos; });

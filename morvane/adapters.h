@@ -12,14 +12,19 @@ namespace morvane {
 struct Adapter {
     std::string device;  // /dev/i2c-N
     std::string name;    // the kernel's name for it; empty when it cannot be read
+    // It hangs from a graphics card or a DRM connector (a monitor's link), or a
+    // PCI SMBus controller (the motherboard's host), as sysfs shows.
+    bool computersOwn = false;
 };
 
-// /dev/i2c-* in numeric order, with their names from sysfs. The folders are
-// parameters so that a test can lay out a machine of its own.
+// /dev/i2c-* in numeric order, with their names and parents from sysfs. The
+// folders are parameters so that a test can lay out a machine of its own.
 std::vector<Adapter> listAdapters(const std::string& devDir = "/dev",
                                   const std::string& sysDir = "/sys/class/i2c-dev");
 
-// A motherboard SMBus controller, or a graphics card's DDC or DP-AUX channel.
-bool isBuiltInAdapter(std::string_view name);
+// A motherboard SMBus controller, or a graphics card's DDC or DP-AUX channel, as
+// sysfs or the adapter's name tells.
+bool isBuiltInAdapter(const Adapter& adapter);
+bool isBuiltInAdapterName(std::string_view name);
 
 }  // namespace morvane

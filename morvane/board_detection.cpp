@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "wire/address.h"
 #include "wire/hd44780.h"
 #include "wire/mcp23008.h"
 
@@ -18,27 +17,6 @@ namespace mcp = wire::mcp23008;
 // A DDRAM address valid in one-line mode, with both nibbles unlike the 0x0 and
 // 0xF that pins nobody drives read.
 constexpr std::uint8_t kProbeAddress = 0x35;
-
-struct Asked {
-    BusResult result;
-    std::optional<wire::Expander> expander;
-};
-
-// A one-byte write points an MCP23008 at IODIR; to a PCF8574 it is the port,
-// all pins low: E stays low under every wiring, so the controller takes nothing.
-// A PCF8574 then reads 0 (a pin written 0 reads 0); IODIR is 0xFF at power-on,
-// and never 0 once set up here, as the unwired GP0 stays an input.
-Asked askExpander(Bus& bus, std::uint8_t address) {
-    const std::uint8_t pointer[] = {mcp::kIodir};
-    if (BusResult written = bus.write(address, pointer); !written) {
-        return {written, {}};
-    }
-    std::uint8_t value[1] = {};
-    if (BusResult read = bus.read(address, value); !read) {
-        return {read, {}};
-    }
-    return {{}, value[0] ? wire::Expander::mcp23008 : wire::Expander::pcf8574};
-}
 
 struct Probed {
     BusResult result;
@@ -61,7 +39,7 @@ Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w, const 
         return result;
     };
     std::array<std::uint8_t, 2> nibbles{};
-    // Asking the expander left every pin low: RS and RW are set for the first E pulse.
+    // Identifying the expander left every pin low: RS and RW are set for the first E pulse.
     nibble(kWakeNibble);
     if (BusResult r = send(); !r) {
         return {r};
@@ -117,41 +95,20 @@ Found findPcfWiring(Bus& bus, std::uint8_t address, const Wait& wait) {
     return {};
 }
 
+}  // namespace
+
 bool canReadBack(const wire::Board& board) {
     return board.expander == wire::Expander::pcf8574 && board.wiring.rw;
 }
 
-std::string describe(const wire::Board& board, const Settings& settings) {
-    std::string text =
-        "wiring " + wire::boardName(board) + (settings.board ? " (MORVANE_WIRING)" : "");
-    if (board.wiring.backlight) {
-        text += std::string(", backlight on ") + wire::levelName(board.wiring.backlightActiveHigh) +
-                (settings.backlightActiveHigh ? " (MORVANE_BACKLIGHT)" : "");
-    }
-    return text;
-}
-
-constexpr const char* kCannotReadBack = "cannot read back (RW not wired)";
-
-}  // namespace
-
-Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait) {
+Detection detectBoard(Bus& bus, std::uint8_t address, wire::Expander expander,
+                      const Settings& settings, const Wait& wait) {
     Detection detection;
-    const std::string where = bus.device() + ": ";
-    const std::string at = "display at " + wire::hex(address) + ", ";
-    const Asked asked = askExpander(bus, address);
-    if (!asked.result) {
-        detection.result = asked.result;
-        return detection;
-    }
-    const wire::Expander expander = *asked.expander;
-    std::string disagreement;
+    detection.expander = expander;
     if (settings.board) {
         detection.board = *settings.board;
-        if (detection.board.expander != expander) {
-            disagreement = std::string("the expander is ") +
-                           (expander == wire::Expander::mcp23008 ? "an " : "a ") +
-                           wire::expanderName(expander);
+        if (detection.board.expander != detection.expander) {
+            detection.disagreement = Disagreement::otherExpander;
         } else if (canReadBack(detection.board)) {
             const Probed probed = probeWiring(bus, address, detection.board.wiring, wait);
             if (!probed.result) {
@@ -165,12 +122,12 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, 
                     detection.result = other.result;
                     return detection;
                 }
-                disagreement = other.board
-                                   ? "wiring " + wire::boardName(*other.board) + " reads back"
-                                   : "no wiring reads back";
+                detection.disagreement =
+                    other.board ? Disagreement::otherWiring : Disagreement::nothingReadsBack;
+                detection.readsBackAs = other.board.value_or(wire::Board{});
             }
         }
-    } else if (expander == wire::Expander::mcp23008) {
+    } else if (detection.expander == wire::Expander::mcp23008) {
         detection.board = wire::kMcp23008Board;
     } else {
         const Found found = findPcfWiring(bus, address, wait);
@@ -185,21 +142,6 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, 
     }
     if (settings.backlightActiveHigh) {
         detection.board.wiring.backlightActiveHigh = *settings.backlightActiveHigh;
-    }
-
-    const std::string described = describe(detection.board, settings);
-    if (!disagreement.empty()) {
-        detection.line = where + at + described + ", but the read-back disagreed: " + disagreement;
-    } else if (!canReadBack(detection.board)) {
-        detection.line = where + at + described + ", " + kCannotReadBack;
-    } else if (!detection.readsBack) {
-        detection.line = where + "a backpack answers at " + wire::hex(address) +
-                         " but no display reads back through it: check the display's power and "
-                         "wiring (a board without RW wired cannot read back: set MORVANE_WIRING); "
-                         "driving it as " +
-                         described;
-    } else if (detection.board != wire::Board{} || settings.board || settings.backlightActiveHigh) {
-        detection.line = where + at + described + ", reads back";
     }
     return detection;
 }

@@ -1,8 +1,7 @@
-// Which backpack is behind the chosen address, told by asking it: an MCP23008
-// has registers with known power-on values, a PCF8574 none; then, through a
+// Which board is behind the chosen address, its expander identified: through a
 // PCF8574, the wiring under which the controller reads back the address it was
-// given. Runs once the address is chosen and before the initialisation, which
-// resynchronises the controller whatever the probes left.
+// given; an MCP23008 board cannot be read back. Runs once the address is chosen and before the
+// initialisation, which resynchronises the controller whatever the probes left.
 #pragma once
 
 #include <chrono>
@@ -16,17 +15,31 @@
 
 namespace morvane {
 
-struct Detection {
-    BusResult result;  // a bus that failed on the way
-    wire::Board board;
-    bool readsBack = false;
-    // What to say at LCD_Init; empty for the common board found reading back.
-    std::string line;
+// How a wiring named by MORVANE_WIRING disagreed with what the board showed.
+enum class Disagreement {
+    none,
+    otherExpander,     // the board's expander is the other one
+    otherWiring,       // another wiring reads back: readsBackAs
+    nothingReadsBack,  // no known wiring reads back
 };
+
+struct Detection {
+    BusResult result;                                   // a bus that failed on the way
+    wire::Expander expander = wire::Expander::pcf8574;  // the one that answered
+    wire::Board board;                                  // the board to drive
+    bool readsBack = false;
+    Disagreement disagreement = Disagreement::none;
+    wire::Board readsBackAs;  // for Disagreement::otherWiring
+};
+
+// A board whose controller the library can read: RW wired, through a PCF8574.
+bool canReadBack(const wire::Board& board);
 
 // wait sleeps for the controller (the caller counts it).
 using Wait = std::function<void(std::chrono::microseconds)>;
-Detection detectBoard(Bus& bus, std::uint8_t address, const Settings& settings, const Wait& wait);
+// expander is the one identified at address (morvane/backpack_check.h).
+Detection detectBoard(Bus& bus, std::uint8_t address, wire::Expander expander,
+                      const Settings& settings, const Wait& wait);
 
 // The transactions that make an MCP23008 a backpack's port: its pointer held
 // on OLAT, the latch low, then the wired pins outputs.

@@ -1,11 +1,18 @@
 #include "morvane/bus.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "wire/address.h"
+#include <vector>
 
 namespace morvane {
+
+BusError systemError(const std::string& device, Step step, std::uint8_t address, int error) {
+    BusError failed;
+    failed.device = device;
+    failed.step = step;
+    failed.address = address;
+    failed.error = error;
+    return failed;
+}
 
 BusResult Bus::send(std::uint8_t address, std::span<const std::uint8_t> bytes,
                     std::optional<std::uint8_t> lead) {
@@ -24,16 +31,6 @@ BusResult Bus::send(std::uint8_t address, std::span<const std::uint8_t> bytes,
         bytes = bytes.subspan(size);
     }
     return {};
-}
-
-std::string failureLine(const std::string& device, const std::string& action, std::uint8_t address,
-                        const std::string& reason) {
-    return device + ": " + action + " the display at " + wire::hex(address) + ": " + reason;
-}
-
-BusResult busFailure(BusStatus status, const std::string& device, const std::string& action,
-                     std::uint8_t address, int error) {
-    return {status, failureLine(device, action, address, std::strerror(error))};
 }
 
 }  // namespace morvane

@@ -1,13 +1,15 @@
 // A way to the module: I2C transactions on one bus, to any slave on it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+
+#include "wire/framing.h"
 
 namespace morvane {
 
@@ -18,16 +20,41 @@ enum class BusStatus {
     failed,    // anything else: the bus is dropped and reached anew later
 };
 
+// What was being done to the display when a bus failed.
+enum class Step { open, connect, refuse, reach, select, write, read };
+
+// Why, as plain values; morvane/messages.h words it.
+enum class Cause {
+    system,          // errno says
+    noAnswerInTime,  // the other end kept silent for `waited`
+    nonsense,        // the virtual display's answer was not one
+    notABus,         // the device named is neither an adapter nor a socket
+    phrase,          // a phrase from the checks of a path (wire/)
+    noProc,          // /proc is not mounted, and the socket is reached through it
+};
+
+struct BusError {
+    std::string device;
+    Step step = Step::write;
+    std::uint8_t address = 0;
+    Cause cause = Cause::system;
+    int error = 0;                       // errno, for Cause::system
+    std::chrono::milliseconds waited{};  // for Cause::noAnswerInTime
+    std::string phrase;                  // for Cause::phrase
+};
+
 struct BusResult {
     BusStatus status = BusStatus::done;
-    std::string line;  // what failed, for the user; empty when done
+    BusError error;  // what failed; unused when done
     explicit operator bool() const { return status == BusStatus::done; }
 };
 
+BusError systemError(const std::string& device, Step step, std::uint8_t address, int error);
+
 class Bus {
 public:
-    // The most bytes one transaction carries: i2c-dev's limit on one write.
-    static constexpr std::size_t kMaxTransaction = 8192;
+    // The most bytes one transaction carries: i2c-dev's limit on one message.
+    static constexpr std::size_t kMaxTransaction = wire::framing::kMaxBytes;
 
     explicit Bus(std::string device) : device_(std::move(device)) {}
     virtual ~Bus() = default;
@@ -44,25 +71,19 @@ public:
     // One read transaction: into.size() bytes, at most kMaxTransaction.
     virtual BusResult read(std::uint8_t address, std::span<std::uint8_t> into) = 0;
 
+protected:
+    BusResult failure(BusStatus status, Step step, std::uint8_t address, int error) const {
+        return {status, systemError(device_, step, address, error)};
+    }
+
 private:
     std::string device_;
 };
 
-struct OpenedBus {
-    OpenedBus() = default;
-    OpenedBus(std::unique_ptr<Bus> opened, std::string why)
-        : bus(std::move(opened)), error(std::move(why)) {}
-
+// A bus reached, or why not.
+struct Opened {
     std::unique_ptr<Bus> bus;
-    std::string error;               // why there is no bus
-    std::uint8_t address = 0;        // where the display answers on it
-    std::vector<std::string> notes;  // what to say once about how it was found
+    BusError error;  // when there is no bus
 };
-
-// The line an i2c-tools user would act on: device, address, reason.
-std::string failureLine(const std::string& device, const std::string& action, std::uint8_t address,
-                        const std::string& reason);
-BusResult busFailure(BusStatus status, const std::string& device, const std::string& action,
-                     std::uint8_t address, int error);
 
 }  // namespace morvane

@@ -4,11 +4,15 @@
 // one answers there, else every i2c-dev adapter a module could be plugged into.
 // Address: the one asked for; when nothing answers there and no address was
 // set, the one backpack found in 0x20-0x27 or 0x38-0x3F. Addresses are only
-// probed, with a one-byte read that merely samples an expander's pins: nothing
-// is written anywhere before the display's address is chosen.
+// probed, with a one-byte read that merely samples an expander's pins; the one
+// asked for, and the one found in the ranges, are then checked to be a
+// backpack's expander (morvane/backpack_check.h) before anything else is
+// written there. Nothing is written anywhere else.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,19 +22,46 @@
 
 namespace morvane {
 
+struct AddressRange {
+    std::uint8_t first, last;
+};
+
+// The addresses a backpack's expander comes at: a PCF8574 or MCP23008 at
+// 0x20-0x27, a PCF8574A at 0x38-0x3F.
+inline constexpr std::array<AddressRange, 2> kBackpackRanges{{{0x20, 0x27}, {0x38, 0x3F}}};
+
 struct System {
     std::function<std::vector<Adapter>()> adapters = [] { return listAdapters(); };
-    std::function<OpenedBus(const std::string&, std::uint8_t)> openDevice;
-    std::function<OpenedBus(const std::string&, std::uint8_t, bool&)> openDefaultSocket;
+    std::function<Opened(const std::string&, std::uint8_t)> openDevice;
+    std::function<Opened(const std::string&, std::uint8_t)> openDefaultSocket;
 };
 
 // The machine as it is.
 System realSystem();
 
-OpenedBus findDisplay(const Settings& settings, const System& system = realSystem());
+struct Answering {
+    std::string device;
+    std::uint8_t address;
+};
 
-// The addresses a backpack's expander comes at: a PCF8574 or MCP23008 at
-// 0x20-0x27, a PCF8574A at 0x38-0x3F.
-inline constexpr std::uint8_t kBackpackRanges[][2] = {{0x20, 0x27}, {0x38, 0x3F}};
+// What the search found, and what stood in its way, as plain values.
+struct Search {
+    std::uint8_t wanted = 0;                // the address asked for
+    bool addressSet = false;                // by MORVANE_ADDRESS: never switched
+    std::string socket;                     // the virtual display's socket looked at, if any
+    std::optional<BusError> socketProblem;  // it is there, but cannot be used
+    std::vector<std::string> lookedAt;      // the buses probed, in order
+    std::vector<Adapter> builtIn;           // the computer's own, never probed
+    std::vector<BusError> unusable;         // buses that could not be opened
+    std::optional<BusError> failed;         // the one bus probed failed at the wanted address
+    std::vector<Answering> elsewhere;       // answering in the ranges, not at wanted
+    std::vector<Answering> notBackpacks;    // answering, but neither expander: left alone
+
+    std::unique_ptr<Bus> bus;                           // chosen, when one was
+    std::uint8_t address = 0;                           // where the display answers on it
+    wire::Expander expander = wire::Expander::pcf8574;  // the backpack's there
+};
+
+Search findDisplay(const Settings& settings, const System& system = realSystem());
 
 }  // namespace morvane

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "morvane/board_detection.h"
+#include "morvane/messages.h"
 #include "wire/hd44780.h"
 #include "wire/mcp23008.h"
 
@@ -11,12 +12,17 @@ namespace morvane {
 using namespace wire::hd44780;
 
 void Display::init(const Settings& settings) {
-    if (!settings.problem.empty()) {
-        log_.report(settings.problem);
+    if (!settings.problems.empty()) {
+        log_.report(messages::settingProblems(settings.problems));
     }
-    settings_ = settings;
     bus_.reset();
-    reachBus();
+    settings_.reset();
+    // An address every device hears (the general call) or one kept for the bus
+    // itself is never written to.
+    if (settings.addressUsable) {
+        settings_ = settings;
+        reachBus();
+    }
 }
 
 void Display::clear() {
@@ -53,11 +59,16 @@ void Display::perform(const std::function<void()>& build, std::chrono::microseco
         return;
     }
     build();
-    if (transmit(settle) == Sent::busGone && reachBus()) {
-        build();
-        if (transmit(settle) == Sent::busGone) {
-            log_.report(goneLine_);
+    BusResult sent = transmit(settle);
+    if (sent.status == BusStatus::gone) {
+        if (!reachBus()) {
+            return;  // it said why
         }
+        build();
+        sent = transmit(settle);
+    }
+    if (!sent) {
+        log_.report(messages::busFailure(sent.error));
     }
 }
 
@@ -70,54 +81,51 @@ bool Display::reachBus() {
     if (!settings_) {
         return false;
     }
-    OpenedBus opened = opener_(*settings_);
-    if (!opened.bus) {
-        opened.notes.push_back(opened.error);
-        log_.report(opened.notes);
-        return false;
-    }
-    bus_ = std::move(opened.bus);
-    address_ = opened.address;
-    const Detection detection =
-        detectBoard(*bus_, address_, *settings_, [this](std::chrono::microseconds time) {
-            readyAt_ = std::chrono::steady_clock::now() + time;
-            payOwedWait();
-        });
+    Search search = finder_(*settings_);
     // How the display was found, and what stopped it: one group, said once
     // however many presses run into it.
-    std::vector<std::string>& said = opened.notes;
-    if (!detection.line.empty()) {
-        said.push_back(detection.line);
+    std::vector<std::string> said = messages::search(search);
+    if (!search.bus) {
+        log_.report(said);
+        return false;
     }
-    const std::string failure = detection.result ? setUp(detection.board) : detection.result.line;
-    if (!failure.empty()) {
-        said.push_back(failure);
+    bus_ = std::move(search.bus);
+    address_ = search.address;
+    const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,
+                                            [this](std::chrono::microseconds time) {
+                                                readyAt_ = std::chrono::steady_clock::now() + time;
+                                                payOwedWait();
+                                            });
+    if (std::string line = messages::board(detection, *settings_, bus_->device(), address_);
+        detection.result && !line.empty()) {
+        said.push_back(line);
+    }
+    const BusResult setUpResult = detection.result ? setUp(detection.board) : detection.result;
+    if (!setUpResult) {
+        said.push_back(messages::busFailure(setUpResult.error));
     }
     if (!said.empty()) {
         log_.report(said);
     }
-    if (!failure.empty()) {
+    if (!setUpResult) {
         bus_.reset();
         return false;
     }
-    if (!initialise(detection.readsBack)) {
-        if (!goneLine_.empty()) {
-            log_.report(goneLine_);
-        }
+    if (const BusResult initialised = initialise(detection.readsBack); !initialised) {
+        log_.report(messages::busFailure(initialised.error));
         return false;
     }
     return true;
 }
 
 // The writer for the board found; an MCP23008 is made the board's port first.
-// Returns what failed, or nothing.
-std::string Display::setUp(const wire::Board& board) {
+BusResult Display::setUp(const wire::Board& board) {
     board_ = board;
     writer_ = PortWriter(board.wiring);
     if (board.expander != wire::Expander::mcp23008) {
         return {};
     }
-    return setUpMcp23008(*bus_, address_, board.wiring).line;
+    return setUpMcp23008(*bus_, address_, board.wiring);
 }
 
 // Initialisation by instruction: three wake-ups reach the 8-bit interface from
@@ -125,14 +133,14 @@ std::string Display::setUp(const wire::Board& board) {
 // Clear comes last, so that its wait is owed to the next operation, not paid here.
 // A controller that has just read back is idle in step with 4-bit mode: its first
 // wake-up is only a high nibble, and needs no more than the second's wait.
-bool Display::initialise(bool readBack) {
+BusResult Display::initialise(bool readBack) {
     writer_.instructionNibble(kWakeNibble);
-    if (transmit(readBack ? kAfterSecondWake : kAfterFirstWake) != Sent::yes) {
-        return false;
+    if (BusResult sent = transmit(readBack ? kAfterSecondWake : kAfterFirstWake); !sent) {
+        return sent;
     }
     writer_.instructionNibble(kWakeNibble);
-    if (transmit(kAfterSecondWake) != Sent::yes) {
-        return false;
+    if (BusResult sent = transmit(kAfterSecondWake); !sent) {
+        return sent;
     }
     writer_.instructionNibble(kWakeNibble);
     writer_.instructionNibble(kFourBitNibble);
@@ -140,30 +148,25 @@ bool Display::initialise(bool readBack) {
     writer_.instruction(kDisplayControl | kDisplayOn);
     writer_.instruction(kEntryModeSet | kEntryIncrement);
     writer_.instruction(kClearDisplay);
-    return transmit(kClearTime) == Sent::yes;
+    return transmit(kClearTime);
 }
 
-Display::Sent Display::transmit(std::chrono::microseconds settle) {
+BusResult Display::transmit(std::chrono::microseconds settle) {
     const std::vector<std::uint8_t> bytes = writer_.take();
-    goneLine_.clear();
     payOwedWait();
     // An MCP23008's pointer stays on OLAT: each transaction names it, then every
     // byte after it is the port.
     const std::optional<std::uint8_t> lead = board_.expander == wire::Expander::mcp23008
                                                  ? std::optional(wire::mcp23008::kOlat)
                                                  : std::nullopt;
-    if (BusResult result = bus_->send(address_, bytes, lead); !result) {
+    BusResult result = bus_->send(address_, bytes, lead);
+    if (!result) {
         bus_.reset();
-        if (result.status == BusStatus::gone) {
-            goneLine_ = result.line;  // said only if reaching it anew fails too
-            return Sent::busGone;
-        }
-        log_.report(result.line);
-        return Sent::no;
+        return result;
     }
     log_.clear();
     readyAt_ = std::chrono::steady_clock::now() + settle;
-    return Sent::yes;
+    return result;
 }
 
 void Display::payOwedWait() {

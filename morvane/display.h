@@ -19,10 +19,10 @@ namespace morvane {
 
 class Display {
 public:
-    using Opener = std::function<OpenedBus(const Settings&)>;
+    using Finder = std::function<Search(const Settings&)>;
 
-    explicit Display(Opener opener = [](const Settings& s) { return findDisplay(s); })
-        : opener_(std::move(opener)) {}
+    explicit Display(Finder finder = [](const Settings& s) { return findDisplay(s); })
+        : finder_(std::move(finder)) {}
 
     void init(const Settings& settings);
     void clear();
@@ -34,20 +34,17 @@ public:
     std::chrono::nanoseconds waited() const { return waited_; }
 
 private:
-    enum class Sent { yes, no, busGone };
-
     // Builds an operation's port bytes with build and sends them; where the bus
     // turns out to have gone, reaches it anew and carries the operation out there.
     void perform(const std::function<void()>& build, std::chrono::microseconds settle);
     bool reachBus();
-    std::string setUp(const wire::Board& board);
-    bool initialise(bool readBack);
-    Sent transmit(std::chrono::microseconds settle);
+    BusResult setUp(const wire::Board& board);
+    BusResult initialise(bool readBack);
+    BusResult transmit(std::chrono::microseconds settle);
     void payOwedWait();
 
-    Opener opener_;
+    Finder finder_;
     FailureLog log_;
-    std::string goneLine_;              // how the bus was last found gone
     std::optional<Settings> settings_;  // empty until the first init
     std::unique_ptr<Bus> bus_;
     std::uint8_t address_ = 0;  // where the display answers on bus_

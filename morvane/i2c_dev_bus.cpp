@@ -21,24 +21,10 @@ BusStatus failureStatus(int error) {
 
 }  // namespace
 
-std::string i2cDevMissingAdvice() {
-    return " (load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in raspi-config)";
-}
-
-std::string i2cGroupAdvice() {
-    return " (join the i2c group: sudo adduser $USER i2c, then log in again)";
-}
-
-OpenedBus I2cDevBus::open(const std::string& device, std::uint8_t address) {
+Opened I2cDevBus::open(const std::string& device, std::uint8_t address) {
     wire::UniqueFd fd{::open(device.c_str(), O_RDWR | O_CLOEXEC)};
     if (!fd) {
-        const int error = errno;
-        std::string line =
-            busFailure(BusStatus::failed, device, "cannot open for", address, error).line;
-        if (error == EACCES) {
-            line += i2cGroupAdvice();
-        }
-        return {nullptr, line};
+        return {nullptr, systemError(device, Step::open, address, errno)};
     }
     return {std::unique_ptr<Bus>(new I2cDevBus(device, std::move(fd))), {}};
 }
@@ -49,7 +35,7 @@ BusResult I2cDevBus::select(std::uint8_t address) {
         return {};
     }
     if (::ioctl(fd_.get(), I2C_SLAVE, static_cast<unsigned long>(address)) < 0) {
-        return busFailure(BusStatus::failed, device(), "cannot select", address, errno);
+        return failure(BusStatus::failed, Step::select, address, errno);
     }
     selected_ = address;
     return {};
@@ -66,7 +52,7 @@ BusResult I2cDevBus::write(std::uint8_t address, std::span<const std::uint8_t> b
         }
         if (written <= 0) {
             const int error = written < 0 ? errno : EIO;
-            return busFailure(failureStatus(error), device(), "cannot write to", address, error);
+            return failure(failureStatus(error), Step::write, address, error);
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
@@ -86,7 +72,7 @@ BusResult I2cDevBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
             return {};
         }
         const int error = got < 0 ? errno : EIO;
-        return busFailure(failureStatus(error), device(), "cannot read from", address, error);
+        return failure(failureStatus(error), Step::read, address, error);
     }
 }
 

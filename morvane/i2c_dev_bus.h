@@ -13,7 +13,7 @@ namespace morvane {
 class I2cDevBus final : public Bus {
 public:
     // address only names the display in a failure to open.
-    static OpenedBus open(const std::string& device, std::uint8_t address);
+    static Opened open(const std::string& device, std::uint8_t address);
 
 private:
     I2cDevBus(std::string device, wire::UniqueFd fd) : Bus(std::move(device)), fd_(std::move(fd)) {}
@@ -24,9 +24,5 @@ private:
     wire::UniqueFd fd_;
     std::optional<std::uint8_t> selected_;
 };
-
-// What to do when /dev/i2c-N is missing, or when it may not be opened.
-std::string i2cDevMissingAdvice();
-std::string i2cGroupAdvice();
 
 }  // namespace morvane

@@ -7,6 +7,7 @@
 
 #include "morvane/display.h"
 #include "morvane/settings.h"
+#include "wire/printable.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void guarded(Operation&& operation) noexcept {
     try {
         operation();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "morvane: %s\n", error.what());
+        std::fprintf(stderr, "morvane: %s\n", wire::printable(error.what()).c_str());
     } catch (...) {
         std::fprintf(stderr, "morvane: unexpected failure\n");
     }

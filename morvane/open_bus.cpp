@@ -12,25 +12,30 @@ namespace morvane {
 
 // The socket is reached through its directory once opened and checked, so
 // nothing renamed over the directory's name afterwards can take the traffic.
-OpenedBus openDefaultSocket(const std::string& path, std::uint8_t address, bool& refused) {
+Opened openDefaultSocket(const std::string& path, std::uint8_t address) {
     const wire::PrivateDirectory dir = wire::PrivateDirectory::open(wire::directoryOf(path), false);
-    refused = !dir.problem().empty() && !dir.missing();
     if (!dir.problem().empty()) {
-        return {nullptr, failureLine(path, "refusing", address, dir.problem())};
+        BusError refused =
+            systemError(path, Step::refuse, address, dir.missing() ? ENOENT : EACCES);
+        refused.cause = Cause::phrase;
+        refused.phrase = dir.problem();
+        return {nullptr, refused};
     }
-    return SocketBus::open(path, dir.pathOf(wire::baseNameOf(path)), address);
+    Opened opened = SocketBus::open(path, dir.pathOf(wire::baseNameOf(path)), address);
+    if (!opened.bus && opened.error.error == ENOENT && !wire::procFdUsable()) {
+        opened.error.cause = Cause::noProc;
+    }
+    return opened;
 }
 
-OpenedBus openDevice(const std::string& device, std::uint8_t address) {
+bool isSocketProblem(const BusError& error) {
+    return (error.step == Step::refuse && error.error == EACCES) || error.cause == Cause::noProc;
+}
+
+Opened openDevice(const std::string& device, std::uint8_t address) {
     struct stat info {};
     if (::stat(device.c_str(), &info) < 0) {
-        const int error = errno;
-        std::string line =
-            busFailure(BusStatus::failed, device, "cannot open for", address, error).line;
-        if (error == ENOENT && device.rfind("/dev/i2c-", 0) == 0) {
-            line += i2cDevMissingAdvice();
-        }
-        return {nullptr, line};
+        return {nullptr, systemError(device, Step::open, address, errno)};
     }
     if (S_ISCHR(info.st_mode)) {
         return I2cDevBus::open(device, address);
@@ -38,8 +43,9 @@ OpenedBus openDevice(const std::string& device, std::uint8_t address) {
     if (S_ISSOCK(info.st_mode)) {
         return SocketBus::open(device, device, address);
     }
-    return {nullptr, failureLine(device, "cannot reach", address,
-                                 "neither an I2C adapter nor a display socket")};
+    BusError unknown = systemError(device, Step::reach, address, ENOTSUP);
+    unknown.cause = Cause::notABus;
+    return {nullptr, unknown};
 }
 
 }  // namespace morvane

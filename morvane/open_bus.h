@@ -7,10 +7,13 @@
 namespace morvane {
 
 // address only names the display in a failure.
-OpenedBus openDevice(const std::string& device, std::uint8_t address);
+Opened openDevice(const std::string& device, std::uint8_t address);
 
 // The virtual display's default socket, trusted only in a directory nobody else
-// can enter. refused is set when it is there but not private.
-OpenedBus openDefaultSocket(const std::string& path, std::uint8_t address, bool& refused);
+// can enter. Its directory, missing or not private, is refused (Step::refuse).
+Opened openDefaultSocket(const std::string& path, std::uint8_t address);
+// A failure worth saying even as the search goes on: the socket's directory is
+// there but others may enter it, or /proc, through which it is reached, is missing.
+bool isSocketProblem(const BusError& error);
 
 }  // namespace morvane

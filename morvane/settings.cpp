@@ -2,50 +2,60 @@
 
 #include <cstdlib>
 
+#include "morvane/variables.h"
 #include "wire/address.h"
-#include "wire/printable.h"
 #include "wire/socket_path.h"
 
 namespace morvane {
 
 namespace {
 
-void addProblem(Settings& settings, const std::string& problem) {
-    settings.problem += (settings.problem.empty() ? "" : "; ") + problem;
+// The variable's value; empty when it is unset or empty.
+std::string_view valueOf(std::string_view variable) {
+    const char* value = std::getenv(std::string(variable).c_str());
+    return value ? value : "";
 }
 
 }  // namespace
 
 Settings readSettings(std::int32_t callerAddress) {
     Settings settings;
-    settings.address = static_cast<std::uint8_t>((callerAddress >> 1) & 0x7F);
-    if (const char* address = std::getenv("MORVANE_ADDRESS"); address && *address) {
+    const auto refuse = [&](std::string_view variable, std::string_view value,
+                            std::string problem) {
+        settings.problems.push_back({variable, std::string(value), std::move(problem)});
+    };
+    if (const std::string_view address = valueOf(variables::kAddress); !address.empty()) {
         const wire::ParsedAddress parsed = wire::parseAddress(address);
         if (parsed.address) {
             settings.address = *parsed.address;
             settings.addressSet = true;
         } else {
-            addProblem(settings, std::string("MORVANE_ADDRESS=") + address + " is " +
-                                     parsed.problem + "; it is left unused");
+            refuse(variables::kAddress, address, parsed.problem);
         }
     }
-    if (const char* wiring = std::getenv("MORVANE_WIRING"); wiring && *wiring) {
+    if (!settings.addressSet) {
+        const wire::ParsedAddress callers = wire::busAddress(callerAddress);
+        settings.address = callers.address.value_or(0);
+        settings.addressUsable = callers.address.has_value();
+        if (!callers.address) {
+            refuse(kCallersAddress, std::to_string(callerAddress), callers.problem);
+        }
+    }
+    if (const std::string_view wiring = valueOf(variables::kWiring); !wiring.empty()) {
         const wire::ParsedBoard parsed = wire::parseBoard(wiring);
         if (parsed.board) {
             settings.board = parsed.board;
         } else {
-            addProblem(settings, "MORVANE_WIRING=" + wire::printable(wiring) + " is " +
-                                     parsed.problem + "; the wiring is found by reading back");
+            refuse(variables::kWiring, wiring, parsed.problem);
         }
     }
-    if (const char* level = std::getenv("MORVANE_BACKLIGHT"); level && *level) {
+    if (const std::string_view level = valueOf(variables::kBacklight); !level.empty()) {
         settings.backlightActiveHigh = wire::parseActiveHigh(level);
         if (!settings.backlightActiveHigh) {
-            addProblem(settings, "MORVANE_BACKLIGHT=" + wire::printable(level) +
-                                     " is neither high nor low; it is left unused");
+            refuse(variables::kBacklight, level, "neither high nor low");
         }
     }
-    if (const char* device = std::getenv("MORVANE_DEVICE"); device && *device) {
+    if (const std::string_view device = valueOf(variables::kDevice); !device.empty()) {
         settings.device = device;
     } else {
         settings.device = wire::defaultSocketPath();

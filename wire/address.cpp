@@ -18,8 +18,19 @@ ParsedAddress parseAddress(std::string_view text) {
     }
     const auto address = static_cast<std::uint8_t>(value);
     if (isReservedAddress(address)) {
-        return {std::nullopt,
-                "a reserved address: 0x00-0x07 and 0x78-0x7F are kept for the bus itself"};
+        return {std::nullopt, kReservedAddress};
+    }
+    return {address, {}};
+}
+
+ParsedAddress busAddress(std::int32_t eightBit) {
+    if (eightBit < 0 || eightBit > 0xFF) {
+        return {std::nullopt, std::to_string(eightBit) +
+                                  " is not an 8-bit bus address (112, 0x70, is the slave 0x38)"};
+    }
+    const auto address = static_cast<std::uint8_t>(eightBit >> 1);
+    if (isReservedAddress(address)) {
+        return {std::nullopt, hex(address) + " is " + kReservedAddress};
     }
     return {address, {}};
 }

@@ -25,5 +25,7 @@ inline constexpr std::uint8_t kRegisterCount = 11;
 inline constexpr std::uint8_t kIodirAtPowerOn = 0xFF;
 
 inline constexpr std::uint8_t kSeqop = 0x20;  // IOCON: the pointer stays where it is set
+// IOCON's bits 7, 6 and 0 are not implemented, and read 0.
+inline constexpr std::uint8_t kIoconImplemented = 0x3E;
 
 }  // namespace wire::mcp23008

@@ -60,6 +60,10 @@ PrivateDirectory PrivateDirectory::open(const std::string& dir, bool create) {
     return result;
 }
 
+bool procFdUsable() {
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
 std::string PrivateDirectory::pathOf(const std::string& name) const {
     return "/proc/self/fd/" + std::to_string(fd_.get()) + "/" + name;
 }

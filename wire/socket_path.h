@@ -31,6 +31,7 @@ public:
     bool missing() const { return missing_; }
     int fd() const { return fd_.get(); }
     // A path to name inside this very directory, whatever is renamed over its name.
+    // It goes through /proc/self/fd, which must be mounted (procFdUsable).
     std::string pathOf(const std::string& name) const;
 
 private:
@@ -38,6 +39,9 @@ private:
     std::string problem_;
     bool missing_ = false;
 };
+
+// Whether /proc/self/fd is there, as pathOf needs.
+bool procFdUsable();
 
 // The socket address for path; empty on success, else why path cannot name one.
 // An empty path would name an abstract socket, which every local user can reach.

@@ -73,6 +73,7 @@ ParsedBoard parseMap(std::string_view text) {
         if (masks[index]) {
             return refused("a map that names " + std::string(key) + " twice");
         }
+        bool levelGiven = false;
         if (index == kBl) {
             if (const std::size_t colon = value.find(':'); colon != std::string_view::npos) {
                 const std::optional<bool> level = parseActiveHigh(value.substr(colon + 1));
@@ -80,10 +81,14 @@ ParsedBoard parseMap(std::string_view text) {
                     return refused("a map whose backlight level is not high or low");
                 }
                 activeHigh = *level;
+                levelGiven = true;
                 value = value.substr(0, colon);
             }
         }
         if (value == "none" && (index == kRw || index == kBl)) {
+            if (levelGiven) {
+                return refused("a map whose backlight is not wired yet has a level");
+            }
             masks[index] = 0;
             continue;
         }
@@ -92,12 +97,15 @@ ParsedBoard parseMap(std::string_view text) {
             return refused("a map whose " + std::string(key) + " is on no pin P0-P7 or GP0-GP7" +
                            (index == kRw || index == kBl ? " (nor none)" : ""));
         }
-        if (pin->expander) {
-            if (expander && *expander != *pin->expander) {
-                return refused("a map that mixes P pins (PCF8574) and GP pins (MCP23008)");
-            }
-            expander = pin->expander;
+        // A bare number is a PCF8574's pin, as P is.
+        const Expander pinExpander = pin->expander.value_or(Expander::pcf8574);
+        if (expander && *expander != pinExpander) {
+            return refused(pin->expander
+                               ? "a map that mixes P pins (PCF8574) and GP pins (MCP23008)"
+                               : "a map that mixes bare pin numbers (a PCF8574's) and GP "
+                                 "pins (MCP23008)");
         }
+        expander = pinExpander;
         const auto mask = static_cast<std::uint8_t>(1 << pin->number);
         if (used & mask) {
             return refused("a map that puts two signals on one pin");

@@ -20,7 +20,7 @@ void Mcp23008::write(std::span<const std::uint8_t> transaction,
         const std::uint8_t target = pointer_ == kGpio ? kOlat : pointer_;
         // INTF and INTCAP are read-only; addresses past OLAT hold nothing.
         if (target < kRegisterCount && target != kIntf && target != kIntcap) {
-            registers_[target] = value;
+            registers_[target] = target == kIocon ? (value & kIoconImplemented) : value;
             if (target == kOlat || target == kIodir || target == kGppu) {
                 outputsChanged();
             }

@@ -11,13 +11,19 @@
 #include <set>
 
 #include "morvane/display.h"
+#include "morvane/messages.h"
 #include "temp_dir.h"
 
 namespace {
 
 struct Traffic {
-    explicit Traffic(std::set<std::uint8_t> at) : answering(std::move(at)) {}
+    explicit Traffic(std::set<std::uint8_t> at, std::set<std::uint8_t> others = {})
+        : answering(std::move(at)), sensors(std::move(others)) {
+        answering.insert(sensors.begin(), sensors.end());
+    }
     std::set<std::uint8_t> answering;
+    std::set<std::uint8_t> sensors;                // answering, but no backpack: every read 0xFF
+    std::map<std::uint8_t, std::uint8_t> latches;  // a PCF8574's, 0xFF at power-on
     int probes = 0;
     std::set<std::uint8_t> writtenTo;
     bool opened = false;
@@ -28,13 +34,17 @@ public:
     FakeBus(std::string device, std::shared_ptr<Traffic> traffic)
         : Bus(std::move(device)), traffic_(std::move(traffic)) {}
 
-    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t>) override {
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
         traffic_->writtenTo.insert(address);
+        if (!bytes.empty()) {
+            traffic_->latches[address] = bytes.back();
+        }
         return status(address);
     }
     morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
         ++traffic_->probes;
-        std::fill(into.begin(), into.end(), 0xFF);
+        const bool latched = !traffic_->sensors.count(address) && traffic_->latches.count(address);
+        std::fill(into.begin(), into.end(), latched ? traffic_->latches[address] : 0xFF);
         return status(address);
     }
 
@@ -43,7 +53,8 @@ private:
         if (traffic_->answering.count(address)) {
             return {};
         }
-        return {morvane::BusStatus::noAnswer, "nothing"};
+        return {morvane::BusStatus::noAnswer,
+                morvane::systemError(device(), morvane::Step::read, address, ENXIO)};
     }
     std::shared_ptr<Traffic> traffic_;
 };
@@ -53,9 +64,10 @@ struct Machine {
     std::map<std::string, std::shared_ptr<Traffic>> buses;  // by device; the socket too
     bool socketAnswers = false;
 
-    void add(const std::string& device, const std::string& name, std::set<std::uint8_t> at) {
+    void add(const std::string& device, const std::string& name, std::set<std::uint8_t> at,
+             std::set<std::uint8_t> sensors = {}) {
         adapters.push_back({device, name});
-        buses[device] = std::make_shared<Traffic>(std::move(at));
+        buses[device] = std::make_shared<Traffic>(std::move(at), std::move(sensors));
     }
 
     morvane::System system() {
@@ -63,14 +75,14 @@ struct Machine {
         system.adapters = [this] { return adapters; };
         system.openDevice = [this](const std::string& device, std::uint8_t) {
             buses[device]->opened = true;
-            return morvane::OpenedBus{std::make_unique<FakeBus>(device, buses[device]), {}};
+            return morvane::Opened{std::make_unique<FakeBus>(device, buses[device]), {}};
         };
-        system.openDefaultSocket = [this](const std::string& path, std::uint8_t, bool& refused) {
-            refused = false;
+        system.openDefaultSocket = [this](const std::string& path, std::uint8_t address) {
             if (!socketAnswers) {
-                return morvane::OpenedBus{nullptr, "no socket"};
+                return morvane::Opened{
+                    nullptr, morvane::systemError(path, morvane::Step::connect, address, ENOENT)};
             }
-            return morvane::OpenedBus{std::make_unique<FakeBus>(path, buses[path]), {}};
+            return morvane::Opened{std::make_unique<FakeBus>(path, buses[path]), {}};
         };
         return system;
     }
@@ -92,6 +104,9 @@ struct Case {
     std::string chosenDevice;  // empty: none chosen
     std::uint8_t chosenAddress;
     std::string said;  // the note, or the error when none is chosen
+    // Written to besides the chosen address: a device answering where the display
+    // was asked for, checked and found no backpack.
+    std::set<std::uint8_t> checked = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -108,9 +123,9 @@ TEST_P(Discovery, ChoosesOneDisplayOrNamesWhatItFound) {
     c.layout(machine);
     const morvane::System system = machine.system();
 
-    morvane::OpenedBus found = morvane::findDisplay(c.settings, system);
-    const std::string said =
-        found.bus ? (found.notes.empty() ? "" : found.notes.back()) : found.error;
+    morvane::Search found = morvane::findDisplay(c.settings, system);
+    const std::vector<std::string> lines = morvane::messages::search(found);
+    const std::string said = lines.empty() ? "" : lines.back();
     EXPECT_EQ(said, c.said);
     EXPECT_EQ(found.bus ? found.bus->device() : "", c.chosenDevice);
     if (found.bus) {
@@ -124,9 +139,14 @@ TEST_P(Discovery, ChoosesOneDisplayOrNamesWhatItFound) {
     display.print("x");
     ::testing::internal::GetCapturedStderr();
     for (const auto& [device, traffic] : machine.buses) {
-        const std::set<std::uint8_t> expected = device == c.chosenDevice
-                                                    ? std::set<std::uint8_t>{c.chosenAddress}
-                                                    : std::set<std::uint8_t>{};
+        std::set<std::uint8_t> expected = device == c.chosenDevice
+                                              ? std::set<std::uint8_t>{c.chosenAddress}
+                                              : std::set<std::uint8_t>{};
+        for (const std::uint8_t address : c.checked) {
+            if (traffic->sensors.count(address)) {
+                expected.insert(address);
+            }
+        }
         EXPECT_EQ(traffic->writtenTo, expected) << device;
     }
 }
@@ -195,7 +215,66 @@ INSTANTIATE_TEST_SUITE_P(
              lookingFor(), "", 0,
              "no display found: no virtual display answers, and the only I2C adapters are the "
              "computer's own, never probed unless MORVANE_DEVICE names one: /dev/i2c-0 (SMBus "
-             "PIIX4 adapter port 0 at 0b00)"}));
+             "PIIX4 adapter port 0 at 0b00)"},
+        // A monitor on a graphics card's link answers where backpacks come (0x3a is
+        // its HDCP port), beside the PC's own SMBus host: neither is touched.
+        Case{"a_monitors_link_is_left_alone",
+             [](Machine& m) {
+                 m.add("/dev/i2c-0", "SMBus I801 adapter at efa0", {0x38});
+                 m.add("/dev/i2c-5", "nvkm-0000:01:00.0-bus-0005", {0x30, 0x37, 0x3a, 0x50});
+                 m.add("/dev/i2c-6", "NVIDIA i2c adapter 3 at 1:00.0", {0x3a});
+             },
+             lookingFor(), "", 0,
+             "no display found: no virtual display answers, and the only I2C adapters are the "
+             "computer's own, never probed unless MORVANE_DEVICE names one: /dev/i2c-0 (SMBus "
+             "I801 adapter at efa0), /dev/i2c-5 (nvkm-0000:01:00.0-bus-0005), /dev/i2c-6 (NVIDIA "
+             "i2c adapter 3 at 1:00.0)"},
+        // Anything may answer at the address asked for: only a backpack is used.
+        Case{"a_sensor_where_the_display_was_asked_for",
+             [](Machine& m) { m.add("/dev/i2c-1", kPi, {0x27}, {0x38}); },
+             lookingFor(),
+             "/dev/i2c-1",
+             0x27,
+             "/dev/i2c-1: no backpack answers at 0x38; the display answers at 0x27 (set "
+             "MORVANE_ADDRESS=0x27 to choose it)",
+             {0x38}},
+        Case{"a_sensor_alone",
+             [](Machine& m) { m.add("/dev/i2c-1", kPi, {}, {0x38}); },
+             lookingFor(),
+             "",
+             0,
+             "/dev/i2c-1: no backpack answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: "
+             "check the module's wiring and power",
+             {0x38}},
+        Case{"a_sensor_in_the_ranges",
+             [](Machine& m) { m.add("/dev/i2c-1", kPi, {}, {0x3c}); },
+             lookingFor(),
+             "",
+             0,
+             "/dev/i2c-1: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: check "
+             "the module's wiring and power",
+             {0x3c}},
+        Case{"the_backpack_on_another_adapter_than_the_sensor",
+             [](Machine& m) {
+                 m.add("/dev/i2c-1", kPi, {}, {0x38});
+                 m.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {0x38});
+             },
+             lookingFor(),
+             "/dev/i2c-3",
+             0x38,
+             "/dev/i2c-1: the device at 0x38 is neither a PCF8574 nor an MCP23008: it is left "
+             "alone",
+             {0x38}},
+        // What sysfs says an adapter hangs from counts whatever its name.
+        Case{"told_by_its_parent",
+             [](Machine& m) {
+                 m.add("/dev/i2c-2", "some link", {0x3a});
+                 m.adapters.back().computersOwn = true;
+                 m.add("/dev/i2c-7", "i2c-ch341-usb", {0x27});
+             },
+             lookingFor(), "/dev/i2c-7", 0x27,
+             "/dev/i2c-7: nothing answers at 0x38; the display answers at 0x27 (set "
+             "MORVANE_ADDRESS=0x27 to choose it)"}));
 
 TEST(Discovery, LooksAtMostSixteenTimesOnAnAdapterWhereNothingAnswers) {
     Machine machine;
@@ -228,16 +307,86 @@ TEST(Adapters, ListedInNumericOrderWithTheirNames) {
     EXPECT_EQ(adapters[2].name, "");  // unreadable: looked at all the same
 }
 
+// A machine's sysfs as the kernel lays it out: /sys/class/i2c-dev/i2c-N/device
+// leads to the adapter's own device, under the device it hangs from.
+class AdapterParents : public ::testing::Test {
+protected:
+    struct Parent {
+        const char* dir;
+        const char* subsystem = "";  // "": none
+        const char* pciClass = "";
+    };
+
+    // Lays out i2c-N under parents, from the root down.
+    void adapter(int n, const std::vector<Parent>& parents) {
+        namespace fs = std::filesystem;
+        fs::path device = root.path() / "sys/devices";
+        for (const Parent& parent : parents) {
+            device /= parent.dir;
+            fs::create_directories(device);
+            if (*parent.subsystem) {
+                const fs::path bus = root.path() / "sys/bus" / parent.subsystem;
+                fs::create_directories(bus);
+                fs::create_directory_symlink(bus, device / "subsystem");
+            }
+            if (*parent.pciClass) {
+                std::ofstream(device / "class") << parent.pciClass << "\n";
+            }
+        }
+        const std::string name = "i2c-" + std::to_string(n);
+        device /= name;
+        fs::create_directories(device);
+        const fs::path classDir = root.path() / "sys/class/i2c-dev" / name;
+        fs::create_directories(classDir);
+        fs::create_directory_symlink(device, classDir / "device");
+        fs::create_directories(root.path() / "dev");
+        std::ofstream(root.path() / "dev" / name).put('\n');
+    }
+    std::vector<morvane::Adapter> adapters() {
+        return morvane::listAdapters((root.path() / "dev").string(),
+                                     (root.path() / "sys/class/i2c-dev").string());
+    }
+    testing_support::TempDir root;
+};
+
+TEST_F(AdapterParents, TheComputersOwnAreToldByWhatTheyHangFrom) {
+    const Parent pci{"pci0000:00"};
+    adapter(0, {pci, {"0000:00:1f.4", "pci", "0x0c0500"}});    // SMBus host
+    adapter(1, {{"platform"}, {"fe804000.i2c", "platform"}});  // a Pi's pins
+    adapter(2, {pci, {"0000:01:00.0", "pci", "0x030000"}});    // a graphics card's DDC
+    adapter(3, {pci,
+                {"0000:00:02.0", "pci", "0x038000"},
+                {"drm"},
+                {"card0", "drm"},
+                {"card0-DP-1", "drm"}});  // a DP-AUX channel
+    adapter(4, {pci,
+                {"0000:00:14.0", "pci", "0x0c0330"},
+                {"usb1", "usb"},
+                {"1-2", "usb"},
+                {"1-2:1.0", "usb"}});  // a USB bridge
+    adapter(5, {{"virtual"}});         // nothing that tells
+    const std::vector<morvane::Adapter> found = adapters();
+    ASSERT_EQ(found.size(), 6u);
+    const bool expected[] = {true, false, true, true, false, false};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].computersOwn, expected[i]) << found[i].device;
+    }
+}
+
 TEST(Adapters, TheComputersOwnAreToldByName) {
-    for (const char* name : {"SMBus I801 adapter at f040", "SMBus PIIX4 adapter port 0 at 0b00",
-                             "i915 gmbus dpb", "AMDGPU DM i2c hw bus 0", "nouveau-0000:01:00.0-0",
-                             "radeon i2c bit bus 0x90", "DPDDC-A", "AUX A/DDI A/PHY A"}) {
-        EXPECT_TRUE(morvane::isBuiltInAdapter(name)) << name;
+    for (const char* name :
+         {"SMBus I801 adapter at f040", "SMBus PIIX4 adapter port 0 at 0b00", "i915 gmbus dpb",
+          "AMDGPU DM i2c hw bus 0", "nouveau-0000:01:00.0-0", "radeon i2c bit bus 0x90", "DPDDC-A",
+          "AUX A/DDI A/PHY A", "nvkm-0000:01:00.0-bus-0005", "nvkm-0000:01:00.0-aux-000a",
+          "NVIDIA i2c adapter 3 at 1:00.0", "NVIDIA GPU I2C adapter",
+          "SiS96x SMBus adapter at 0x0c00", "SMBus2 AMD8111 adapter at 0x5000",
+          "SMBus iSMT adapter at ff9f000", "SMBus SCH adapter at 0400"}) {
+        EXPECT_TRUE(morvane::isBuiltInAdapterName(name)) << name;
     }
     for (const char* name :
          {"bcm2835 (i2c@7e804000)", "i2c-ch341-usb", "CP2112 SMBus Bridge on hidraw0",
           "Synopsys DesignWare I2C adapter", ""}) {
-        EXPECT_FALSE(morvane::isBuiltInAdapter(name)) << name;
+        EXPECT_FALSE(morvane::isBuiltInAdapterName(name)) << name;
     }
 }
 

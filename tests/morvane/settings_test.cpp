@@ -1,11 +1,15 @@
 #include "morvane/settings.h"
 
+#include "morvane/display.h"
+#include "morvane/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
+#include "wire/printable.h"
 #include "wire/socket_path.h"
 
 namespace {
@@ -31,7 +35,8 @@ TEST_P(AddressSetting, OverridesTheCallersAddressWhenValid) {
     }
     const morvane::Settings settings = morvane::readSettings(112);
     EXPECT_EQ(settings.address, c.address);
-    EXPECT_EQ(!settings.problem.empty(), c.problem) << settings.problem;
+    const std::string said = morvane::messages::settingProblems(settings.problems);
+    EXPECT_EQ(!said.empty(), c.problem) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,6 +55,55 @@ TEST(CallerAddress, IsTheEightBitBusAddress) {
     ::unsetenv("MORVANE_ADDRESS");
     EXPECT_EQ(morvane::readSettings(0x70).address, 0x38);
     EXPECT_EQ(morvane::readSettings(0x4E).address, 0x27);
+}
+
+// LCD_Init's own value under the rule MORVANE_ADDRESS has: the general call
+// (0x00), the other reserved addresses and what is no 8-bit address at all drive
+// nothing, and the bus is never looked for.
+TEST(CallerAddress, AReservedOrOutOfRangeValueDrivesNothing) {
+    ::unsetenv("MORVANE_ADDRESS");
+    struct Case {
+        std::int32_t value;
+        std::optional<std::uint8_t> address;  // empty: refused
+    };
+    for (const Case& c :
+         {Case{0, {}}, Case{1, {}}, Case{15, {}}, Case{16, 0x08}, Case{0xEF, 0x77}, Case{240, {}},
+          Case{255, {}}, Case{256, {}}, Case{-1, {}}, Case{112000, {}}}) {
+        const morvane::Settings settings = morvane::readSettings(c.value);
+        const std::string said = morvane::messages::settingProblems(settings.problems);
+        EXPECT_EQ(settings.addressUsable, c.address.has_value()) << c.value;
+        if (c.address) {
+            EXPECT_EQ(settings.address, *c.address) << c.value;
+            EXPECT_EQ(said, "") << c.value;
+            continue;
+        }
+        EXPECT_EQ(said.rfind("LCD_Init(" + std::to_string(c.value) + "): ", 0), 0u) << said;
+        int looked = 0;
+        morvane::Display display([&](const morvane::Settings&) {
+            ++looked;
+            return morvane::Search{};
+        });
+        ::testing::internal::CaptureStderr();
+        display.init(settings);
+        display.print("x");
+        display.clear();
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(looked, 0) << c.value;
+        EXPECT_EQ(stderrText, "morvane: " + said + "\n");
+    }
+    const std::string said = morvane::messages::settingProblems(morvane::readSettings(0).problems);
+    EXPECT_EQ(said,
+              "LCD_Init(0): 0x00 is a reserved address: 0x00-0x07 and 0x78-0x7F are kept "
+              "for the bus itself; no display is driven (set MORVANE_ADDRESS to choose one)");
+}
+
+TEST(CallerAddress, MorvaneAddressStandsInForARefusedOne) {
+    ::setenv("MORVANE_ADDRESS", "0x27", 1);
+    const morvane::Settings settings = morvane::readSettings(0);
+    EXPECT_TRUE(settings.addressUsable);
+    EXPECT_EQ(settings.address, 0x27);
+    EXPECT_TRUE(settings.problems.empty());
+    ::unsetenv("MORVANE_ADDRESS");
 }
 
 TEST(DefaultSocketPath, FollowsTheRuntimeDirectory) {
@@ -88,8 +142,10 @@ TEST_P(BoardSetting, NamesTheWiringOrLeavesItToDetection) {
     const morvane::Settings settings = morvane::readSettings(112);
     EXPECT_EQ(settings.board, c.board);
     EXPECT_EQ(settings.backlightActiveHigh, c.activeHigh);
-    EXPECT_EQ(settings.problem.substr(0, std::string(c.problem).size()), c.problem);
-    EXPECT_EQ(settings.problem.empty(), std::string(c.problem).empty()) << settings.problem;
+    // As it is written: escaped.
+    const std::string said = wire::printable(morvane::messages::settingProblems(settings.problems));
+    EXPECT_EQ(said.substr(0, std::string(c.problem).size()), c.problem);
+    EXPECT_EQ(said.empty(), std::string(c.problem).empty()) << said;
     ::unsetenv("MORVANE_WIRING");
     ::unsetenv("MORVANE_BACKLIGHT");
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
+#include "morvane/messages.h"
 #include "morvane/open_bus.h"
 #include "morvane/socket_bus.h"
 #include "temp_dir.h"
@@ -45,9 +48,9 @@ TEST(PrivateSocketDirectory, WhatIsConnectedToIsTheDirectoryChecked) {
     ::chmod(run.c_str(), 0777);
     const wire::UniqueFd theirs = listenAt(run + "/lcd.sock");
 
-    morvane::OpenedBus opened =
+    morvane::Opened opened =
         morvane::SocketBus::open(run + "/lcd.sock", dir.pathOf("lcd.sock"), 0x38);
-    ASSERT_TRUE(opened.bus) << opened.error;
+    ASSERT_TRUE(opened.bus) << morvane::messages::busFailure(opened.error);
     ASSERT_TRUE(opened.bus->write(0x38, kByte));
     mine.settle();
     EXPECT_EQ(mine.packets().size(), 1u);
@@ -69,14 +72,13 @@ TEST(PrivateSocketDirectory, AMissingOrSharedDirectoryIsRefused) {
             ::mkdir(dir.c_str(), 0700);
             ::chmod(dir.c_str(), c.mode);
         }
-        bool refused = false;
-        const morvane::OpenedBus opened =
-            morvane::openDefaultSocket(dir + "/lcd.sock", 0x38, refused);
-        EXPECT_EQ(refused, c.mode != 0) << c.name;
+        const morvane::Opened opened = morvane::openDefaultSocket(dir + "/lcd.sock", 0x38);
+        EXPECT_EQ(morvane::isSocketProblem(opened.error), c.mode != 0) << c.name;
         EXPECT_FALSE(opened.bus) << c.name;
-        EXPECT_NE(opened.error.find("refusing the display at 0x38: " + dir + ": " + c.reason),
+        const std::string said = morvane::messages::busFailure(opened.error);
+        EXPECT_NE(said.find("refusing the display at 0x38: " + dir + ": " + c.reason),
                   std::string::npos)
-            << opened.error;
+            << said;
     }
 }
 
@@ -88,10 +90,10 @@ protected:
     // How long opening and one write take, and what they say.
     std::pair<std::chrono::milliseconds, std::string> openAndWrite() {
         const auto start = std::chrono::steady_clock::now();
-        morvane::OpenedBus opened = morvane::SocketBus::open(path, path, 0x38);
-        std::string said = opened.error;
+        morvane::Opened opened = morvane::SocketBus::open(path, path, 0x38);
+        std::string said = morvane::messages::busFailure(opened.error);
         if (opened.bus) {
-            said = opened.bus->write(0x38, kByte).line;
+            said = morvane::messages::busFailure(opened.bus->write(0x38, kByte).error);
         }
         return {std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - start),
@@ -109,6 +111,31 @@ TEST_F(StuckDisplay, AnAnswerThatNeverComesEndsTheTransaction) {
                         ": cannot write to the display at 0x38: no answer within 2 s "
                         "(is the display stopped?)");
     EXPECT_LT(took, 3 * morvane::SocketBus::kTimeLimit);  // it ends: no hang
+}
+
+// A program with a periodic timer: every signal interrupts the wait, and none
+// may make it start over.
+TEST_F(StuckDisplay, PeriodicSignalsDoNotStretchTheWait) {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    action.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    ::sigaction(SIGALRM, &action, &previous);
+    const itimerval every{{0, 500'000}, {0, 500'000}};
+    ::setitimer(ITIMER_REAL, &every, nullptr);
+    const auto [took, said] = openAndWrite();
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_NE(said.find("no answer within 2 s"), std::string::npos) << said;
+    EXPECT_LT(took, 3 * morvane::SocketBus::kTimeLimit);
+}
+
+// The limit allows for the transaction's own time on the slowest wire: 8192
+// bytes take 7.4 s at 10 kHz.
+TEST(SocketTimeLimit, AllowsForTheWireTimeAtTenKilohertz) {
+    EXPECT_EQ(morvane::SocketBus::timeLimit(1), std::chrono::milliseconds(2002));
+    EXPECT_EQ(morvane::SocketBus::timeLimit(8192), std::chrono::milliseconds(2000 + 7374));
 }
 
 TEST_F(StuckDisplay, AFullQueueOfConnectionsEndsTheConnect) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages against the programs they describe. One case per run:
-#   manual_pages_test.sh CASE LCDSIM LIBRARY PAGES_DIR VERSION
+#   manual_pages_test.sh CASE LCDSIM VARIABLES PAGES_DIR VERSION
+# VARIABLES is a program that prints the library's settings, one name a line.
 # PAGES_DIR holds the pages as built (testlcd.1, lcdsim.1, libmorvane.3).
 set -euo pipefail
-case_name=$1 lcdsim=$2 library=$3 pages=$4 version=$5
+case_name=$1 lcdsim=$2 variables_program=$3 pages=$4 version=$5
 
 fail() { echo "FAIL: $*"; exit 1; }
 # lcdsim as from a terminal without any display.
@@ -33,13 +34,8 @@ lcdsim_options_documented)
     done
     ;;
 library_variables_documented)
-    # The compiler may keep a piece of a message's text apart: a name that only
-    # begins another one found is such a piece.
-    variables=$(strings "$library" | grep -oE 'MORVANE_[A-Z_]*[A-Z]' | sort -u |
-        awk '{ names[NR] = $0 } END { for (i in names) { piece = 0
-            for (j in names) if (i != j && index(names[j], names[i]) == 1) piece = 1
-            if (!piece) print names[i] } }')
-    [ -n "$variables" ] || fail "no MORVANE_ variables found in $library"
+    variables=$("$variables_program") || fail "$variables_program failed"
+    [ -n "$variables" ] || fail "no MORVANE_ variables from $variables_program"
     documented=$(item_tags "$pages/libmorvane.3" ENVIRONMENT)
     for variable in $variables; do
         grep -qx "\.B $variable" <<<"$documented" || fail "libmorvane.3 lacks $variable"

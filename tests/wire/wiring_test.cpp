@@ -49,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"rs=P0,rw=P1,e=none,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3", false, ""},  // E needed
         ParseCase{"rs=P0,rs=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3", false, ""},
         ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3:dim", false, ""},
-        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3,x=P1", false, ""}));
+        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3,x=P1", false, ""},
+        // Bare numbers are a PCF8574's, so they do not mix with GP pins either way round.
+        ParseCase{"rs=GP1,rw=none,e=2,d4=GP3,d5=GP4,d6=GP5,d7=GP6,bl=GP7", false, ""},
+        ParseCase{"rs=1,rw=none,e=GP2,d4=3,d5=4,d6=5,d7=6,bl=7", false, ""},
+        // A backlight that is not wired has no level to be lit at.
+        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=none:low", false, ""}));
 
 TEST(Wiring, ABoardsBacklightLevelDoesNotChangeItsName) {
     wire::Board board = *wire::namedBoard("data-low");

@@ -1,0 +1,251 @@
+#include "morvane/messages.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "morvane/variables.h"
+#include "wire/address.h"
+
+namespace morvane::messages {
+
+namespace {
+
+using wire::hex;
+
+std::string joined(const std::vector<std::string>& parts, const char* separator = ", ") {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : separator) + part;
+    }
+    return text;
+}
+
+std::string var(std::string_view variable) {
+    return std::string(variable);
+}
+
+const char* stepText(Step step) {
+    switch (step) {
+        case Step::open:
+            return "cannot open for";
+        case Step::connect:
+            return "cannot connect for";
+        case Step::refuse:
+            return "refusing";
+        case Step::reach:
+            return "cannot reach";
+        case Step::select:
+            return "cannot select";
+        case Step::write:
+            return "cannot write to";
+        case Step::read:
+            return "cannot read from";
+    }
+    return "cannot reach";
+}
+
+// "2 s", "7.4 s"
+std::string seconds(std::chrono::milliseconds time) {
+    const auto tenths = (time.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") +
+           " s";
+}
+
+const char* const kI2cDevMissing =
+    " (load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in raspi-config)";
+const char* const kI2cGroup = " (join the i2c group: sudo adduser $USER i2c, then log in again)";
+
+std::string reason(const BusError& error) {
+    switch (error.cause) {
+        case Cause::noAnswerInTime:
+            return "no answer within " + seconds(error.waited) + " (is the display stopped?)";
+        case Cause::nonsense:
+            return "the display's answer makes no sense";
+        case Cause::notABus:
+            return "neither an I2C adapter nor a display socket";
+        case Cause::phrase:
+            return error.phrase;
+        case Cause::noProc:
+            return "/proc is not mounted, and the socket is reached through /proc/self/fd (mount "
+                   "it: mount -t proc proc /proc)";
+        case Cause::system:
+            break;
+    }
+    std::string text = std::strerror(error.error);
+    if (error.step == Step::open && error.error == EACCES) {
+        text += kI2cGroup;
+    } else if (error.step == Step::open && error.error == ENOENT &&
+               error.device.rfind("/dev/i2c-", 0) == 0) {
+        text += kI2cDevMissing;
+    }
+    return text;
+}
+
+std::string rangesText() {
+    std::vector<std::string> ranges;
+    for (const AddressRange& range : kBackpackRanges) {
+        ranges.push_back(hex(range.first) + "-" + hex(range.last));
+    }
+    return joined(ranges, " or ");
+}
+
+std::string addressesOf(const std::vector<Answering>& found, bool withDevice) {
+    std::vector<std::string> names;
+    for (const Answering& a : found) {
+        names.push_back(withDevice ? a.device + " at " + hex(a.address) : hex(a.address));
+    }
+    return joined(names);
+}
+
+std::string noBus(const Search& s) {
+    if (!s.unusable.empty()) {
+        std::vector<std::string> lines;
+        for (const BusError& error : s.unusable) {
+            lines.push_back(busFailure(error));
+        }
+        return joined(lines, "; ");
+    }
+    if (!s.builtIn.empty()) {
+        std::vector<std::string> names;
+        for (const Adapter& adapter : s.builtIn) {
+            names.push_back(adapter.device + " (" + adapter.name + ")");
+        }
+        return "no display found: no virtual display answers, and the only I2C adapters are the "
+               "computer's own, never probed unless " +
+               var(variables::kDevice) + " names one: " + joined(names);
+    }
+    return "no display found: no virtual display answers on " + s.socket +
+           " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing;
+}
+
+// "nothing answers at 0x38", or, where only devices that are no backpack answer
+// there, "no backpack answers at 0x38".
+std::string nothingAt(const Search& s) {
+    const bool other = std::any_of(s.notBackpacks.begin(), s.notBackpacks.end(),
+                                   [&](const Answering& a) { return a.address == s.wanted; });
+    return (other ? "no backpack answers at " : "nothing answers at ") + hex(s.wanted);
+}
+
+// Why no display was chosen on the buses looked at.
+std::string notChosen(const Search& s) {
+    const bool oneBus = s.lookedAt.size() == 1;
+    const std::string where = oneBus ? s.lookedAt[0] + ": " : std::string();
+    const std::string nothing = where + nothingAt(s);
+    if (s.addressSet) {
+        return nothing + " (" + var(variables::kAddress) + "); " +
+               (s.elsewhere.empty() ? "nothing answers in " + rangesText() + " either"
+                                    : addressesOf(s.elsewhere, !oneBus) +
+                                          (s.elsewhere.size() == 1 ? " answers" : " answer"));
+    }
+    if (s.elsewhere.empty()) {
+        return (oneBus ? nothing : joined(s.lookedAt) + ": " + nothingAt(s)) +
+               ", nor anywhere in " + rangesText() + ": check the module's wiring and power";
+    }
+    const bool sameBus =
+        std::all_of(s.elsewhere.begin(), s.elsewhere.end(),
+                    [&](const Answering& a) { return a.device == s.elsewhere[0].device; });
+    return (sameBus ? s.elsewhere[0].device + ": " : std::string()) + nothingAt(s) + "; " +
+           addressesOf(s.elsewhere, !sameBus) + " answer: set " +
+           (sameBus ? var(variables::kAddress)
+                    : var(variables::kDevice) + " and " + var(variables::kAddress)) +
+           " to one of them";
+}
+
+std::string described(const wire::Board& board, const Settings& settings) {
+    std::string text = "wiring " + wire::boardName(board) +
+                       (settings.board ? " (" + var(variables::kWiring) + ")" : "");
+    if (board.wiring.backlight) {
+        text += std::string(", backlight on ") + wire::levelName(board.wiring.backlightActiveHigh) +
+                (settings.backlightActiveHigh ? " (" + var(variables::kBacklight) + ")" : "");
+    }
+    return text;
+}
+
+std::string disagreement(const Detection& d) {
+    switch (d.disagreement) {
+        case Disagreement::otherExpander:
+            return std::string("the expander is ") +
+                   (d.expander == wire::Expander::mcp23008 ? "an " : "a ") +
+                   wire::expanderName(d.expander);
+        case Disagreement::otherWiring:
+            return "wiring " + wire::boardName(d.readsBackAs) + " reads back";
+        case Disagreement::nothingReadsBack:
+            return "no wiring reads back";
+        case Disagreement::none:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string busFailure(const BusError& error) {
+    return error.device + ": " + stepText(error.step) + " the display at " + hex(error.address) +
+           ": " + reason(error);
+}
+
+std::vector<std::string> search(const Search& s) {
+    std::vector<std::string> lines;
+    if (s.socketProblem) {
+        lines.push_back(busFailure(*s.socketProblem));
+    }
+    for (const Answering& other : s.notBackpacks) {
+        lines.push_back(other.device + ": the device at " + hex(other.address) +
+                        " is neither a PCF8574 nor an MCP23008: it is left alone");
+    }
+    if (s.bus) {
+        if (s.address != s.wanted) {
+            const std::string at = hex(s.address);
+            lines.push_back(s.bus->device() + ": " + nothingAt(s) + "; the display answers at " +
+                            at + " (set " + var(variables::kAddress) + "=" + at + " to choose it)");
+        }
+    } else if (s.failed) {
+        lines.push_back(busFailure(*s.failed));
+    } else if (s.lookedAt.empty()) {
+        lines.push_back(noBus(s));
+    } else {
+        lines.push_back(notChosen(s));
+    }
+    return lines;
+}
+
+std::string board(const Detection& d, const Settings& settings, const std::string& device,
+                  std::uint8_t address) {
+    const std::string where = device + ": ";
+    const std::string at = "display at " + hex(address) + ", ";
+    const std::string text = described(d.board, settings);
+    if (d.disagreement != Disagreement::none) {
+        return where + at + text + ", but the read-back disagreed: " + disagreement(d);
+    }
+    if (!canReadBack(d.board)) {
+        return where + at + text + ", cannot read back (RW not wired)";
+    }
+    if (!d.readsBack) {
+        return where + "a backpack answers at " + hex(address) +
+               " but no display reads back through it: check the display's power and wiring (a "
+               "board without RW wired cannot read back: set " +
+               var(variables::kWiring) + "); driving it as " + text;
+    }
+    if (d.board != wire::Board{} || settings.board || settings.backlightActiveHigh) {
+        return where + at + text + ", reads back";
+    }
+    return {};
+}
+
+std::string settingProblems(const std::vector<SettingProblem>& problems) {
+    std::vector<std::string> parts;
+    for (const SettingProblem& p : problems) {
+        if (p.variable == kCallersAddress) {
+            parts.push_back(var(p.variable) + "(" + p.value + "): " + p.problem +
+                            "; no display is driven (set " + var(variables::kAddress) +
+                            " to choose one)");
+            continue;
+        }
+        parts.push_back(var(p.variable) + "=" + p.value + " is " + p.problem + "; " +
+                        (p.variable == variables::kWiring ? "the wiring is found by reading back"
+                                                          : "it is left unused"));
+    }
+    return joined(parts, "; ");
+}
+
+}  // namespace morvane::messages

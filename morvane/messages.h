@@ -1,0 +1,29 @@
+// Every line the library says, worded from what was decided: the lines README
+// and libmorvane(3) list. The deciding code returns plain values; only this
+// file turns them into sentences.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "morvane/board_detection.h"
+#include "morvane/bus.h"
+#include "morvane/discovery.h"
+#include "morvane/settings.h"
+
+namespace morvane::messages {
+
+// "DEVICE: cannot write to the display at 0x27: REASON", as i2c-tools would say it.
+std::string busFailure(const BusError& error);
+
+// How the display was found (when not where it was asked for), or why it was not.
+std::vector<std::string> search(const Search& search);
+
+// What board was found, unless it is the common one reading back: empty then.
+std::string board(const Detection& detection, const Settings& settings, const std::string& device,
+                  std::uint8_t address);
+
+// The settings left unused and why, in one line; empty when there are none.
+std::string settingProblems(const std::vector<SettingProblem>& problems);
+
+}  // namespace morvane::messages
