@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "lcdsim/core/board_text.h"
-#include "lcdsim/core/wire_time.h"
 #include "morvane/discovery.h"
 #include "morvane/display.h"
 #include "morvane/open_bus.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/bus_time.h"
 #include "wire/wiring.h"
 
 namespace {
@@ -60,7 +60,7 @@ double wireMicroseconds(const Counts& c) {
     const auto transactions = static_cast<std::uint64_t>(c.transactions);
     const auto bytes = static_cast<std::uint64_t>(c.bytes) + transactions;
     return std::chrono::duration<double, std::micro>(
-               lcd::wireTime(lcd::transactionClocks(transactions, bytes), kBusHz))
+               wire::wireTime(wire::busClocks(transactions, bytes), kBusHz))
         .count();
 }
 

@@ -20,7 +20,7 @@ AnswerPacer::AnswerPacer(std::uint32_t hz, Deliver deliver)
 void AnswerPacer::hold(int client, std::span<const std::uint8_t> request,
                        std::vector<std::uint8_t> answer) {
     const auto due =
-        timeline_.serve(Clock::now(), lcd::wireTime(lcd::wireClocks(request, answer), hz_));
+        timeline_.serve(Clock::now(), wire::wireTime(lcd::wireClocks(request, answer), hz_));
     held_.push_back({client, std::move(answer), due});
     if (held_.size() == 1) {
         armFor(due);

@@ -1,26 +1,21 @@
-// How long a transaction of the virtual bus would hold a real I2C wire, and the
-// order in which the one wire that all clients share serves them.
+// How long a transaction of the virtual bus would hold a real I2C wire (its
+// clocks counted as wire/bus_time.h counts them), and the order in which the one
+// wire that all clients share serves them.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <span>
 
-namespace lcd {
+#include "wire/bus_time.h"
 
-// Clocks on the wire for that many transactions of that many bytes in all,
-// their address bytes included: 9 a byte (8 bits and the acknowledge), and one
-// each for start and stop.
-std::uint64_t transactionClocks(std::uint64_t transactions, std::uint64_t bytes);
+namespace lcd {
 
 // Clocks on the wire, from a transaction's request and answer packets
 // (wire/framing.h). An address nobody acknowledges ends the transaction after
 // that byte; a malformed request never reaches the wire.
 std::uint64_t wireClocks(std::span<const std::uint8_t> request,
                          std::span<const std::uint8_t> answer);
-
-// Those clocks at hz, rounded up to the nanosecond.
-std::chrono::nanoseconds wireTime(std::uint64_t clocks, std::uint32_t hz);
 
 // Transactions on one wire happen one after another: each starts when it is asked
 // for or when the one before it ends, whichever is later.
