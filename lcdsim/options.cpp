@@ -18,8 +18,13 @@ namespace {
 constexpr std::uint32_t kSlowestBusHz = 1'000;
 constexpr std::uint32_t kFastestBusHz = 5'000'000;
 
-const QString kBusHzRange =
-    QString("%1 to %2").arg(QString::number(kSlowestBusHz), QString::number(kFastestBusHz));
+QString busHzRange() {
+    return QString::number(kSlowestBusHz) + " to " + QString::number(kFastestBusHz);
+}
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 [[noreturn]] void usageError(const QString& message) {
     std::fprintf(stderr, "lcdsim: %s\n", wire::printable(message.toStdString()).c_str());
@@ -32,13 +37,9 @@ QString sizeHelp() {
     QString text;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         text += i == 0 ? "" : i + 1 == sizes.size() ? " or " : ", ";
-        text +=
-            QString::fromUtf8(sizes[i].name.data(), static_cast<qsizetype>(sizes[i].name.size()));
+        text += fromView(sizes[i].name);
         if (!sizes[i].note.empty()) {
-            text += " (" +
-                    QString::fromUtf8(sizes[i].note.data(),
-                                      static_cast<qsizetype>(sizes[i].note.size())) +
-                    ")";
+            text += " (" + fromView(sizes[i].note) + ")";
         }
     }
     return text + ".";
@@ -56,7 +57,7 @@ struct CommandLine {
         "ADDRESS"};
     QCommandLineOption busSpeed{
         "bus-speed",
-        "Answer each transaction when it would end on a wire at this clock (" + kBusHzRange + ").",
+        "Answer each transaction when it would end on a wire at this clock (" + busHzRange() + ").",
         "HZ"};
     QCommandLineOption socket{"socket", "Where to listen.", "PATH"};
     QCommandLineOption dump{"dump", "Print each new frame on stdout."};
@@ -111,7 +112,7 @@ std::uint32_t busHzFrom(const QString& text) {
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), hz);
     if (error != std::errc{} || end != digits.data() + digits.size() || hz < kSlowestBusHz ||
         hz > kFastestBusHz) {
-        usageError("--bus-speed " + text + ": not a clock from " + kBusHzRange + " Hz");
+        usageError("--bus-speed " + text + ": not a clock from " + busHzRange() + " Hz");
     }
     return hz;
 }
