@@ -97,9 +97,7 @@ std::vector<Adapter> listAdapters(const std::string& devDir, const std::string& 
             file.find_first_not_of("0123456789", 4) != std::string::npos) {
             continue;
         }
-        Adapter adapter{entry.path().string(), {}};
-        std::ifstream name(sysDir + "/" + file + "/name");
-        std::getline(name, adapter.name);
+        Adapter adapter{entry.path().string(), adapterName(file, sysDir)};
         adapter.computersOwn = hangsFromTheComputer(fs::path(sysDir) / file / "device");
         found.emplace_back(std::strtoul(file.c_str() + 4, nullptr, 10), std::move(adapter));
     }
@@ -110,6 +108,13 @@ std::vector<Adapter> listAdapters(const std::string& devDir, const std::string& 
         adapters.push_back(std::move(adapter));
     }
     return adapters;
+}
+
+std::string adapterName(const std::string& device, const std::string& sysDir) {
+    std::string name;
+    std::ifstream file(sysDir + "/" + fs::path(device).filename().string() + "/name");
+    std::getline(file, name);
+    return name;
 }
 
 bool isBuiltInAdapter(const Adapter& adapter) {

@@ -22,6 +22,10 @@ struct Adapter {
 std::vector<Adapter> listAdapters(const std::string& devDir = "/dev",
                                   const std::string& sysDir = "/sys/class/i2c-dev");
 
+// The kernel's name for the adapter /dev/i2c-N; empty when it cannot be read.
+std::string adapterName(const std::string& device,
+                        const std::string& sysDir = "/sys/class/i2c-dev");
+
 // A motherboard SMBus controller, or a graphics card's DDC or DP-AUX channel, as
 // sysfs or the adapter's name tells.
 bool isBuiltInAdapter(const Adapter& adapter);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "wire/framing.h"
 
@@ -16,6 +17,7 @@ namespace morvane {
 enum class BusStatus {
     done,      // the slave took every byte
     noAnswer,  // nothing acknowledged the address
+    tooLong,   // the adapter refused the write for its length, before any start condition
     gone,      // the bus itself went away (a closed peer, an unplugged adapter)
     failed,    // anything else: the bus is dropped and reached anew later
 };
@@ -31,10 +33,12 @@ enum class Cause {
     notABus,         // the device named is neither an adapter nor a socket
     phrase,          // a phrase from the checks of a path (wire/)
     noProc,          // /proc is not mounted, and the socket is reached through it
+    stuck,           // a transfer timed out: the bus itself does not answer
 };
 
 struct BusError {
     std::string device;
+    std::string adapterName;  // the kernel's name for an i2c-dev adapter
     Step step = Step::write;
     std::uint8_t address = 0;
     Cause cause = Cause::system;
@@ -56,28 +60,63 @@ public:
     // The most bytes one transaction carries: i2c-dev's limit on one message.
     static constexpr std::size_t kMaxTransaction = wire::framing::kMaxBytes;
 
-    explicit Bus(std::string device) : device_(std::move(device)) {}
+    explicit Bus(std::string device, std::string name = {})
+        : device_(std::move(device)), name_(std::move(name)) {}
     virtual ~Bus() = default;
 
     const std::string& device() const { return device_; }
+    // The kernel's name for an i2c-dev adapter; empty for the virtual display.
+    const std::string& name() const { return name_; }
 
-    // Sends bytes in order, in as few transactions as the limit allows; with a
-    // lead, each transaction starts with it (a register's address).
+    // Sends bytes in order, in as few transactions as the bus takes; with a
+    // lead, each transaction starts with it (a register's address). A write
+    // refused for its length is sent again in shorter pieces, and the longest
+    // the adapter takes is learned on the way (see LengthLimit).
     BusResult send(std::uint8_t address, std::span<const std::uint8_t> bytes,
                    std::optional<std::uint8_t> lead = std::nullopt);
 
-    // One write transaction of at most kMaxTransaction bytes.
+    // The longest write learned since the last call, once: to be said.
+    std::optional<std::size_t> takeLearnedLimit() { return std::exchange(learned_, {}); }
+    // Writes refused for their length so far.
+    int refusals() const { return refusals_; }
+
+    // One write transaction of at most longestWrite() bytes.
     virtual BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) = 0;
     // One read transaction: into.size() bytes, at most kMaxTransaction.
     virtual BusResult read(std::uint8_t address, std::span<std::uint8_t> into) = 0;
 
 protected:
+    // The longest write the bus takes: what it says it can do, or has been learned.
+    virtual std::size_t longestWrite() const { return kMaxTransaction; }
+    // What is known of the longest write the adapter takes, and what is being found out.
+    struct LengthLimit {
+        std::size_t fits = 0;                // the longest write that went
+        std::optional<std::size_t> refused;  // the shortest refused for its length
+        std::optional<std::size_t> learned;  // the longest it takes, once found
+    };
+    // Called at each change, so that a bus may keep it beyond itself.
+    virtual void keep(const LengthLimit&) {}
+    LengthLimit length_;
+
     BusResult failure(BusStatus status, Step step, std::uint8_t address, int error) const {
-        return {status, systemError(device_, step, address, error)};
+        BusResult result{status, systemError(device_, step, address, error)};
+        result.error.adapterName = name_;
+        return result;
     }
 
 private:
+    // The length to try next: the bus's longest, or, while a limit is being
+    // learned, halfway between the longest that went and the shortest refused.
+    std::size_t nextLength(std::size_t wanted) const;
+
     std::string device_;
+    std::string name_;
+    // After a write of length that went (or not): learns the limit when the gap
+    // between the two closes.
+    void note(std::size_t length, bool went);
+
+    std::optional<std::size_t> learned_;  // not said yet
+    int refusals_ = 0;
 };
 
 // A bus reached, or why not.

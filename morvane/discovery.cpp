@@ -44,29 +44,54 @@ std::vector<std::unique_ptr<Bus>> busesToLookAt(const Settings& settings, const 
     return buses;
 }
 
-std::vector<Answering> backpacksAnswering(std::vector<std::unique_ptr<Bus>>& buses,
-                                          std::uint8_t skip) {
-    std::vector<Answering> found;
-    for (const auto& bus : buses) {
-        for (const AddressRange& range : kBackpackRanges) {
-            for (int address = range.first; address <= range.last; ++address) {
-                const auto candidate = static_cast<std::uint8_t>(address);
-                if (candidate != skip && probe(*bus, candidate)) {
-                    found.push_back({bus->device(), candidate});
-                }
-            }
+// The buses of a search, each dropped at its first failure that is not a
+// missing acknowledge: one failure an adapter, never sixteen. Probing stops
+// when the search has spent its time, failures aside.
+class Looking {
+public:
+    Looking(Search& search, std::vector<std::unique_ptr<Bus>> buses)
+        : search_(search), buses_(std::move(buses)) {}
+
+    std::vector<std::unique_ptr<Bus>>& buses() { return buses_; }
+
+    // Whether address acknowledges on bus; a failure drops the bus.
+    bool answers(std::unique_ptr<Bus>& bus, std::uint8_t address) {
+        if (!bus) {
+            return false;
         }
+        if (Clock::now() > deadline_) {
+            search_.cutShort = true;
+            return false;
+        }
+        const auto start = Clock::now();
+        const BusResult probed = probe(*bus, address);
+        if (probed || probed.status == BusStatus::noAnswer) {
+            return static_cast<bool>(probed);
+        }
+        deadline_ += Clock::now() - start;
+        drop(bus, probed.error);
+        return false;
     }
-    return found;
-}
+
+    void drop(std::unique_ptr<Bus>& bus, const BusError& error) {
+        search_.failures.push_back(error);
+        bus.reset();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Search& search_;
+    std::vector<std::unique_ptr<Bus>> buses_;
+    Clock::time_point deadline_ = Clock::now() + kSearchTime;
+};
 
 enum class Checked { backpack, notBackpack, failed };
 
 // Takes bus for the display at address when a backpack's expander is there.
-Checked check(Search& search, std::unique_ptr<Bus>& bus, std::uint8_t address) {
+Checked check(Search& search, Looking& looking, std::unique_ptr<Bus>& bus, std::uint8_t address) {
     const Identified identified = identifyBackpack(*bus, address);
     if (!identified.result) {
-        search.failed = identified.result.error;
+        looking.drop(bus, identified.result.error);
         return Checked::failed;
     }
     if (!identified.expander) {
@@ -77,6 +102,29 @@ Checked check(Search& search, std::unique_ptr<Bus>& bus, std::uint8_t address) {
     search.address = address;
     search.bus = std::move(bus);
     return Checked::backpack;
+}
+
+void lookInTheRanges(Search& search, Looking& looking) {
+    for (auto& bus : looking.buses()) {
+        for (const AddressRange& range : kBackpackRanges) {
+            for (int address = range.first; address <= range.last; ++address) {
+                const auto candidate = static_cast<std::uint8_t>(address);
+                if (candidate != search.wanted && looking.answers(bus, candidate)) {
+                    search.elsewhere.push_back({bus->device(), candidate});
+                }
+            }
+        }
+    }
+    if (search.addressSet || search.elsewhere.size() != 1) {
+        return;
+    }
+    const Answering only = search.elsewhere[0];
+    for (auto& bus : looking.buses()) {
+        if (bus && bus->device() == only.device &&
+            check(search, looking, bus, only.address) != Checked::backpack) {
+            search.elsewhere.clear();
+        }
+    }
 }
 
 }  // namespace
@@ -100,36 +148,30 @@ Search findDisplay(const Settings& settings, const System& system) {
     } else {
         search.unusable.push_back(named.error);
     }
+    std::vector<std::string> devices;
     for (const auto& bus : buses) {
-        search.lookedAt.push_back(bus->device());
+        devices.push_back(bus->device());
+        search.adapterNames[bus->device()] = bus->name();
     }
 
-    for (auto& bus : buses) {
-        const BusResult probed = probe(*bus, search.wanted);
-        if (probed) {
-            const Checked checked = check(search, bus, search.wanted);
-            if (checked == Checked::backpack || (checked == Checked::failed && buses.size() == 1)) {
-                return search;
-            }
-            search.failed.reset();
-            continue;
-        }
-        // Not a missing acknowledge but a refusal (a kernel driver holds the address,
-        // the adapter failed): that is what the person must hear about.
-        if (probed.status != BusStatus::noAnswer && buses.size() == 1) {
-            search.failed = probed.error;
+    Looking looking(search, std::move(buses));
+    for (auto& bus : looking.buses()) {
+        if (looking.answers(bus, search.wanted) &&
+            check(search, looking, bus, search.wanted) == Checked::backpack) {
             return search;
         }
     }
-    search.elsewhere = backpacksAnswering(buses, search.wanted);
-    if (!search.addressSet && search.elsewhere.size() == 1) {
-        const Answering only = search.elsewhere[0];
-        for (auto& bus : buses) {
-            if (bus && bus->device() == only.device &&
-                check(search, bus, only.address) == Checked::notBackpack) {
-                search.elsewhere.clear();
-            }
+    lookInTheRanges(search, looking);
+    // What was looked at to the end: the buses that did not fail on the way.
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (looking.buses()[i] || (search.bus && search.bus->device() == devices[i])) {
+            search.lookedAt.push_back(devices[i]);
         }
+    }
+    // A failure on the one bus there was is the whole answer.
+    if (devices.size() == 1 && !search.bus && search.failures.size() == 1) {
+        search.failed = search.failures[0];
+        search.failures.clear();
     }
     return search;
 }

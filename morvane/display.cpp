@@ -21,7 +21,7 @@ void Display::init(const Settings& settings) {
     // itself is never written to.
     if (settings.addressUsable) {
         settings_ = settings;
-        reachBus();
+        reachBus(true);
     }
 }
 
@@ -74,11 +74,12 @@ void Display::perform(const std::function<void()>& build, std::chrono::microseco
 
 // A bus reached anew may have a module that was never initialised, or was
 // power-cycled while we could not reach it: initialise before anything else.
-bool Display::reachBus() {
+bool Display::reachBus(bool asked) {
     if (bus_) {
         return true;
     }
-    if (!settings_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!settings_ || (!asked && searchFailedAt_ && now - *searchFailedAt_ < kSearchInterval)) {
         return false;
     }
     Search search = finder_(*settings_);
@@ -86,9 +87,11 @@ bool Display::reachBus() {
     // however many presses run into it.
     std::vector<std::string> said = messages::search(search);
     if (!search.bus) {
+        searchFailedAt_ = now;
         log_.report(said);
         return false;
     }
+    searchFailedAt_.reset();
     bus_ = std::move(search.bus);
     address_ = search.address;
     const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,
@@ -96,7 +99,7 @@ bool Display::reachBus() {
                                                 readyAt_ = std::chrono::steady_clock::now() + time;
                                                 payOwedWait();
                                             });
-    if (std::string line = messages::board(detection, *settings_, bus_->device(), address_);
+    if (std::string line = messages::board(detection, *settings_, *bus_, address_);
         detection.result && !line.empty()) {
         said.push_back(line);
     }
@@ -133,7 +136,18 @@ BusResult Display::setUp(const wire::Board& board) {
 // Clear comes last, so that its wait is owed to the next operation, not paid here.
 // A controller that has just read back is idle in step with 4-bit mode: its first
 // wake-up is only a high nibble, and needs no more than the second's wait.
+// A write refused for its length never reached the pins; still, an
+// initialisation that met one is done again whole, so that nothing half-sent stays.
 BusResult Display::initialise(bool readBack) {
+    const int refusals = bus_->refusals();
+    BusResult result = initialiseOnce(readBack);
+    if (result && bus_->refusals() != refusals) {
+        result = initialiseOnce(readBack);
+    }
+    return result;
+}
+
+BusResult Display::initialiseOnce(bool readBack) {
     writer_.instructionNibble(kWakeNibble);
     if (BusResult sent = transmit(readBack ? kAfterSecondWake : kAfterFirstWake); !sent) {
         return sent;
@@ -160,6 +174,9 @@ BusResult Display::transmit(std::chrono::microseconds settle) {
                                                  ? std::optional(wire::mcp23008::kOlat)
                                                  : std::nullopt;
     BusResult result = bus_->send(address_, bytes, lead);
+    if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
+        log_.report(messages::lengthLimit(*bus_, *limit));
+    }
     if (!result) {
         bus_.reset();
         return result;

@@ -19,6 +19,8 @@ namespace morvane {
 
 class Display {
 public:
+    static constexpr std::chrono::seconds kSearchInterval{3};
+
     using Finder = std::function<Search(const Settings&)>;
 
     explicit Display(Finder finder = [](const Settings& s) { return findDisplay(s); })
@@ -37,9 +39,12 @@ private:
     // Builds an operation's port bytes with build and sends them; where the bus
     // turns out to have gone, reaches it anew and carries the operation out there.
     void perform(const std::function<void()>& build, std::chrono::microseconds settle);
-    bool reachBus();
+    // asked: by LCD_Init, which always looks anew; an operation does so at most
+    // once every kSearchInterval while nothing is found.
+    bool reachBus(bool asked = false);
     BusResult setUp(const wire::Board& board);
     BusResult initialise(bool readBack);
+    BusResult initialiseOnce(bool readBack);
     BusResult transmit(std::chrono::microseconds settle);
     void payOwedWait();
 
@@ -51,6 +56,7 @@ private:
     wire::Board board_;
     PortWriter writer_;
     std::chrono::steady_clock::time_point readyAt_{};
+    std::optional<std::chrono::steady_clock::time_point> searchFailedAt_;
     std::chrono::nanoseconds waited_{};
 };
 

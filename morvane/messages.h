@@ -20,8 +20,11 @@ std::string busFailure(const BusError& error);
 std::vector<std::string> search(const Search& search);
 
 // What board was found, unless it is the common one reading back: empty then.
-std::string board(const Detection& detection, const Settings& settings, const std::string& device,
+std::string board(const Detection& detection, const Settings& settings, const Bus& bus,
                   std::uint8_t address);
+
+// Said once, when the longest write an adapter takes has been learned.
+std::string lengthLimit(const Bus& bus, std::size_t limit);
 
 // The settings left unused and why, in one line; empty when there are none.
 std::string settingProblems(const std::vector<SettingProblem>& problems);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "morvane/display.h"
 #include "morvane/messages.h"
@@ -24,6 +25,9 @@ struct Traffic {
     std::set<std::uint8_t> answering;
     std::set<std::uint8_t> sensors;                // answering, but no backpack: every read 0xFF
     std::map<std::uint8_t, std::uint8_t> latches;  // a PCF8574's, 0xFF at power-on
+    // Every transfer fails so, when set (a stuck bus, a refusal).
+    std::optional<std::pair<morvane::Cause, int>> failure;
+    std::chrono::milliseconds delay{};  // each transfer takes this long
     int probes = 0;
     std::set<std::uint8_t> writtenTo;
     bool opened = false;
@@ -31,8 +35,8 @@ struct Traffic {
 
 class FakeBus final : public morvane::Bus {
 public:
-    FakeBus(std::string device, std::shared_ptr<Traffic> traffic)
-        : Bus(std::move(device)), traffic_(std::move(traffic)) {}
+    FakeBus(std::string device, std::shared_ptr<Traffic> traffic, std::string name = {})
+        : Bus(std::move(device), std::move(name)), traffic_(std::move(traffic)) {}
 
     morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
         traffic_->writtenTo.insert(address);
@@ -50,6 +54,15 @@ public:
 
 private:
     morvane::BusResult status(std::uint8_t address) {
+        std::this_thread::sleep_for(traffic_->delay);
+        if (traffic_->failure) {
+            morvane::BusResult failed{morvane::BusStatus::failed,
+                                      morvane::systemError(device(), morvane::Step::read, address,
+                                                           traffic_->failure->second)};
+            failed.error.cause = traffic_->failure->first;
+            failed.error.adapterName = "bcm2835 (i2c@7e804000)";
+            return failed;
+        }
         if (traffic_->answering.count(address)) {
             return {};
         }
@@ -63,6 +76,8 @@ struct Machine {
     std::vector<morvane::Adapter> adapters;
     std::map<std::string, std::shared_ptr<Traffic>> buses;  // by device; the socket too
     bool socketAnswers = false;
+    std::set<std::string> refused;  // opening these fails with EACCES
+    bool named = false;             // the buses carry their adapters' names, as real ones do
 
     void add(const std::string& device, const std::string& name, std::set<std::uint8_t> at,
              std::set<std::uint8_t> sensors = {}) {
@@ -73,9 +88,19 @@ struct Machine {
     morvane::System system() {
         morvane::System system;
         system.adapters = [this] { return adapters; };
-        system.openDevice = [this](const std::string& device, std::uint8_t) {
+        system.openDevice = [this](const std::string& device, std::uint8_t address) {
+            if (refused.count(device)) {
+                return morvane::Opened{
+                    nullptr, morvane::systemError(device, morvane::Step::open, address, EACCES)};
+            }
             buses[device]->opened = true;
-            return morvane::Opened{std::make_unique<FakeBus>(device, buses[device]), {}};
+            std::string name;
+            for (const morvane::Adapter& adapter : adapters) {
+                if (named && adapter.device == device) {
+                    name = adapter.name;
+                }
+            }
+            return morvane::Opened{std::make_unique<FakeBus>(device, buses[device], name), {}};
         };
         system.openDefaultSocket = [this](const std::string& path, std::uint8_t address) {
             if (!socketAnswers) {
@@ -281,6 +306,98 @@ TEST(Discovery, LooksAtMostSixteenTimesOnAnAdapterWhereNothingAnswers) {
     machine.add("/dev/i2c-1", kPi, {});
     morvane::findDisplay(lookingFor(), machine.system());
     EXPECT_EQ(machine.buses["/dev/i2c-1"]->probes, 16);
+}
+
+// Everything said when nothing is chosen.
+std::vector<std::string> linesOf(Machine& machine) {
+    return morvane::messages::search(morvane::findDisplay(lookingFor(), machine.system()));
+}
+
+// A stuck bus costs one failure, is named with its kernel name, and the search
+// goes on to the adapter beside it.
+TEST(Discovery, AStuckAdapterIsDroppedAtItsFirstTimeoutAndNamed) {
+    Machine machine;
+    machine.add("/dev/i2c-1", kPi, {0x27});
+    machine.buses["/dev/i2c-1"]->failure = {morvane::Cause::stuck, ETIMEDOUT};
+    machine.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {});
+    EXPECT_EQ(linesOf(machine),
+              (std::vector<std::string>{
+                  "/dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA or "
+                  "SCL held low? check the wiring, the pull-ups and the module's power)",
+                  "/dev/i2c-3: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: "
+                  "check the module's wiring and power"}));
+    EXPECT_EQ(machine.buses["/dev/i2c-1"]->probes, 1);
+
+    machine.add("/dev/i2c-4", "i2c-ch341-usb", {0x38});
+    const morvane::Search found = morvane::findDisplay(lookingFor(), machine.system());
+    ASSERT_TRUE(found.bus);
+    EXPECT_EQ(found.bus->device(), "/dev/i2c-4");
+    EXPECT_EQ(morvane::messages::search(found), std::vector<std::string>{});  // quiet when found
+}
+
+// Any failure but a missing acknowledge ends the looking on that adapter.
+TEST(Discovery, AnyOtherFailureDropsTheAdapterAtOnce) {
+    Machine machine;
+    machine.add("/dev/i2c-1", kPi, {});
+    machine.buses["/dev/i2c-1"]->failure = {morvane::Cause::system, EOPNOTSUPP};
+    machine.add("/dev/i2c-2", kPi, {});
+    const std::vector<std::string> lines = linesOf(machine);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "/dev/i2c-1 (bcm2835 (i2c@7e804000)): cannot read from the display at 0x38: "
+              "Operation not supported");
+    EXPECT_EQ(machine.buses["/dev/i2c-1"]->probes, 1);
+    EXPECT_EQ(machine.buses["/dev/i2c-2"]->probes, 16);
+}
+
+// An empty adapter the user may use beside the backpack's, which they may not:
+// the refusal is said, with what to do.
+TEST(Discovery, AnAdapterThatMayNotBeOpenedIsSaidBesideAnEmptyOne) {
+    Machine machine;
+    machine.add("/dev/i2c-1", kPi, {});
+    machine.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {0x27});
+    machine.refused = {"/dev/i2c-3"};
+    const std::vector<std::string> lines = linesOf(machine);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1],
+              "/dev/i2c-3: cannot open for the display at 0x38: Permission denied (join the i2c "
+              "group: sudo adduser $USER i2c, then log in again)");
+}
+
+// With several adapters plugged in, each is named as the kernel names it.
+TEST(Discovery, AdaptersAreNamedWithTheirKernelNames) {
+    Machine machine;
+    machine.named = true;
+    machine.add("/dev/i2c-1", kPi, {});
+    machine.add("/dev/i2c-4", "CP2112 SMBus Bridge on hidraw0", {0x27});
+    EXPECT_EQ(linesOf(machine),
+              std::vector<std::string>{"/dev/i2c-4 (CP2112 SMBus Bridge on hidraw0): nothing "
+                                       "answers at 0x38; the display answers at 0x27 (set "
+                                       "MORVANE_ADDRESS=0x27 to choose it)"});
+    machine.add("/dev/i2c-5", "i2c-ch341-usb", {0x20});
+    EXPECT_EQ(linesOf(machine),
+              std::vector<std::string>{
+                  "nothing answers at 0x38; /dev/i2c-4 (CP2112 SMBus Bridge on hidraw0) at 0x27, "
+                  "/dev/i2c-5 (i2c-ch341-usb) at 0x20 answer: set MORVANE_DEVICE and "
+                  "MORVANE_ADDRESS to one of them"});
+}
+
+// Many adapters, each slow to answer: the looking stops when its time is spent.
+TEST(Discovery, TheWholeSearchIsBounded) {
+    Machine machine;
+    for (int n = 0; n < 100; ++n) {
+        machine.add("/dev/i2c-" + std::to_string(n), kPi, {});
+        machine.buses["/dev/i2c-" + std::to_string(n)]->delay = std::chrono::milliseconds(2);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> lines = linesOf(machine);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 3 * morvane::kSearchTime);  // unbounded, it takes 3.2 s
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("(the search stopped after 1 s: set MORVANE_DEVICE to the adapter "
+                            "the module is on)"),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST(Discovery, TheComputersOwnAdaptersAreNeverOpened) {

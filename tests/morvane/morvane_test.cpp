@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Morvane.h"
+#include "morvane/display.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 
@@ -204,7 +206,11 @@ TEST_F(Failures, NoBusSaysSoOnceThenInitialisesWhenItAppears) {
     EXPECT_EQ(said, "morvane: " + socket +
                         ": cannot open for the display at 0x38: No such file or directory\n");
 
+    // An operation looks again only once the search interval has passed.
     VirtualBus bus{socket};
+    LCD_Print("too soon");
+    EXPECT_EQ(screen(bus)[0], "                ");
+    std::this_thread::sleep_for(morvane::Display::kSearchInterval);
     LCD_Print("up");
     EXPECT_EQ(screen(bus)[0], "up              ");
     bus.withModule([](lcd::Module& m) { EXPECT_TRUE(m.controller().fourBit()); });
@@ -240,6 +246,7 @@ TEST_F(Failures, AHangUpWithNothingBackIsSaidOnceAndRetriedLater) {
                         ": cannot open for the display at 0x38: No such file or directory\n");
 
     bus = std::make_unique<VirtualBus>(socket);
+    std::this_thread::sleep_for(morvane::Display::kSearchInterval);
     LCD_Print("back");
     EXPECT_EQ(screen(*bus)[0], "back            ");
 }
