@@ -24,7 +24,9 @@ lcdsim_answers() { grep -qs "$lcdsim_ready_text" "$1"; }
 
 # wait_for_lcdsim PID LOG: waits until the lcdsim running as PID, its stderr
 # going to LOG, answers. Fails when it ends first (exit code 2: another display
-# answers there already) or stays silent for 10 s.
+# answers there already) or stays silent for 10 s. LOG must be new or emptied
+# before lcdsim starts: the shell empties it only once lcdsim's process runs,
+# and a line left from an earlier lcdsim would pass for this one's.
 wait_for_lcdsim() {
     wait_until 10 _lcdsim_answers_or_ended "$1" "$2"
     lcdsim_answers "$2"

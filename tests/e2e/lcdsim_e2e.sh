@@ -23,6 +23,7 @@ unset MORVANE_ADDRESS
 fail() { echo "FAIL: $*"; echo "--- dump:"; cat "$work/dump"; echo "--- stderr:"; cat "$work/err"; exit 1; }
 
 start() {  # lcdsim --dump with extra options; waits until it answers
+    : >"$work/err"  # emptied here, not by lcdsim's redirection: the last one's line is gone
     "$lcdsim" --dump --no-window --socket "$socket" "$@" >"$work/dump" 2>"$work/err" &
     simulator=$!
     wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"

@@ -53,6 +53,7 @@ cmake --build "$work/find_package" >/dev/null
 last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$1"; }
 hello=$'|Hello,          |\n|world           |\ncursor 1,5 off display on'
 for program in "$work/hello_pkg_config" "$work/find_package/hello_lcd"; do
+    : >"$work/err"  # the last lcdsim's line must not pass for this one's
     lcdsim --no-window --dump --socket "$work/lcd.sock" >"$work/dump" 2>"$work/err" &
     simulator=$!
     wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start: $(cat "$work/err")"
