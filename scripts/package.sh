@@ -47,7 +47,8 @@ eval "$(dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 
 cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim morvane packaging_files library_package
+cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim lcdsim-run morvane packaging_files \
+    library_package
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_ARCHITECTURE="$arch" >/dev/null)
 

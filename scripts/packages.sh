@@ -16,16 +16,19 @@ need_packages() {
 }
 
 # Every script's packages, here and nowhere else.
-# What the build needs: the programs, the library and the tests' programs.
+# What the build needs: the programs (lcdsim-run on umockdev), the library and the
+# tests' programs.
 build_packages=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
     libgtest-dev libgmock-dev
+    libumockdev-dev umockdev
 )
 # What the build and every test need (setup.sh).
 test_packages=(
     "${build_packages[@]}"
     fonts-dejavu-core xvfb xauth xdotool locales groff-base python3
+    i2c-tools python3-smbus
 )
 # Making the Debian packages and checking them (package.sh), then trying them
 # installed (package.sh --test).
@@ -41,6 +44,6 @@ arm64_packages=(
     cmake make g++-aarch64-linux-gnu qemu-user
     libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 )
-arm64_qt_packages=(qt6-base-dev:arm64 libgl-dev:arm64 libx11-dev:arm64)
+arm64_qt_packages=(qt6-base-dev:arm64 libgl-dev:arm64 libx11-dev:arm64 libumockdev-dev:arm64)
 # The README's screenshot (screenshot.sh).
 screenshot_packages=(imagemagick openbox x11-utils locales)

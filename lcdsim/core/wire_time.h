@@ -12,8 +12,10 @@
 namespace lcd {
 
 // Clocks on the wire, from a transaction's request and answer packets
-// (wire/framing.h). An address nobody acknowledges ends the transaction after
-// that byte; a malformed request never reaches the wire.
+// (wire/framing.h), counted as wire/bus_time.h counts them; a combined
+// transaction adds a repeated start and its address byte again. An address
+// nobody acknowledges ends the transaction after that byte; a malformed request
+// never reaches the wire.
 std::uint64_t wireClocks(std::span<const std::uint8_t> request,
                          std::span<const std::uint8_t> answer);
 

@@ -30,14 +30,26 @@ TEST(WireTime, ClocksFollowTheBytesOnTheWire) {
          {0x4E, 1, 2, 3},
          {framing::kNoAnswer},
          9 + 2},
+        {"a read of no bytes: the address alone",
+         Bytes{0x71, 0, 0},
+         {framing::kAcknowledged},
+         9 + 2},
+        {"a combined write of one and read of two: the address twice, a repeated start",
+         framing::combinedRequest(0x38, Bytes{0x10}, 2),
+         {framing::kAcknowledged, 1, 2},
+         5 * 9 + 3},
+        {"a block read: its count byte and the two it counts",
+         Bytes{0x71, 0x00, 0x80},
+         {framing::kAcknowledged, 2, 1, 2},
+         4 * 9 + 2},
         {"a malformed request never reaches the wire", {0x71}, {framing::kNotATransaction}, 0},
         {"nothing sent", {}, {framing::kNotATransaction}, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lcd::wireClocks(c.request, c.answer), c.clocks) << c.what;
     }
-    // The longest transaction the framing allows.
-    EXPECT_EQ(lcd::wireClocks(Bytes(framing::kMaxRequest, 0x70), Bytes{framing::kAcknowledged}),
+    // The longest write the framing allows.
+    EXPECT_EQ(lcd::wireClocks(Bytes(1 + framing::kMaxBytes, 0x70), Bytes{framing::kAcknowledged}),
               (framing::kMaxBytes + 1) * 9 + 2);
 }
 

@@ -33,12 +33,14 @@ done
 # The library where the loader finds it by itself, and the manual pages where man does.
 ldd /usr/bin/testlcd | grep -qE "libmorvane.so.1 => /(usr/)?lib/[^/]+/libmorvane.so.1 " ||
     fail "testlcd: $(ldd /usr/bin/testlcd | grep morvane)"
-for page in testlcd lcdsim libmorvane; do
+for page in testlcd lcdsim lcdsim-run libmorvane; do
     MANWIDTH=80 man "$page" 2>&1 | col -b >"$layers/$page.txt"
     grep -q "^NAME" "$layers/$page.txt" || fail "man $page: $(head -3 "$layers/$page.txt")"
 done
 grep -q "MORVANE_ADDRESS" "$layers/libmorvane.txt" || fail "man libmorvane: no MORVANE_ADDRESS"
 [ "$(lcdsim --version)" = "lcdsim $version" ] || fail "lcdsim --version: $(lcdsim --version)"
+[ "$(lcdsim-run --version)" = "lcdsim-run $version" ] ||
+    fail "lcdsim-run --version: $(lcdsim-run --version)"
 
 # Someone else's program, built against the installed library both ways, drives lcdsim.
 work=$layers/work-dir
@@ -63,6 +65,18 @@ for program in "$work/hello_pkg_config" "$work/find_package/hello_lcd"; do
     wait "$simulator" 2>/dev/null || true
     [ "$(last_frame "$work/dump")" = "$hello" ] || fail "$program showed: $(last_frame "$work/dump")"
 done
+
+# The same program on a virtual /dev/i2c-1 of the installed lcdsim-run: the
+# library's i2c-dev path, through the preload library of the umockdev it depends on.
+lcdsim --no-window --dump --socket "$work/lcd.sock" >"$work/dump" 2>"$work/err" &
+simulator=$!
+wait_for "$work/err" "answers on" || fail "lcdsim did not start: $(cat "$work/err")"
+MORVANE_DEVICE=/dev/i2c-1 lcdsim-run --socket "$work/lcd.sock" "$work/hello_pkg_config" ||
+    fail "lcdsim-run: $?"
+wait_for "$work/dump" "^|world" || true
+kill "$simulator"
+wait "$simulator" 2>/dev/null || true
+[ "$(last_frame "$work/dump")" = "$hello" ] || fail "through lcdsim-run: $(last_frame "$work/dump")"
 
 # The window maps, and an Envoi reaches the glass of the installed lcdsim (its window
 # and its dump both), on the library's default socket in a private runtime folder.

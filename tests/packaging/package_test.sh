@@ -32,6 +32,8 @@ done
 [[ $(field testlcd Depends) == *"libmorvane1 (>= $version)"* ]] || fail "testlcd: $(field testlcd Depends)"
 [[ $(field testlcd Depends) == *libqt6widgets6* ]] || fail "testlcd: $(field testlcd Depends)"
 [[ $(field lcdsim Depends) == *libqt6widgets6* ]] || fail "lcdsim: $(field lcdsim Depends)"
+[[ $(field lcdsim Depends) == *libumockdev0* ]] || fail "lcdsim: $(field lcdsim Depends)"
+[[ $(field lcdsim Depends) =~ (^|, )umockdev(,|$) ]] || fail "lcdsim: $(field lcdsim Depends)"
 [ "$(field testlcd Recommends)" = "i2c-tools, lcdsim" ] || fail "testlcd: $(field testlcd Recommends)"
 [ "$(field libmorvane-dev Depends)" = "libmorvane1 (= $version)" ] ||
     fail "libmorvane-dev: $(field libmorvane-dev Depends)"
