@@ -68,12 +68,13 @@ done
 
 # The same program on a virtual /dev/i2c-1 of the installed lcdsim-run: the
 # library's i2c-dev path, through the preload library of the umockdev it depends on.
+: >"$work/err"  # the last lcdsim's line must not pass for this one's
 lcdsim --no-window --dump --socket "$work/lcd.sock" >"$work/dump" 2>"$work/err" &
 simulator=$!
-wait_for "$work/err" "answers on" || fail "lcdsim did not start: $(cat "$work/err")"
+wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start: $(cat "$work/err")"
 MORVANE_DEVICE=/dev/i2c-1 lcdsim-run --socket "$work/lcd.sock" "$work/hello_pkg_config" ||
     fail "lcdsim-run: $?"
-wait_for "$work/dump" "^|world" || true
+wait_until 10 grep -qs "^|world" "$work/dump" || true
 kill "$simulator"
 wait "$simulator" 2>/dev/null || true
 [ "$(last_frame "$work/dump")" = "$hello" ] || fail "through lcdsim-run: $(last_frame "$work/dump")"
