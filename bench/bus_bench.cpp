@@ -13,6 +13,7 @@
 #include "morvane/open_bus.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/bus_time.h"
 #include "wire/wiring.h"
 
 namespace {
@@ -51,10 +52,16 @@ private:
     Counts& counts_;
 };
 
-// Start, address byte, 9 bits a byte with its acknowledge, stop; 10 us a bit.
+// The clock of a real bus, the PCF8574's fastest.
+constexpr std::uint32_t kBusHz = 100'000;
+
+// Each transaction's bytes and its address byte on a wire at kBusHz.
 double wireMicroseconds(const Counts& c) {
-    return 10.0 * (9.0 * static_cast<double>(c.bytes + c.transactions) +
-                   2.0 * static_cast<double>(c.transactions));
+    const auto transactions = static_cast<std::uint64_t>(c.transactions);
+    const auto bytes = static_cast<std::uint64_t>(c.bytes) + transactions;
+    return std::chrono::duration<double, std::micro>(
+               wire::wireTime(wire::busClocks(transactions, bytes), kBusHz))
+        .count();
 }
 
 // The table for one board behind the virtual bus, the wiring left to detection.
@@ -149,7 +156,8 @@ int main() {
     std::printf(
         "\ntrans.: transactions, each one round trip on the virtual bus; bytes include each "
         "transaction's address byte (an address nobody acknowledges ends it there); bus us = "
-        "waited + wire at 100 kHz, the time the operation would take on a real bus; wall us: "
-        "on the local virtual bus\n");
+        "waited + wire at %u kHz, the time the operation would take on a real bus; wall us: "
+        "on the local virtual bus\n",
+        kBusHz / 1000);
     return 0;
 }

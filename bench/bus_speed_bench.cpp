@@ -96,7 +96,7 @@ double mean(const std::vector<double>& values) {
 
 double wireMicros(const Bytes& request, const Bytes& answer, std::uint32_t hz) {
     return std::chrono::duration<double, std::micro>(
-               lcd::wireTime(lcd::wireClocks(request, answer), hz))
+               wire::wireTime(lcd::wireClocks(request, answer), hz))
         .count();
 }
 

@@ -25,7 +25,7 @@ void AnswerPacer::hold(int client, std::span<const std::uint8_t> request,
         return;
     }
     const bool idle = !wire_.nextEnd();
-    wire_.add(client, std::move(answer), Clock::now(), lcd::wireTime(clocks, hz_));
+    wire_.add(client, std::move(answer), Clock::now(), wire::wireTime(clocks, hz_));
     if (idle) {
         armForNext();
     }

@@ -5,6 +5,7 @@
 
 #include "morvane/variables.h"
 #include "wire/address.h"
+#include "wire/board_text.h"
 
 namespace morvane::messages {
 
@@ -173,13 +174,9 @@ std::string notChosen(const Search& s) {
 }
 
 std::string described(const wire::Board& board, const Settings& settings) {
-    std::string text = "wiring " + wire::boardName(board) +
-                       (settings.board ? " (" + var(variables::kWiring) + ")" : "");
-    if (board.wiring.backlight) {
-        text += std::string(", backlight on ") + wire::levelName(board.wiring.backlightActiveHigh) +
-                (settings.backlightActiveHigh ? " (" + var(variables::kBacklight) + ")" : "");
-    }
-    return text;
+    return wire::boardText(board,
+                           {.wiring = settings.board ? variables::kWiring : "",
+                            .level = settings.backlightActiveHigh ? variables::kBacklight : ""});
 }
 
 std::string disagreement(const Detection& d) {

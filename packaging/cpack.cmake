@@ -38,11 +38,16 @@ set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_CONTROL_EXTRA
     ${PROJECT_BINARY_DIR}/packaging/libmorvane1/DEBIAN/symbols
     ${CMAKE_CURRENT_LIST_DIR}/triggers)
+# The control files get the modes Debian's policy gives them (0644; 0755 for a
+# maintainer script), not the checkout's: a tree unpacked from a tarball as root
+# keeps the tarball's 0664, which lintian refuses.
+set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_LIBMORVANE1_DESCRIPTION
-    "driver library for HD44780 character LCDs on a PCF8574 I2C backpack
+    "driver library for HD44780 LCDs on a PCF8574 or MCP23008 I2C backpack
 libmorvane drives a character LCD with an HD44780-type controller in 4-bit
-mode, wired to an I2C bus through a PCF8574 port expander (a backpack), over
-a Linux i2c-dev adapter or over the socket of the virtual display lcdsim.
+mode, wired to an I2C bus through a PCF8574 or MCP23008 port expander (a
+backpack), over a Linux i2c-dev adapter or over the socket of the virtual
+display lcdsim.
 It offers five operations: initialise, clear, move, print and switch the
 cursor.")
 
@@ -51,7 +56,7 @@ set(CPACK_COMPONENT_LIBMORVANE-DEV_DEPENDS libmorvane1)
 set(CPACK_COMPONENT_LIBMORVANE-DEV_DESCRIPTION
     "development files for the libmorvane LCD driver library
 libmorvane drives a character LCD with an HD44780-type controller, wired to
-an I2C bus through a PCF8574 backpack.
+an I2C bus through a PCF8574 or MCP23008 backpack.
 This package holds what a program needs to build against it: the header
 Morvane.h, the link to the library, a pkg-config file (morvane), a CMake
 package (find_package(morvane)) and the libmorvane(3) manual page.")
@@ -61,16 +66,16 @@ set(CPACK_DEBIAN_TESTLCD_PACKAGE_RECOMMENDS "i2c-tools, lcdsim")
 set(CPACK_COMPONENT_TESTLCD_DESCRIPTION
     "window for trying out an I2C character LCD by hand
 Test LCD works a character LCD with an HD44780-type controller, wired to an
-I2C bus through a PCF8574 backpack: it clears the display, sends a line of
-text, moves to the start of either line, switches the cursor, and can leave
-the date and the time running on it.
+I2C bus through a PCF8574 or MCP23008 backpack: it clears the display, sends
+a line of text, moves to the start of either line, switches the cursor, and
+can leave the date and the time running on it.
 Without hardware it works the virtual display lcdsim.")
 
 set(CPACK_DEBIAN_LCDSIM_PACKAGE_SECTION electronics)
 # lcdsim-run's preload library, which no binary links.
 set(CPACK_DEBIAN_LCDSIM_PACKAGE_DEPENDS umockdev)
 set(CPACK_COMPONENT_LCDSIM_DESCRIPTION
-    "virtual HD44780 character LCD behind a PCF8574 I2C backpack
+    "virtual HD44780 character LCD behind a PCF8574 or MCP23008 I2C backpack
 lcdsim shows, in a window, what a character LCD module would show with the
 bytes a program sends it through the libmorvane driver library, so that such
 a program can be tried without hardware. It decodes the bytes a real backpack

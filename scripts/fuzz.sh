@@ -8,7 +8,7 @@ seconds=${1:-60}
 build=$root/build-fuzz
 
 source "$root/scripts/packages.sh"
-need_packages cmake make clang libclang-rt-14-dev
+need_packages "${fuzz_packages[@]}"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESTLCD_FUZZ=ON -DTESTLCD_WITH_QT=OFF >/dev/null

@@ -25,8 +25,7 @@ while (($#)); do
 done
 
 source "$root/scripts/packages.sh"
-need_packages cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
-    libgtest-dev libgmock-dev libumockdev-dev umockdev dpkg-dev file binutils lintian
+need_packages "${deb_packages[@]}"
 
 configure=(-DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=None
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
@@ -59,6 +58,6 @@ lintian --fail-on error "$build"/*.deb
 ls "$build"/*.deb
 
 if $run_test; then
-    need_packages xvfb xdotool pkgconf gcc man-db desktop-file-utils appstream
+    need_packages "${installed_test_packages[@]}"
     "$root/tests/packaging/package_test.sh" "$build" "$root" || exit $?  # it says what failed
 fi

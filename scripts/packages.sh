@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the lists are for the scripts that source this
 # Sourced: need_packages PACKAGE... installs, through apt-get, those of the named
 # Debian packages that are not installed yet (with sudo when not root).
 need_packages() {
@@ -14,11 +15,35 @@ need_packages() {
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}" >&2
 }
 
-# What the build and every test need.
-test_packages=(
+# Every script's packages, here and nowhere else.
+# What the build needs: the programs (lcdsim-run on umockdev), the library and the
+# tests' programs.
+build_packages=(
     cmake g++ make
-    qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev fonts-dejavu-core
+    qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
     libgtest-dev libgmock-dev
-    xvfb xauth xdotool locales groff-base python3
-    libumockdev-dev umockdev i2c-tools python3-smbus
+    libumockdev-dev umockdev
 )
+# What the build and every test need (setup.sh).
+test_packages=(
+    "${build_packages[@]}"
+    fonts-dejavu-core xvfb xauth xdotool locales groff-base python3
+    i2c-tools python3-smbus
+)
+# Making the Debian packages and checking them (package.sh), then trying them
+# installed (package.sh --test).
+deb_packages=("${build_packages[@]}" dpkg-dev file binutils lintian)
+installed_test_packages=(xvfb xdotool pkgconf gcc man-db desktop-file-utils appstream)
+# The whole suite with AddressSanitizer and UBSan (sanitize.sh).
+sanitizer_packages=("${test_packages[@]}" libasan8 libubsan1)
+# libFuzzer on lcdsim's packet side (fuzz.sh).
+fuzz_packages=(cmake make clang libclang-rt-14-dev)
+# The arm64 cross build and its tests under qemu-user (cross-arm64.sh); the
+# target's libraries as multiarch packages, Qt's apart.
+arm64_packages=(
+    cmake make g++-aarch64-linux-gnu qemu-user
+    libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+)
+arm64_qt_packages=(qt6-base-dev:arm64 libgl-dev:arm64 libx11-dev:arm64 libumockdev-dev:arm64)
+# The README's screenshot (screenshot.sh).
+screenshot_packages=(imagemagick openbox x11-utils locales)

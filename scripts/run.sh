@@ -4,7 +4,7 @@
 # Returns when testlcd ends; lcdsim keeps showing the last state until closed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-source "$root/scripts/wait_for_lcdsim.sh"
+source "$root/scripts/wait.sh"
 bin=$root/build/bin
 
 if [ -z "${MORVANE_DEVICE:-}" ]; then
@@ -17,9 +17,9 @@ if [ -z "${MORVANE_DEVICE:-}" ]; then
         # What lcdsim says later (writes that go to nobody, say) still reaches
         # this terminal, for as long as lcdsim runs.
         tail -n +1 -f --pid="$lcdsim" "$log" 2>/dev/null |
-            grep --line-buffered -v "answers on" >&2 &
+            grep --line-buffered -v "$lcdsim_ready_text" >&2 &
     else
-        grep -v "answers on" "$log" >&2 || true  # another display may answer already
+        grep -v "$lcdsim_ready_text" "$log" >&2 || true  # another display may answer already
     fi
     rm -f "$log"
 fi

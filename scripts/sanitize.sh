@@ -7,8 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build-sanitize
 
 source "$root/scripts/packages.sh"
-# What the build and the tests need, and the sanitizers' runtimes.
-need_packages "${test_packages[@]}" libasan8 libubsan1
+need_packages "${sanitizer_packages[@]}"
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

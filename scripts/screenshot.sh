@@ -6,7 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/packages.sh"
-need_packages imagemagick openbox x11-utils locales
+source "$root/scripts/wait.sh"
+need_packages "${screenshot_packages[@]}"
 XVFB_SCREEN=1280x800x24 source "$root/tests/e2e/x_session.sh"
 # A fresh user: no kept window place, a private socket, nothing of the real one.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
@@ -17,10 +18,8 @@ mkdir "$LOCPATH" && localedef -i en_US -f UTF-8 "$LOCPATH/en_US.UTF-8"
 export LC_ALL=en_US.UTF-8
 
 openbox >"$work/openbox.log" 2>&1 &
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-done
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wait_until 5 window_manager_runs || true
 
 "$root/scripts/run.sh" >"$work/run.log" 2>&1 &
 mapped() {  # TITLE: the id of its window once it shows, under the window manager's frame

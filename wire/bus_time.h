@@ -13,9 +13,15 @@ inline constexpr std::uint64_t kStartAndStop = 2;
 // SMBus's lowest clock, and so the slowest bus the virtual display paces.
 inline constexpr std::uint32_t kSlowestBusHz = 10'000;
 
+// Clocks for that many transactions of that many bytes in all, each one's
+// address byte counted among them.
+constexpr std::uint64_t busClocks(std::uint64_t transactions, std::uint64_t bytes) {
+    return bytes * kClocksPerByte + transactions * kStartAndStop;
+}
+
 // Clocks for a transaction of `bytes` bytes, its address byte counted among them.
 constexpr std::uint64_t transactionClocks(std::uint64_t bytes) {
-    return bytes * kClocksPerByte + kStartAndStop;
+    return busClocks(1, bytes);
 }
 
 // Clocks at hz, rounded up to the nanosecond.

@@ -57,9 +57,8 @@ ParsedBoard parseMap(std::string_view text) {
     for (const std::string_view entry : split(text, ',')) {
         const std::size_t equals = entry.find('=');
         if (equals == std::string_view::npos) {
-            return refused(
-                "not a wiring name (common, rs-e-swapped, data-low, mcp23008) nor a "
-                "map like rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3");
+            return refused("not a wiring name (" + boardNames() + ") nor a map like " +
+                           exampleMap());
         }
         const std::string_view key = entry.substr(0, equals);
         std::string_view value = entry.substr(equals + 1);
@@ -132,11 +131,29 @@ ParsedBoard parseMap(std::string_view text) {
 
 }  // namespace
 
-ParsedBoard parseBoard(std::string_view text) {
+std::optional<Board> namedBoard(std::string_view name) {
     for (const NamedBoard& named : kNamedBoards) {
-        if (named.name == text) {
-            return {named.board, {}};
+        if (named.name == name) {
+            return named.board;
         }
+    }
+    return std::nullopt;
+}
+
+const std::string& boardNames() {
+    static const std::string names = [] {
+        std::string text;
+        for (const NamedBoard& named : kNamedBoards) {
+            text += (text.empty() ? "" : ", ") + std::string(named.name);
+        }
+        return text;
+    }();
+    return names;
+}
+
+ParsedBoard parseBoard(std::string_view text) {
+    if (const std::optional<Board> named = namedBoard(text)) {
+        return {*named, {}};
     }
     return parseMap(text);
 }
@@ -149,6 +166,10 @@ std::string boardName(const Board& board) {
             return std::string(named.name);
         }
     }
+    return pinMap(board);
+}
+
+std::string pinMap(const Board& board) {
     const Wiring& w = board.wiring;
     const std::array<std::uint8_t, kKeyCount> masks{w.rs,      w.rw,      w.enable,  w.data[0],
                                                     w.data[1], w.data[2], w.data[3], w.backlight};
@@ -162,6 +183,11 @@ std::string boardName(const Board& board) {
         text += ":low";
     }
     return text;
+}
+
+const std::string& exampleMap() {
+    static const std::string map = pinMap({Expander::pcf8574, kCommonWiring});
+    return map;
 }
 
 std::optional<bool> parseActiveHigh(std::string_view text) {

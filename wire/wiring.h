@@ -107,6 +107,12 @@ struct ParsedBoard {
     std::string problem;  // why text names no board, as a phrase
 };
 
+// The board known by that name; empty for any other text.
+std::optional<Board> namedBoard(std::string_view name);
+
+// The names above, in their order, for a message: "common, rs-e-swapped, ...".
+const std::string& boardNames();
+
 // One of the names above, or a map of pins, as on a board's pin table:
 //   rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3
 // Pins are P0-P7 on a PCF8574, GP0-GP7 on an MCP23008 (a bare 0-7 is a PCF8574's);
@@ -116,6 +122,12 @@ ParsedBoard parseBoard(std::string_view text);
 // The name a board is known by, whatever its backlight level, or its map in the
 // syntax above.
 std::string boardName(const Board& board);
+
+// A board's map in the syntax above, named or not.
+std::string pinMap(const Board& board);
+
+// The common board's map, to show the syntax in a message.
+const std::string& exampleMap();
 
 constexpr const char* expanderName(Expander expander) {
     return expander == Expander::mcp23008 ? "MCP23008" : "PCF8574";

@@ -1,14 +1,11 @@
 #include "lcdsim/core/board_text.h"
 
+#include "wire/board_text.h"
+
 namespace lcd {
 
 std::string boardText(const wire::Board& board) {
-    std::string text =
-        std::string(wire::expanderName(board.expander)) + ", wiring " + wire::boardName(board);
-    if (board.wiring.backlight) {
-        text += std::string(", backlight on ") + wire::levelName(board.wiring.backlightActiveHigh);
-    }
-    return text;
+    return std::string(wire::expanderName(board.expander)) + ", " + wire::boardText(board);
 }
 
 }  // namespace lcd

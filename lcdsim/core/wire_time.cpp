@@ -10,13 +10,6 @@ namespace lcd {
 
 namespace framing = wire::framing;
 
-namespace {
-
-constexpr std::uint64_t kClocksPerByte = 9;
-constexpr std::uint64_t kStartAndStop = 2;
-
-}  // namespace
-
 std::uint64_t wireClocks(std::span<const std::uint8_t> request,
                          std::span<const std::uint8_t> answer) {
     const std::optional<framing::Request> parsed = framing::parseRequest(request);
@@ -24,12 +17,12 @@ std::uint64_t wireClocks(std::span<const std::uint8_t> request,
         return 0;
     }
     if (answer[0] != framing::kAcknowledged) {
-        return kClocksPerByte + kStartAndStop;  // the address byte, unacknowledged
+        return wire::transactionClocks(1);  // the address byte, unacknowledged
     }
     // The address byte, what is written, and the bytes read (after the answer's
     // status); a combined transaction sends the address again after a repeated start.
     std::uint64_t bytes = 1 + parsed->written.size();
-    std::uint64_t conditions = kStartAndStop;
+    std::uint64_t conditions = wire::kStartAndStop;
     if (parsed->read) {
         bytes += answer.size() - 1;
         if (parsed->combined()) {
@@ -37,12 +30,7 @@ std::uint64_t wireClocks(std::span<const std::uint8_t> request,
             conditions += 1;
         }
     }
-    return bytes * kClocksPerByte + conditions;
-}
-
-std::chrono::nanoseconds wireTime(std::uint64_t clocks, std::uint32_t hz) {
-    constexpr std::uint64_t kNanosecondsPerSecond = 1'000'000'000;
-    return std::chrono::nanoseconds((clocks * kNanosecondsPerSecond + hz - 1) / hz);
+    return bytes * wire::kClocksPerByte + conditions;
 }
 
 BusTimeline::TimePoint BusTimeline::serve(TimePoint asked, std::chrono::nanoseconds duration) {

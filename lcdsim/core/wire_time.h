@@ -1,5 +1,6 @@
-// How long a transaction of the virtual bus would hold a real I2C wire, and the
-// order in which the one wire that all clients share serves them.
+// How long a transaction of the virtual bus would hold a real I2C wire (its
+// clocks counted as wire/bus_time.h counts them), and the order in which the one
+// wire that all clients share serves them.
 #pragma once
 
 #include <chrono>
@@ -9,18 +10,17 @@
 #include <span>
 #include <vector>
 
+#include "wire/bus_time.h"
+
 namespace lcd {
 
 // Clocks on the wire, from a transaction's request and answer packets
-// (wire/framing.h): 9 a byte (8 bits and the acknowledge), the address byte
-// included, and one each for start and stop; a combined transaction adds a
-// repeated start and its address byte again. An address nobody acknowledges ends
-// the transaction after that byte; a malformed request never reaches the wire.
+// (wire/framing.h), counted as wire/bus_time.h counts them; a combined
+// transaction adds a repeated start and its address byte again. An address
+// nobody acknowledges ends the transaction after that byte; a malformed request
+// never reaches the wire.
 std::uint64_t wireClocks(std::span<const std::uint8_t> request,
                          std::span<const std::uint8_t> answer);
-
-// Those clocks at hz, rounded up to the nanosecond.
-std::chrono::nanoseconds wireTime(std::uint64_t clocks, std::uint32_t hz);
 
 // Transactions on one wire happen one after another: each starts when it is asked
 // for or when the one before it ends, whichever is later.

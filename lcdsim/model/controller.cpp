@@ -1,12 +1,44 @@
+// The controller's side of the HD44780 instruction set, read from the
+// datasheet's instruction table on its own. It does not use wire/hd44780.h, the
+// driver's names for the same instructions, on purpose: the model is the check
+// on what the driver sends, and a constant that is wrong in one shared header
+// would be wrong at both ends of the bus and pass unseen.
 #include "lcdsim/model/controller.h"
 
 namespace lcd {
 
 namespace {
 
+// An instruction (D7..D0, RS low) is told by its highest set bit.
+constexpr std::uint8_t kSetDdramAddress = 0x80;
+constexpr std::uint8_t kSetCgramAddress = 0x40;
+constexpr std::uint8_t kFunctionSet = 0x20;
+constexpr std::uint8_t kCursorOrDisplayShift = 0x10;
+constexpr std::uint8_t kDisplayControl = 0x08;
+constexpr std::uint8_t kEntryModeSet = 0x04;
+constexpr std::uint8_t kReturnHome = 0x02;
+constexpr std::uint8_t kClearDisplay = 0x01;
+
+// The flags below that bit.
+constexpr std::uint8_t kEightBitInterface = 0x10;  // function set: DL
+constexpr std::uint8_t kTwoLines = 0x08;           // function set: N
+constexpr std::uint8_t kShiftDisplay = 0x08;       // shift: S/C (else the cursor moves)
+constexpr std::uint8_t kShiftRight = 0x04;         // shift: R/L
+constexpr std::uint8_t kDisplayOn = 0x04;          // display control: D
+constexpr std::uint8_t kCursorOn = 0x02;           // display control: C
+constexpr std::uint8_t kBlinkOn = 0x01;            // display control: B
+constexpr std::uint8_t kIncrement = 0x02;          // entry mode: I/D
+constexpr std::uint8_t kShiftOnWrite = 0x01;       // entry mode: S
+
+// Addresses: 7 bits of DDRAM, 6 of CGRAM (eight characters of eight rows).
+constexpr std::uint8_t kDdramMask = 0x7F;
+constexpr std::uint8_t kCgramMask = 0x3F;
+
 constexpr int kTwoLineLength = 40;  // 0x00-0x27 and 0x40-0x67
 constexpr int kOneLineLength = 80;  // 0x00-0x4F
 constexpr std::uint8_t kSecondLine = 0x40;
+constexpr std::uint8_t kFirstLineEnd = kTwoLineLength - 1;
+constexpr std::uint8_t kSecondLineEnd = kSecondLine + kTwoLineLength - 1;
 
 }  // namespace
 
@@ -64,9 +96,9 @@ void Controller::endRead(bool rs) {
 
 std::uint8_t Controller::readValue(bool rs) const {
     if (!rs) {
-        return address_ & (addressInCgram_ ? 0x3F : 0x7F);
+        return address_ & (addressInCgram_ ? kCgramMask : kDdramMask);
     }
-    return addressInCgram_ ? cgram_[address_ & 0x3F] : ddram_[address_ & 0x7F];
+    return addressInCgram_ ? cgram_[address_ & kCgramMask] : ddram_[address_ & kDdramMask];
 }
 
 void Controller::execute(bool rs, std::uint8_t value) {
@@ -81,38 +113,38 @@ void Controller::execute(bool rs, std::uint8_t value) {
 }
 
 void Controller::instruction(std::uint8_t value) {
-    if (value & 0x80) {  // set DDRAM address
-        address_ = value & 0x7F;
+    if (value & kSetDdramAddress) {
+        address_ = value & kDdramMask;
         addressInCgram_ = false;
-    } else if (value & 0x40) {  // set CGRAM address
-        address_ = value & 0x3F;
+    } else if (value & kSetCgramAddress) {
+        address_ = value & kCgramMask;
         addressInCgram_ = true;
-    } else if (value & 0x20) {  // function set
-        const bool eightBit = value & 0x10;
+    } else if (value & kFunctionSet) {
+        const bool eightBit = value & kEightBitInterface;
         if (eightBit_ != eightBit) {
             pendingHighNibble_.reset();
         }
         eightBit_ = eightBit;
-        twoLines_ = value & 0x08;
-    } else if (value & 0x10) {  // cursor or display shift
-        const bool right = value & 0x04;
-        if (value & 0x08) {
+        twoLines_ = value & kTwoLines;
+    } else if (value & kCursorOrDisplayShift) {
+        const bool right = value & kShiftRight;
+        if (value & kShiftDisplay) {
             shiftDisplay(!right);
         } else {
             moveAddress(right);
         }
-    } else if (value & 0x08) {  // display control
-        displayOn_ = value & 0x04;
-        cursorOn_ = value & 0x02;
-        blinkOn_ = value & 0x01;
-    } else if (value & 0x04) {  // entry mode set
-        increment_ = value & 0x02;
-        shiftOnWrite_ = value & 0x01;
-    } else if (value & 0x02) {  // return home
+    } else if (value & kDisplayControl) {
+        displayOn_ = value & kDisplayOn;
+        cursorOn_ = value & kCursorOn;
+        blinkOn_ = value & kBlinkOn;
+    } else if (value & kEntryModeSet) {
+        increment_ = value & kIncrement;
+        shiftOnWrite_ = value & kShiftOnWrite;
+    } else if (value & kReturnHome) {
         address_ = 0;
         addressInCgram_ = false;
         displayShift_ = 0;
-    } else if (value & 0x01) {
+    } else if (value & kClearDisplay) {
         clear();
     }
 }
@@ -127,9 +159,9 @@ void Controller::clear() {
 
 void Controller::writeData(std::uint8_t value) {
     if (addressInCgram_) {
-        cgram_[address_ & 0x3F] = value;
+        cgram_[address_ & kCgramMask] = value;
     } else {
-        ddram_[address_ & 0x7F] = value;
+        ddram_[address_ & kDdramMask] = value;
         if (shiftOnWrite_) {
             shiftDisplay(increment_);
         }
@@ -139,7 +171,7 @@ void Controller::writeData(std::uint8_t value) {
 
 void Controller::moveAddress(bool increment) {
     if (addressInCgram_) {
-        address_ = (address_ + (increment ? 1 : -1)) & 0x3F;
+        address_ = (address_ + (increment ? 1 : -1)) & kCgramMask;
         return;
     }
     if (!twoLines_) {
@@ -149,9 +181,13 @@ void Controller::moveAddress(bool increment) {
     }
     // In two-line mode the counter runs from the end of one line to the start of the other.
     if (increment) {
-        address_ = address_ == 0x27 ? 0x40 : address_ == 0x67 ? 0x00 : (address_ + 1) & 0x7F;
+        address_ = address_ == kFirstLineEnd    ? kSecondLine
+                   : address_ == kSecondLineEnd ? 0x00
+                                                : (address_ + 1) & kDdramMask;
     } else {
-        address_ = address_ == 0x40 ? 0x27 : address_ == 0x00 ? 0x67 : (address_ - 1) & 0x7F;
+        address_ = address_ == kSecondLine ? kFirstLineEnd
+                   : address_ == 0x00      ? kSecondLineEnd
+                                           : (address_ - 1) & kDdramMask;
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,16 @@ struct Geometry {
     bool secondLineOnRightHalf = false;
 };
 
-// The sizes modules are sold in, as --size names them: 16x1 (the common 16x1,
-// two lines of 8 side by side), 16x1-one-line (16 characters of one line,
-// 0x00-0x0F), 16x2, 16x4, 20x2, 20x4, 40x2.
+struct NamedGeometry {
+    std::string_view name;  // as --size takes it
+    Geometry geometry;
+    std::string_view note;  // what the name does not say, for the help; mostly empty
+};
+
+// The sizes modules are sold in, in the order they are offered.
+std::span<const NamedGeometry> namedGeometries();
+
+// One of those names.
 std::optional<Geometry> parseGeometry(std::string_view text);
 
 // Those names, separated by spaces, for a message.

@@ -36,12 +36,6 @@ public:
     const Controller& controller() const { return controller_; }
     const Mcp23008& mcp23008() const { return mcp_; }
 
-    // The common wiring's pins, for feeding the default module by hand.
-    static constexpr std::uint8_t kRs = wire::kCommonWiring.rs;
-    static constexpr std::uint8_t kRw = wire::kCommonWiring.rw;
-    static constexpr std::uint8_t kEnable = wire::kCommonWiring.enable;
-    static constexpr std::uint8_t kBacklight = wire::kCommonWiring.backlight;
-
 private:
     bool mcp() const { return board_.expander == wire::Expander::mcp23008; }
     std::uint8_t expanderLevels() const { return mcp() ? mcp_.levels() : pcf_.levels(); }

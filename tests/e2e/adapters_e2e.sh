@@ -7,7 +7,7 @@
 #   adapters_e2e.sh CASE LCDSIM LCDSIM_RUN DRIVE
 set -euo pipefail
 here=$(dirname "$0")
-source "$here/../../scripts/wait_for_lcdsim.sh"
+source "$here/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 run=$3 drive=$4
 work=$(mktemp -d)
 simulator=

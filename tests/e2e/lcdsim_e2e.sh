@@ -2,8 +2,10 @@
 # The virtual display, as a script would use it: lcdsim --dump against the real
 # driver library. One case per run:
 #   lcdsim_e2e.sh CASE LCDSIM DRIVE_DISPLAY BUS_NOISE
+# Each case label at a line's start (or a row of the wiring table) is a test;
+# tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/wait_for_lcdsim.sh"
+source "$(dirname "$0")/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 drive=$3 noise=$4
 work=$(mktemp -d)
 simulator=
@@ -21,6 +23,7 @@ unset MORVANE_ADDRESS
 fail() { echo "FAIL: $*"; echo "--- dump:"; cat "$work/dump"; echo "--- stderr:"; cat "$work/err"; exit 1; }
 
 start() {  # lcdsim --dump with extra options; waits until it answers
+    : >"$work/err"  # emptied here, not by lcdsim's redirection: the last one's line is gone
     "$lcdsim" --dump --no-window --socket "$socket" "$@" >"$work/dump" 2>"$work/err" &
     simulator=$!
     wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
@@ -30,15 +33,18 @@ last_frame() {  # the last frame of the dump, without its blank line
     awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
 }
 
+output_is() {  # EXPECTED COMMAND...: whether the command's output is the expected text
+    local expected=$1
+    shift
+    [ "$("$@")" = "$expected" ]
+}
+
 # Waits up to 10 s for a command's output to become the expected text.
 expect_output() {
     local expected=$1
     shift
-    for _ in $(seq 100); do
-        [ "$("$@")" = "$expected" ] && return 0
-        sleep 0.1
-    done
-    fail "not:"$'\n'"$expected"$'\n'"but:"$'\n'"$("$@")"
+    wait_until 10 output_is "$expected" "$@" ||
+        fail "not:"$'\n'"$expected"$'\n'"but:"$'\n'"$("$@")"
 }
 
 expect_frame() { expect_output "$1" last_frame; }
@@ -147,7 +153,7 @@ refuses_what_is_not_its_own)
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.bind(sys.argv[1]); s.listen()
 time.sleep(30)' "$socket" &
     service=$!
-    for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.05; done
+    wait_until 5 test -S "$socket" || true
     code=0
     "$lcdsim" --no-window --socket "$socket" 2>"$work/err" || code=$?
     kill "$service"
@@ -166,8 +172,7 @@ stopped_display)
     # The library gives up within its time limit, says so once, and goes on.
     "$drive" init print:lost print:lost 2>"$work/driver" &
     driver=$!
-    for _ in $(seq 200); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$driver" 2>/dev/null && { kill -CONT "$simulator"; fail "the library hangs"; }
+    wait_until 20 process_ended "$driver" || { kill -CONT "$simulator"; fail "the library hangs"; }
     [ "$(grep -c "no answer within 2 s" "$work/driver")" -ge 1 ] || fail "said: $(cat "$work/driver")"
     # A second display does not hang on the stopped one either.
     code=0
@@ -181,7 +186,7 @@ out_of_descriptors)
     # With few descriptors and many idle clients: no spinning, and still serving.
     (ulimit -n 40 && exec "$lcdsim" --dump --no-window --socket "$socket" >"$work/dump" 2>"$work/err") &
     simulator=$!
-    for _ in $(seq 100); do grep -q "answers on" "$work/err" && break; sleep 0.05; done
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
     "$noise" "$socket" idle 100 3 >"$work/idle" &
     idler=$!
     sleep 1
@@ -230,9 +235,9 @@ for s in clients:
 dump_reader_goes_away)
     mkdir -m 700 "$work/run"
     { "$lcdsim" --dump --no-window --socket "$socket" 2>"$work/err"; echo "$?" >"$work/code"; } | head -1 >/dev/null &
-    for _ in $(seq 100); do grep -q "answers on" "$work/err" && break; sleep 0.05; done
+    wait_until 5 lcdsim_answers "$work/err" || true  # its dump's reader may be gone already
     "$drive" init print:x
-    for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
+    wait_until 30 test -s "$work/code" || true
     [ "$(cat "$work/code" 2>/dev/null)" = 0 ] || fail "lcdsim ended with '$(cat "$work/code" 2>/dev/null)'"
     [ -e "$socket" ] && fail "the socket was left behind"
     : >"$work/dump"
@@ -388,23 +393,23 @@ wiring_*)
     at='display at 0x38, wiring'
     unread='a backpack answers at 0x38 but no display reads back through it: check the display'"'"'s power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); driving it as wiring common, backlight on high'
     IFS='|' read -r sim_wiring sim_level env_wiring env_level glass line < <(
-        case ${case_name#wiring_} in
-        common_detected) echo "common||||h|" ;;
-        common_named) echo "common||common||h|$at common (MORVANE_WIRING), backlight on high, reads back" ;;
-        rs_e_swapped_detected) echo "rs-e-swapped||||h|$at rs-e-swapped, backlight on high, reads back" ;;
-        rs_e_swapped_named) echo "rs-e-swapped||rs-e-swapped||h|$at rs-e-swapped (MORVANE_WIRING), backlight on high, reads back" ;;
-        data_low_detected) echo "data-low||||h|$at data-low, backlight on low, reads back" ;;
-        data_low_named) echo "data-low||data-low||h|$at data-low (MORVANE_WIRING), backlight on low, reads back" ;;
-        mcp23008_detected) echo "mcp23008||||h|$at mcp23008, backlight on high, cannot read back (RW not wired)" ;;
-        mcp23008_named) echo "mcp23008||mcp23008||h|$at mcp23008 (MORVANE_WIRING), backlight on high, cannot read back (RW not wired)" ;;
-        common_backlight_low) echo "common|low||low|h|$at common, backlight on low (MORVANE_BACKLIGHT), reads back" ;;
-        data_low_backlight_high) echo "data-low|high|data-low|high|h|$at data-low (MORVANE_WIRING), backlight on high (MORVANE_BACKLIGHT), reads back" ;;
-        map_named) echo "$custom||$custom||h|$at $custom (MORVANE_WIRING), backlight on high, reads back" ;;
-        map_detected) echo "$custom||||g|$unread" ;;
-        cannot_read_back) echo "$no_rw||||h|$unread" ;;
-        wrong_named) echo "data-low||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring data-low reads back" ;;
-        wrong_expander) echo "mcp23008||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is an MCP23008" ;;
-        wrong_pcf_named_mcp) echo "common||mcp23008||g|$at mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is a PCF8574" ;;
+        case $case_name in
+        wiring_common_detected) echo "common||||h|" ;;
+        wiring_common_named) echo "common||common||h|$at common (MORVANE_WIRING), backlight on high, reads back" ;;
+        wiring_rs_e_swapped_detected) echo "rs-e-swapped||||h|$at rs-e-swapped, backlight on high, reads back" ;;
+        wiring_rs_e_swapped_named) echo "rs-e-swapped||rs-e-swapped||h|$at rs-e-swapped (MORVANE_WIRING), backlight on high, reads back" ;;
+        wiring_data_low_detected) echo "data-low||||h|$at data-low, backlight on low, reads back" ;;
+        wiring_data_low_named) echo "data-low||data-low||h|$at data-low (MORVANE_WIRING), backlight on low, reads back" ;;
+        wiring_mcp23008_detected) echo "mcp23008||||h|$at mcp23008, backlight on high, cannot read back (RW not wired)" ;;
+        wiring_mcp23008_named) echo "mcp23008||mcp23008||h|$at mcp23008 (MORVANE_WIRING), backlight on high, cannot read back (RW not wired)" ;;
+        wiring_common_backlight_low) echo "common|low||low|h|$at common, backlight on low (MORVANE_BACKLIGHT), reads back" ;;
+        wiring_data_low_backlight_high) echo "data-low|high|data-low|high|h|$at data-low (MORVANE_WIRING), backlight on high (MORVANE_BACKLIGHT), reads back" ;;
+        wiring_map_named) echo "$custom||$custom||h|$at $custom (MORVANE_WIRING), backlight on high, reads back" ;;
+        wiring_map_detected) echo "$custom||||g|$unread" ;;
+        wiring_cannot_read_back) echo "$no_rw||||h|$unread" ;;
+        wiring_wrong_named) echo "data-low||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring data-low reads back" ;;
+        wiring_wrong_expander) echo "mcp23008||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is an MCP23008" ;;
+        wiring_wrong_pcf_named_mcp) echo "common||mcp23008||g|$at mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is a PCF8574" ;;
         *) echo "unknown" ;;
         esac
     )

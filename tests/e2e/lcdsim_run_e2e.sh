@@ -5,7 +5,7 @@
 #   lcdsim_run_e2e.sh CASE LCDSIM LCDSIM_RUN TESTLCD XWINDOW
 set -euo pipefail
 here=$(dirname "$0")
-source "$here/../../scripts/wait_for_lcdsim.sh"
+source "$here/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 run=$3 testlcd=$4 xwindow=$5
 calls=$here/i2c_calls.py
 # Debian's python3-smbus is built for Debian's own python3.
@@ -32,6 +32,7 @@ fail() {
 }
 
 start() {  # lcdsim --dump with extra options; waits until it answers
+    : >"$work/err"  # emptied here, not by lcdsim's redirection: the last one's line is gone
     "$lcdsim" --dump --no-window --socket "$socket" "$@" >"$work/dump" 2>"$work/err" &
     simulator=$!
     wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
@@ -69,10 +70,8 @@ testlcd_sends_text() {
     xdotool windowfocus --sync "$window"
     sleep 0.3
     xdotool key alt+e
-    for _ in $(seq 100); do
-        last_frame | grep -q '^|Entrez le texte |$' && break
-        sleep 0.1
-    done
+    glass_shows_the_text() { last_frame | grep -q '^|Entrez le texte |$'; }
+    wait_until 10 glass_shows_the_text || true
     "$xwindow" close "$window"
     wait "$program" || fail "testlcd ended with $?: $(cat "$work/testlcd.out")"
     expect "the glass" $'|Entrez le texte |\n|                |\ncursor 0,15 off display on' \

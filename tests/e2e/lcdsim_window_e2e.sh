@@ -6,7 +6,7 @@ set -euo pipefail
 case_name=$1 lcdsim=$2 drive=$3
 here=$(dirname "$0")
 source "$here/x_session.sh"
-source "$here/../../scripts/wait_for_lcdsim.sh"
+source "$here/../../scripts/wait.sh"
 export LC_ALL=C.UTF-8 XDG_CONFIG_HOME=$work/config  # no kept place of the user's
 mkdir -m 700 "$work/run"
 export MORVANE_DEVICE=$work/run/lcd.sock
@@ -14,11 +14,9 @@ unset MORVANE_ADDRESS
 
 fail() { echo "FAIL: $*"; echo "--- dump:"; cat "$work/dump"; echo "--- stderr:"; cat "$work/err"; exit 1; }
 last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"; }
+frame_is() { [ "$(last_frame)" = "$1" ]; }
 expect_frame() {  # up to 10 s for the dump's last frame to become the text
-    for _ in $(seq 100); do
-        [ "$(last_frame)" = "$1" ] && return 0
-        sleep 0.1
-    done
+    wait_until 10 frame_is "$1" && return 0
     fail "not:"$'\n'"$1"$'\n'"but:"$'\n'"$(last_frame)"
 }
 

@@ -6,7 +6,7 @@
 #   library_faults_e2e.sh CASE LCDSIM DRIVE
 set -euo pipefail
 here=$(dirname "$0")
-source "$here/../../scripts/wait_for_lcdsim.sh"
+source "$here/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 drive=$3
 work=$(mktemp -d)
 simulator=

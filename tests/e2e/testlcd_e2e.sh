@@ -2,6 +2,7 @@
 # The real program in a real X server, with a recording driver library put in
 # place through LD_LIBRARY_PATH. One case per run:
 #   testlcd_e2e.sh CASE TESTLCD RECORDING_DIR INCOMPLETE_DIR XWINDOW
+# Each case label at a line's start is a test; tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
 case_name=$1 testlcd=$2 recording=$3 incomplete=$4 xwindow=$5
 source "$(dirname "$0")/x_session.sh"
@@ -22,11 +23,7 @@ start() {  # runs testlcd with the given library directory; waits for its window
 }
 
 finish() {  # waits for the program's end; checks its exit code
-    for _ in $(seq 100); do
-        kill -0 "$program" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$program" 2>/dev/null && { kill "$program"; fail "still running"; }
+    wait_until 5 process_ended "$program" || { kill "$program"; fail "still running"; }
     local code=0
     wait "$program" || code=$?
     [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
@@ -57,10 +54,7 @@ space_at_once_quits)
 alt_e_sends_the_text)
     start "$recording"
     xdotool key alt+e
-    for _ in $(seq 50); do
-        grep -q LCD_Print "$MORVANE_RECORD" && break
-        sleep 0.05
-    done
+    wait_until 3 grep -qs LCD_Print "$MORVANE_RECORD" || true
     "$xwindow" close "$window"
     finish 0
     expect_calls $'LCD_Init 112\nLCD_Print Entrez le texte'

@@ -4,7 +4,7 @@
 
 #include "lcdsim/core/frame.h"
 #include "lcdsim/model/module.h"
-#include "module_feeder.h"
+#include "port_driver.h"
 
 namespace {
 
@@ -70,16 +70,16 @@ TEST(CharacterRom, EveryPrintableCodeHasDotsAndBlankCodesHaveNone) {
 
 TEST(Frame, ShowsRowsCursorAndDisplayState) {
     lcd::Module module;
-    testing_support::ModuleFeeder feeder(module);
+    testing_support::PortDriver driver(module);
     EXPECT_EQ(frameText(module.controller(), {16, 1}),
               "|                |\ncursor 0,0 off display off\n\n");
-    feeder.initialise();
-    feeder.text("a\xE0\x01");
-    feeder.command(0x0F);  // cursor and blink
+    driver.initialise();
+    driver.text("a\xE0\x01");
+    driver.command(0x0F);  // cursor and blink
     EXPECT_EQ(frameText(module.controller(), {16, 1}),
               "|aα▒             |\ncursor 0,3 both display on\n\n");
-    feeder.command(0x80 | 0x20);  // off the 16-column glass
-    feeder.command(0x0D);
+    driver.command(0x80 | 0x20);  // off the 16-column glass
+    driver.command(0x0D);
     EXPECT_EQ(frameText(module.controller(), {16, 1}),
               "|aα▒             |\ncursor - blink display on\n\n");
 }

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "module_feeder.h"
+#include "port_driver.h"
 #include "qt_geometry_print.h"
 #include "temp_dir.h"
 
@@ -64,7 +64,7 @@ TEST_F(MainWindowPlace, QuitKeepsThePlaceForTheNextWindowOfThatSize) {
 // The dump's frame for a power cycle is written by whoever is told of it: told
 // once, with the module already as it powers on.
 TEST_F(MainWindowPlace, PowerCycleIsToldOnceTheModuleIsReset) {
-    testing_support::ModuleFeeder feeder(receiver_.module());
+    testing_support::PortDriver feeder(receiver_.module());
     feeder.initialise();
     feeder.text("Hello");
     MainWindow window(receiver_, {16, 2}, panelColours("green"), "sock");

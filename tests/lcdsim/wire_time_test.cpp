@@ -53,25 +53,6 @@ TEST(WireTime, ClocksFollowTheBytesOnTheWire) {
               (framing::kMaxBytes + 1) * 9 + 2);
 }
 
-TEST(WireTime, ClocksAtTheBusSpeed) {
-    struct Case {
-        std::uint64_t clocks;
-        std::uint32_t hz;
-        std::chrono::nanoseconds time;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {20, 100'000, 200us},
-             {29, 100'000, 290us},
-             {20, 400'000, 50us},
-             {11, 1'000, 11ms},
-             {1, 3'000'000, 334ns},  // rounded up: never shorter than the wire
-             {0, 100'000, 0ns},
-             {(8192 + 1) * 9 + 2, 1'000, 73'739ms},
-         }) {
-        EXPECT_EQ(lcd::wireTime(c.clocks, c.hz), c.time) << c.clocks << " at " << c.hz;
-    }
-}
-
 TEST(BusTimeline, TransactionsTakeTheWireOneAfterAnother) {
     struct Step {
         const char* what;

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "lcdsim/model/module.h"
-#include "module_feeder.h"
+#include "port_driver.h"
 
 namespace {
 
-using testing_support::ModuleFeeder;
+using testing_support::PortDriver;
 
 struct ScreenCase {
     const char* name;
     lcd::Geometry geometry;
-    std::function<void(ModuleFeeder&)> writes;  // after the 4-bit, two-line initialisation
+    std::function<void(PortDriver&)> writes;  // after the 4-bit, two-line initialisation
     std::vector<std::string> rows;
     int cursorRow;  // -1: the address counter is outside the glass
     int cursorColumn;
@@ -31,9 +31,9 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(ScreenTest, ShowsWhatTheControllerHolds) {
     const ScreenCase& c = GetParam();
     lcd::Module module;
-    ModuleFeeder feeder(module);
-    feeder.initialise();
-    c.writes(feeder);
+    PortDriver driver(module);
+    driver.initialise();
+    c.writes(driver);
     EXPECT_EQ(module.controller().rows(c.geometry), c.rows);
     const lcd::CursorView cursor = module.controller().cursor(c.geometry);
     EXPECT_EQ(cursor.row.value_or(-1), c.cursorRow);
@@ -44,13 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
     InstructionSet, ScreenTest,
     ::testing::Values(ScreenCase{"text_from_the_start",
                                  {16, 2},
-                                 [](ModuleFeeder& f) { f.text("Hello"); },
+                                 [](PortDriver& f) { f.text("Hello"); },
                                  {"Hello           ", "                "},
                                  0,
                                  5},
                       ScreenCase{"second_line_at_0x40",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x80 | 0x40);
                                      f.text("two");
                                  },
@@ -60,13 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // 40 characters fill 0x00-0x27; the counter then jumps to 0x40.
                       ScreenCase{"line_one_runs_on_into_line_two",
                                  {16, 2},
-                                 [](ModuleFeeder& f) { f.text(kAlphabet.substr(0, 41)); },
+                                 [](PortDriver& f) { f.text(kAlphabet.substr(0, 41)); },
                                  {"ABCDEFGHIJKLMNOP", "o               "},
                                  1,
                                  1},
                       ScreenCase{"line_two_runs_on_into_line_one",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x80 | 0x67);
                                      f.text("xy");
                                  },
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  1},
                       ScreenCase{"decrement_runs_back_from_line_two",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x04);  // entry mode: decrement
                                      f.command(0x80 | 0x40);
                                      f.text("ab");  // 'b' lands at 0x27, off the glass
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  -1},
                       ScreenCase{"display_shift_left",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.text("ABCDEFGHIJKLMNOP");
                                      f.command(0x18);
                                  },
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  15},
                       ScreenCase{"display_shift_right_wraps_the_line",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x80 | 0x27);
                                      f.text("Z");
                                      f.command(0x80);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  2},
                       ScreenCase{"cursor_shift_moves_without_writing",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.text("ab");
                                      f.command(0x14);
                                      f.command(0x14);
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  4},
                       ScreenCase{"entry_shift_moves_the_display",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x80 | 0x10);
                                      f.command(0x07);  // increment and shift
                                      f.text("xy");
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  -1},
                       ScreenCase{"home_keeps_the_text",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.text("keep");
                                      f.command(0x18);
                                      f.command(0x02);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  0},
                       ScreenCase{"clear_blanks_everything",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.text("gone");
                                      f.command(0x80 | 0x45);
                                      f.command(0x01);
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  0},
                       ScreenCase{"rows_three_and_four_of_a_20x4",
                                  {20, 4},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x80 | 0x14);
                                      f.text("3");
                                      f.command(0x80 | 0x54);
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  1},
                       ScreenCase{"rows_three_and_four_of_a_16x4",
                                  {16, 4},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x80 | 0x10);
                                      f.text("3");
                                      f.command(0x80 | 0x50);
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  1},
                       ScreenCase{"one_line_mode_runs_to_0x4f",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x20);  // function set: 4-bit, one line
                                      f.command(0x80 | 0x4F);
                                      f.text("ab");  // 'b' wraps to 0x00
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  1},
                       ScreenCase{"cgram_writes_leave_ddram_alone",
                                  {16, 2},
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.text("x");
                                      f.command(0x40 | 8);
                                      f.text("\x1f\x11");
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     SixteenByOne, ScreenTest,
     ::testing::Values(ScreenCase{"right_half_is_the_second_line",
                                  kHalves,
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.text("abcdefgh");
                                      f.command(0x80 | 0x40);
                                      f.text("ijklmnop");
@@ -213,19 +213,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  -1},
                       ScreenCase{"text_past_eight_goes_off_the_glass",
                                  kHalves,
-                                 [](ModuleFeeder& f) { f.text("abcdefghijkl"); },
+                                 [](PortDriver& f) { f.text("abcdefghijkl"); },
                                  {"abcdefgh        "},
                                  -1,
                                  -1},
                       ScreenCase{"cursor_on_the_right_half",
                                  kHalves,
-                                 [](ModuleFeeder& f) { f.command(0x80 | 0x43); },
+                                 [](PortDriver& f) { f.command(0x80 | 0x43); },
                                  {std::string(16, ' ')},
                                  0,
                                  11},
                       ScreenCase{"display_shift_moves_both_halves",
                                  kHalves,
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.text("abcdefghi");
                                      f.command(0x80 | 0x40);
                                      f.text("123456789");
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // half stays dark, and 0x40 is just a far part of the one line.
                       ScreenCase{"one_line_mode_shows_the_left_half_only",
                                  kHalves,
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x80 | 0x40);
                                      f.text("right");
                                      f.command(0x20);
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  4},
                       ScreenCase{"one_line_mode_has_no_cursor_on_the_right_half",
                                  kHalves,
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x20);
                                      f.command(0x80 | 0x40);
                                  },
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  -1},
                       ScreenCase{"one_line_kind_shows_0x00_to_0x0f",
                                  kOneLine,
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.text("abcdefghijklmno");
                                      f.command(0x80 | 0x40);
                                      f.text("x");
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  15},
                       ScreenCase{"one_line_kind_in_one_line_mode",
                                  kOneLine,
-                                 [](ModuleFeeder& f) {
+                                 [](PortDriver& f) {
                                      f.command(0x20);
                                      f.text("abcdefghijklmnopq");
                                  },
@@ -291,23 +291,23 @@ TEST(Controller, StartsAsAfterPowerOn) {
 
 TEST(Controller, DisplayControlSwitchesDisplayCursorAndBlink) {
     lcd::Module module;
-    ModuleFeeder feeder(module);
-    feeder.initialise();
-    feeder.command(0x0F);
+    PortDriver driver(module);
+    driver.initialise();
+    driver.command(0x0F);
     EXPECT_TRUE(module.controller().displayOn());
     EXPECT_TRUE(module.controller().cursor({16, 2}).underline);
     EXPECT_TRUE(module.controller().cursor({16, 2}).blink);
-    feeder.command(0x08);
+    driver.command(0x08);
     EXPECT_FALSE(module.controller().displayOn());
     EXPECT_FALSE(module.controller().cursor({16, 2}).underline);
 }
 
 TEST(Controller, CgramHoldsGlyphRows) {
     lcd::Module module;
-    ModuleFeeder feeder(module);
-    feeder.initialise();
-    feeder.command(0x40 | (3 * 8));
-    feeder.text(std::string_view("\x01\x02\x04\x08\x10\xff\x00\x1f", 8));
+    PortDriver driver(module);
+    driver.initialise();
+    driver.command(0x40 | (3 * 8));
+    driver.text(std::string_view("\x01\x02\x04\x08\x10\xff\x00\x1f", 8));
     const std::array<std::uint8_t, 8> expected{0x01, 0x02, 0x04, 0x08, 0x10, 0x1F, 0x00, 0x1F};
     EXPECT_EQ(module.controller().cgramGlyph(3), expected);
     EXPECT_EQ(module.controller().cgramGlyph(3 + 8), expected);  // codes 8-15 repeat 0-7
@@ -316,19 +316,19 @@ TEST(Controller, CgramHoldsGlyphRows) {
 // What lets a driver start over on a module it lost touch with.
 TEST(Controller, InitialisationRecoversAModuleLeftMidByte) {
     lcd::Module module;
-    ModuleFeeder feeder(module);
-    feeder.initialise();
-    feeder.text("old");
-    feeder.nibble(true, 0x4);  // half a data byte, then the bus went away
-    feeder.initialise();
-    feeder.text("new");
+    PortDriver driver(module);
+    driver.initialise();
+    driver.text("old");
+    driver.nibble(true, 0x4);  // half a data byte, then the bus went away
+    driver.initialise();
+    driver.text("new");
     EXPECT_EQ(module.controller().rows({16, 2})[0], "new             ");
 }
 
 TEST(Backpack, LatchesOnFallingEdgeWithWhatEHeld) {
     lcd::Module module;
-    ModuleFeeder feeder(module);
-    feeder.initialise();
+    PortDriver driver(module);
+    driver.initialise();
     std::vector<std::pair<bool, std::uint8_t>> writes;
     module.controller().onWrite = [&](bool rs, std::uint8_t value) {
         writes.emplace_back(rs, value);
@@ -346,9 +346,9 @@ TEST(Backpack, LatchesOnFallingEdgeWithWhatEHeld) {
 
 TEST(Backpack, PowerCycleForgetsEverything) {
     lcd::Module module;
-    ModuleFeeder feeder(module);
-    feeder.initialise();
-    feeder.text("x");
+    PortDriver driver(module);
+    driver.initialise();
+    driver.text("x");
     module.powerCycle();
     EXPECT_FALSE(module.controller().displayOn());
     EXPECT_FALSE(module.controller().fourBit());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lcdsim/model/module.h"
+#include "port_driver.h"
 #include "wire/hd44780.h"
 #include "wire/mcp23008.h"
 #include "wire/wiring.h"
@@ -14,54 +15,25 @@
 namespace {
 
 namespace mcp = wire::mcp23008;
+using testing_support::PortDriver;
 
-// Drives a PCF8574 board through its wiring, as the library would.
-class PcfDriver {
-public:
-    explicit PcfDriver(lcd::Module& module) : PcfDriver(module, module.board().wiring) {}
-    PcfDriver(lcd::Module& module, wire::Wiring wiring) : module_(module), w_(wiring) {}
-
-    void nibble(bool rs, std::uint8_t value) {
-        module_.portWrite(w_.port(value, {.rs = rs}));
-        module_.portWrite(w_.port(value, {.rs = rs, .enable = true}));
-        module_.portWrite(w_.port(value, {.rs = rs}));
-    }
-    void write(bool rs, std::uint8_t value) {
-        nibble(rs, value >> 4);
-        nibble(rs, value & 0x0F);
-    }
-    // The three wake-ups, 4-bit mode, two lines.
-    void initialise() {
-        for (int i = 0; i < 3; ++i) {
-            nibble(false, wire::hd44780::kWakeNibble);
+// Every named board with a PCF8574, the boards whose controller can be read.
+std::vector<wire::NamedBoard> pcfBoards() {
+    std::vector<wire::NamedBoard> boards;
+    for (const wire::NamedBoard& named : wire::kNamedBoards) {
+        if (named.board.expander == wire::Expander::pcf8574) {
+            boards.push_back(named);
         }
-        nibble(false, wire::hd44780::kFourBitNibble);
-        write(false, wire::hd44780::kFunctionSet | wire::hd44780::kTwoLines);
     }
-    // One byte read in two nibbles with RW high.
-    std::uint8_t read(bool rs) {
-        std::uint8_t value = 0;
-        module_.portWrite(w_.readPort({.rs = rs}));
-        for (int half = 0; half < 2; ++half) {
-            module_.portWrite(w_.readPort({.rs = rs, .enable = true}));
-            value = static_cast<std::uint8_t>(value << 4 | w_.nibble(module_.portRead()));
-            module_.portWrite(w_.readPort({.rs = rs}));
-        }
-        module_.portWrite(w_.port(0, {.rs = rs}));
-        return value;
-    }
-
-private:
-    lcd::Module& module_;
-    wire::Wiring w_;
-};
+    return boards;
+}
 
 class PcfBoardReads : public ::testing::TestWithParam<wire::NamedBoard> {};
 
 TEST_P(PcfBoardReads, BusyFlagCounterAndRamReadBack) {
     lcd::Module module({wire::Expander::pcf8574, GetParam().board.wiring});
-    PcfDriver driver(module);
-    driver.initialise();
+    PortDriver driver(module);
+    driver.startFourBit();
     driver.write(false, wire::hd44780::kSetDdramAddress | 0x40);
     driver.write(true, 'H');
     driver.write(true, 'i');
@@ -76,9 +48,7 @@ TEST_P(PcfBoardReads, BusyFlagCounterAndRamReadBack) {
     EXPECT_EQ(module.controller().rows({16, 2})[1].substr(0, 2), "Hi");
 }
 
-INSTANTIATE_TEST_SUITE_P(Wirings, PcfBoardReads,
-                         ::testing::Values(wire::kNamedBoards[0], wire::kNamedBoards[1],
-                                           wire::kNamedBoards[2]),
+INSTANTIATE_TEST_SUITE_P(Wirings, PcfBoardReads, ::testing::ValuesIn(pcfBoards()),
                          [](const auto& info) {
                              std::string name(info.param.name);
                              std::erase(name, '-');
@@ -106,17 +76,6 @@ TEST(Pcf8574Pins, AReadInEightBitModeDoesNotDisturbTheText) {
     EXPECT_EQ(module.controller().rows({16, 2})[0], std::string(16, ' '));
 }
 
-// Streams port values into an MCP23008's OLAT in one transaction, as the library does.
-std::vector<std::uint8_t> olatStream(const wire::Wiring& w, bool rs, std::uint8_t value) {
-    std::vector<std::uint8_t> bytes{mcp::kOlat};
-    for (const std::uint8_t nibble :
-         {static_cast<std::uint8_t>(value >> 4), static_cast<std::uint8_t>(value & 0x0F)}) {
-        bytes.push_back(w.port(nibble, {.rs = rs, .enable = true}));
-        bytes.push_back(w.port(nibble, {.rs = rs}));
-    }
-    return bytes;
-}
-
 std::uint8_t readRegister(lcd::Module& module, std::uint8_t address) {
     const std::uint8_t pointer[] = {address};
     module.receive(pointer);
@@ -124,7 +83,7 @@ std::uint8_t readRegister(lcd::Module& module, std::uint8_t address) {
 }
 
 TEST(Mcp23008Registers, PowerOnValuesAndSequentialReads) {
-    lcd::Module module(wire::kNamedBoards[3].board);
+    lcd::Module module(wire::kMcp23008Board);
     // IODIR is 0xFF at power-on, every other register 0; with SEQOP clear a
     // read walks the registers and wraps from OLAT to IODIR.
     const std::uint8_t pointer[] = {mcp::kIodir};
@@ -137,7 +96,7 @@ TEST(Mcp23008Registers, PowerOnValuesAndSequentialReads) {
 }
 
 TEST(Mcp23008Registers, SeqopHoldsThePointerAndOlatDrivesTheOutputs) {
-    lcd::Module module(wire::kNamedBoards[3].board);
+    lcd::Module module(wire::kMcp23008Board);
     const wire::Wiring& w = module.board().wiring;
     const std::uint8_t seqop[] = {mcp::kIocon, mcp::kSeqop};
     const std::uint8_t outputs[] = {mcp::kIodir, 0x01};
@@ -145,12 +104,13 @@ TEST(Mcp23008Registers, SeqopHoldsThePointerAndOlatDrivesTheOutputs) {
     module.receive(outputs);
     EXPECT_EQ(readRegister(module, mcp::kIocon), mcp::kSeqop);
     // Every byte after the pointer goes to OLAT: a whole instruction in one write.
+    PortDriver driver(module);
     for (const std::uint8_t value : {std::uint8_t{0x33}, std::uint8_t{0x32}}) {
-        module.receive(olatStream(w, false, value));
+        driver.write(false, value);
     }
-    module.receive(olatStream(w, false, 0x28));
-    module.receive(olatStream(w, false, 0x0C));
-    module.receive(olatStream(w, true, 'A'));
+    driver.write(false, 0x28);
+    driver.write(false, 0x0C);
+    driver.write(true, 'A');
     EXPECT_TRUE(module.controller().fourBit());
     EXPECT_TRUE(module.controller().displayOn());
     EXPECT_EQ(module.controller().rows({16, 2})[0][0], 'A');
@@ -161,7 +121,7 @@ TEST(Mcp23008Registers, SeqopHoldsThePointerAndOlatDrivesTheOutputs) {
 }
 
 TEST(Mcp23008Registers, InputsReadTheirPullUpsInvertedByIpol) {
-    lcd::Module module(wire::kNamedBoards[3].board);
+    lcd::Module module(wire::kMcp23008Board);
     const std::uint8_t pullUps[] = {mcp::kGppu, 0x81};
     const std::uint8_t invert[] = {mcp::kIpol, 0x01};
     module.receive(pullUps);
@@ -178,8 +138,8 @@ TEST(BoardMismatch, BytesForAnotherWiringDoNotShowTheText) {
     lcd::Module dataLow({wire::Expander::pcf8574, wire::kDataLowWiring});
     lcd::Module common;
     for (lcd::Module* module : {&dataLow, &common}) {
-        PcfDriver driver(*module, wire::kCommonWiring);
-        driver.initialise();
+        PortDriver driver(*module, wire::kCommonWiring);
+        driver.startFourBit();
         driver.write(false, wire::hd44780::kDisplayControl | wire::hd44780::kDisplayOn);
         driver.write(false, wire::hd44780::kClearDisplay);
         driver.write(true, 'A');

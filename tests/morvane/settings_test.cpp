@@ -153,14 +153,15 @@ TEST_P(BoardSetting, NamesTheWiringOrLeavesItToDetection) {
 INSTANTIATE_TEST_SUITE_P(
     Values, BoardSetting,
     ::testing::Values(BoardCase{nullptr, nullptr, std::nullopt, std::nullopt, ""},
-                      BoardCase{"data-low", nullptr, wire::kNamedBoards[2].board, std::nullopt, ""},
-                      BoardCase{"mcp23008", "low", wire::kNamedBoards[3].board, false, ""},
+                      BoardCase{"data-low", nullptr, *wire::namedBoard("data-low"), std::nullopt,
+                                ""},
+                      BoardCase{"mcp23008", "low", wire::kMcp23008Board, false, ""},
                       BoardCase{nullptr, "high", std::nullopt, true, ""},
                       // A wiring that cannot be used is said, control characters made visible,
                       // and the wiring is found by reading back instead.
                       BoardCase{"comon\n", nullptr, std::nullopt, std::nullopt,
                                 "MORVANE_WIRING=comon\\n is not a wiring name"},
-                      BoardCase{"common", "on", wire::kNamedBoards[0].board, std::nullopt,
+                      BoardCase{"common", "on", *wire::namedBoard("common"), std::nullopt,
                                 "MORVANE_BACKLIGHT=on is neither high nor low"}));
 
 }  // namespace

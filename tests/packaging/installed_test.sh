@@ -9,6 +9,7 @@ set -euo pipefail
 build=$1 source=$2 version=$3 callers_mounts=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$source/scripts/steps.sh"
+source "$source/scripts/wait.sh"
 
 # Overlays in the machine's own namespace would install the packages for everyone.
 # (The caller names its namespace: the first process's may not be readable.)
@@ -60,20 +61,14 @@ cmake --build "$work/find_package" >"$work/cmake.log" 2>&1 ||
     fail "building hello_lcd with find_package(morvane): $(cat "$work/cmake.log")"
 
 last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$1"; }
-wait_for() {  # FILE PATTERN: up to 10 s for a line of FILE to match PATTERN
-    for _ in $(seq 100); do
-        grep -q "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
 hello=$'|Hello,          |\n|world           |\ncursor 1,5 off display on'
 for program in "$work/hello_pkg_config" "$work/find_package/hello_lcd"; do
+    : >"$work/err"  # the last lcdsim's line must not pass for this one's
     lcdsim --no-window --dump --socket "$work/lcd.sock" >"$work/dump" 2>"$work/err" &
     simulator=$!
-    wait_for "$work/err" "answers on" || fail "lcdsim did not start: $(cat "$work/err")"
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start: $(cat "$work/err")"
     MORVANE_DEVICE=$work/lcd.sock "$program"
-    wait_for "$work/dump" "^|world" || true
+    wait_until 10 grep -qs "^|world" "$work/dump" || true
     kill "$simulator"
     wait "$simulator" 2>/dev/null || true
     [ "$(last_frame "$work/dump")" = "$hello" ] || fail "$program showed: $(last_frame "$work/dump")"
@@ -81,12 +76,13 @@ done
 
 # The same program on a virtual /dev/i2c-1 of the installed lcdsim-run: the
 # library's i2c-dev path, through the preload library of the umockdev it depends on.
+: >"$work/err"  # the last lcdsim's line must not pass for this one's
 lcdsim --no-window --dump --socket "$work/lcd.sock" >"$work/dump" 2>"$work/err" &
 simulator=$!
-wait_for "$work/err" "answers on" || fail "lcdsim did not start: $(cat "$work/err")"
+wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start: $(cat "$work/err")"
 MORVANE_DEVICE=/dev/i2c-1 lcdsim-run --socket "$work/lcd.sock" "$work/hello_pkg_config" ||
     fail "lcdsim-run: $?"
-wait_for "$work/dump" "^|world" || true
+wait_until 10 grep -qs "^|world" "$work/dump" || true
 kill "$simulator"
 wait "$simulator" 2>/dev/null || true
 [ "$(last_frame "$work/dump")" = "$hello" ] || fail "through lcdsim-run: $(last_frame "$work/dump")"
@@ -101,7 +97,8 @@ wait "$simulator" 2>/dev/null || true
     unset MORVANE_DEVICE MORVANE_ADDRESS
     lcdsim --dump >"$work/glass" 2>"$work/lcdsim.err" &
     simulator=$!
-    wait_for "$work/lcdsim.err" "answers on" || fail "lcdsim did not start: $(cat "$work/lcdsim.err")"
+    wait_for_lcdsim "$simulator" "$work/lcdsim.err" ||
+        fail "lcdsim did not start: $(cat "$work/lcdsim.err")"
     testlcd 2>"$work/testlcd.err" &
     program=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Test LCD$' | head -1) ||
@@ -109,15 +106,11 @@ wait "$simulator" 2>/dev/null || true
     xdotool windowfocus --sync "$window"
     for _ in 1 2 3; do  # until the window has given the focus to its first control
         xdotool key alt+e
-        wait_for "$work/glass" "^|Entrez le texte" && break
+        wait_until 10 grep -qs "^|Entrez le texte" "$work/glass" && break
     done
     grep -q "^|Entrez le texte" "$work/glass" || fail "the glass shows: $(last_frame "$work/glass")"
     xdotool key alt+q
-    for _ in $(seq 100); do
-        kill -0 "$program" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$program" 2>/dev/null && { kill "$program"; fail "testlcd did not quit"; }
+    wait_until 10 process_ended "$program" || { kill "$program"; fail "testlcd did not quit"; }
     code=0
     wait "$program" || code=$?
     [ "$code" -eq 0 ] || fail "testlcd exit code $code: $(cat "$work/testlcd.err")"

@@ -57,9 +57,34 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=none:low", false, ""}));
 
 TEST(Wiring, ABoardsBacklightLevelDoesNotChangeItsName) {
-    wire::Board board = wire::kNamedBoards[2].board;
+    wire::Board board = *wire::namedBoard("data-low");
     board.wiring.backlightActiveHigh = true;
     EXPECT_EQ(wire::boardName(board), "data-low");
+}
+
+TEST(Wiring, EveryNameOfferedIsABoardAndOnlyThose) {
+    std::string names;
+    for (const wire::NamedBoard& named : wire::kNamedBoards) {
+        EXPECT_EQ(wire::namedBoard(named.name), named.board) << named.name;
+        names += (names.empty() ? "" : ", ") + std::string(named.name);
+    }
+    EXPECT_EQ(wire::boardNames(), names);
+    EXPECT_EQ(wire::boardNames(), "common, rs-e-swapped, data-low, mcp23008");
+    EXPECT_FALSE(wire::namedBoard("Common"));
+    EXPECT_FALSE(wire::namedBoard(wire::exampleMap()));  // a map is no name
+}
+
+TEST(Wiring, AMapIsWrittenForNamedBoardsToo) {
+    EXPECT_EQ(wire::exampleMap(), "rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3");
+    EXPECT_EQ(wire::parseBoard(wire::exampleMap()).board, wire::namedBoard("common"));
+    EXPECT_EQ(wire::pinMap(*wire::namedBoard("mcp23008")),
+              "rs=GP1,rw=none,e=GP2,d4=GP3,d5=GP4,d6=GP5,d7=GP6,bl=GP7");
+}
+
+TEST(Wiring, ARefusedTextIsToldTheNamesAndTheMapSyntax) {
+    EXPECT_EQ(wire::parseBoard("Common").problem,
+              "not a wiring name (common, rs-e-swapped, data-low, mcp23008) nor a map like "
+              "rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3");
 }
 
 TEST(Wiring, ReadPortHoldsRwHighAndTheDataPinsUp) {

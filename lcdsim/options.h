@@ -1,0 +1,31 @@
+// lcdsim's command line: what to simulate and how to show it.
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "lcdsim/model/geometry.h"
+#include "wire/wiring.h"
+
+struct Options {
+    lcd::Geometry geometry;
+    QString backlight = "green";
+    std::uint8_t address = 0x38;
+    std::set<std::uint8_t> extraDevices;
+    std::uint32_t busHz = 0;  // 0: answers at once
+    std::string socket;       // where to listen
+    bool dump = false;
+    bool window = true;
+    wire::Board board;
+};
+
+// The options given, or, for the help, the version or a usage error, the
+// program's end (the code 2 for an error, after one line on stderr).
+Options parseOptions(const QCoreApplication& application);
+
+// Whether the options ask for a window system: not without the window, nor to
+// print the help or the version.
+bool needsWindowSystem(int argc, char** argv);

@@ -1,0 +1,189 @@
+// Finding the backpack's wiring, through the library's five operations on a local
+// virtual bus whose module is wired as each row says: what the glass shows after
+// LCD_Init and LCD_Print("Hello"), and the one line LCD_Init says.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Morvane.h"
+#include "temp_dir.h"
+#include "virtual_bus.h"
+#include "wire/wiring.h"
+
+namespace {
+
+constexpr const char* kCustom = "rs=P4,rw=P5,e=P6,d4=P0,d5=P1,d6=P2,d7=P3,bl=P7";
+constexpr const char* kNoRw = "rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3";
+const std::string kUnread =
+    "a backpack answers at 0x38 but no display reads back through it: check the display's "
+    "power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); "
+    "driving it as wiring common, backlight on high";
+const std::string kAt = "display at 0x38, wiring ";
+
+struct DetectionCase {
+    const char* name;
+    std::string board;               // the module's wiring, a name or a map
+    std::optional<bool> boardLevel;  // the level that lights its backlight, over the wiring's
+    const char* wiring;              // MORVANE_WIRING; nullptr: unset
+    const char* backlight;           // MORVANE_BACKLIGHT; nullptr: unset
+    bool showsText;    // false: the bytes are for another wiring, and the text never shows
+    std::string line;  // what LCD_Init says after the device; empty: nothing
+};
+
+void PrintTo(const DetectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DetectionCase kCases[] = {
+    {"common_detected", "common", {}, nullptr, nullptr, true, ""},
+    {"common_named",
+     "common",
+     {},
+     "common",
+     nullptr,
+     true,
+     kAt + "common (MORVANE_WIRING), backlight on high, reads back"},
+    {"rs_e_swapped_detected",
+     "rs-e-swapped",
+     {},
+     nullptr,
+     nullptr,
+     true,
+     kAt + "rs-e-swapped, backlight on high, reads back"},
+    {"rs_e_swapped_named",
+     "rs-e-swapped",
+     {},
+     "rs-e-swapped",
+     nullptr,
+     true,
+     kAt + "rs-e-swapped (MORVANE_WIRING), backlight on high, reads back"},
+    {"data_low_detected",
+     "data-low",
+     {},
+     nullptr,
+     nullptr,
+     true,
+     kAt + "data-low, backlight on low, reads back"},
+    {"data_low_named",
+     "data-low",
+     {},
+     "data-low",
+     nullptr,
+     true,
+     kAt + "data-low (MORVANE_WIRING), backlight on low, reads back"},
+    {"mcp23008_detected",
+     "mcp23008",
+     {},
+     nullptr,
+     nullptr,
+     true,
+     kAt + "mcp23008, backlight on high, cannot read back (RW not wired)"},
+    {"mcp23008_named",
+     "mcp23008",
+     {},
+     "mcp23008",
+     nullptr,
+     true,
+     kAt + "mcp23008 (MORVANE_WIRING), backlight on high, cannot read back (RW not wired)"},
+    {"common_backlight_low", "common", false, nullptr, "low", true,
+     kAt + "common, backlight on low (MORVANE_BACKLIGHT), reads back"},
+    {"data_low_backlight_high", "data-low", true, "data-low", "high", true,
+     kAt + "data-low (MORVANE_WIRING), backlight on high (MORVANE_BACKLIGHT), reads back"},
+    {"map_named",
+     kCustom,
+     {},
+     kCustom,
+     nullptr,
+     true,
+     kAt + kCustom + " (MORVANE_WIRING), backlight on high, reads back"},
+    {"map_detected", kCustom, {}, nullptr, nullptr, false, kUnread},
+    {"cannot_read_back", kNoRw, {}, nullptr, nullptr, true, kUnread},
+    {"wrong_named",
+     "data-low",
+     {},
+     "common",
+     nullptr,
+     false,
+     kAt + "common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring "
+           "data-low reads back"},
+    {"wrong_expander",
+     "mcp23008",
+     {},
+     "common",
+     nullptr,
+     false,
+     kAt + "common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the "
+           "expander is an MCP23008"},
+    {"wrong_pcf_named_mcp",
+     "common",
+     {},
+     "mcp23008",
+     nullptr,
+     false,
+     kAt + "mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the "
+           "expander is a PCF8574"},
+};
+
+void setOrUnset(const char* variable, const char* value) {
+    if (value) {
+        ::setenv(variable, value, 1);
+    } else {
+        ::unsetenv(variable);
+    }
+}
+
+wire::Board boardOf(const DetectionCase& c) {
+    wire::Board board = *wire::parseBoard(c.board).board;
+    if (c.boardLevel) {
+        board.wiring.backlightActiveHigh = *c.boardLevel;
+    }
+    return board;
+}
+
+class BoardDetection : public ::testing::TestWithParam<DetectionCase> {
+protected:
+    void TearDown() override {
+        for (const char* variable :
+             {"MORVANE_DEVICE", "MORVANE_ADDRESS", "MORVANE_WIRING", "MORVANE_BACKLIGHT"}) {
+            ::unsetenv(variable);
+        }
+    }
+
+    testing_support::TempDir dir;
+    std::string socket = dir.file("lcd.sock");
+};
+
+TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
+    const DetectionCase& c = GetParam();
+    ASSERT_TRUE(wire::parseBoard(c.board).board) << c.board;
+    testing_support::VirtualBus bus{socket, 0x38, boardOf(c)};
+    ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
+    ::unsetenv("MORVANE_ADDRESS");
+    setOrUnset("MORVANE_WIRING", c.wiring);
+    setOrUnset("MORVANE_BACKLIGHT", c.backlight);
+
+    ::testing::internal::CaptureStderr();
+    LCD_Init(112);
+    LCD_Print("Hello");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, c.line.empty() ? "" : "morvane: " + socket + ": " + c.line + "\n");
+
+    bus.settle();
+    std::string firstRow;
+    bus.withModule([&](lcd::Module& m) { firstRow = m.controller().rows({16, 2})[0]; });
+    if (c.showsText) {
+        EXPECT_EQ(firstRow, "Hello           ");
+    } else {
+        EXPECT_NE(firstRow, "Hello           ");  // as on a real module: never the text
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardDetection, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DetectionCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
