@@ -1,6 +1,7 @@
 // What each display operation costs on the bus: transactions, bytes, time spent
 // waiting for the controller, wire time at 100 kHz, and wall time against a
 // local virtual bus, for each backpack. Prints tables; asserts nothing.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -25,13 +26,20 @@ struct Counts {
     long bytes = 0;
 };
 
-// Counts what goes over the real socket bus.
+// Counts what goes over the real socket bus. With a longest write, it refuses
+// longer ones before anything reaches the wire, as a USB bridge's driver does
+// (an SMBus host's I2C block write takes 33 bytes, its send byte one).
 class CountingBus final : public morvane::Bus {
 public:
-    CountingBus(std::unique_ptr<morvane::Bus> inner, Counts& counts)
-        : Bus(inner->device()), inner_(std::move(inner)), counts_(counts) {}
+    CountingBus(std::unique_ptr<morvane::Bus> inner, Counts& counts,
+                std::size_t longest = kMaxTransaction)
+        : Bus(inner->device()), inner_(std::move(inner)), counts_(counts), longest_(longest) {}
 
     morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() > longest_) {
+            return {morvane::BusStatus::tooLong,
+                    morvane::systemError(device(), morvane::Step::write, address, EINVAL)};
+        }
         return counted(inner_->write(address, bytes), bytes.size());
     }
     morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
@@ -50,6 +58,7 @@ private:
 
     std::unique_ptr<morvane::Bus> inner_;
     Counts& counts_;
+    std::size_t longest_;
 };
 
 // The clock of a real bus, the PCF8574's fastest.
@@ -64,8 +73,15 @@ double wireMicroseconds(const Counts& c) {
         .count();
 }
 
-// The table for one board behind the virtual bus, the wiring left to detection.
-void measure(const wire::Board& board) {
+struct Adapter {
+    const char* name = nullptr;  // nullptr: a plain I2C adapter, the board's tables
+    std::size_t longest = morvane::Bus::kMaxTransaction;
+};
+
+// The table for one board behind the virtual bus, the wiring left to detection;
+// for an adapter that takes at most so many bytes a write, once its limit is
+// learned.
+void measure(const wire::Board& board, Adapter adapter = {}) {
     testing_support::TempDir dir;
     const std::string socket = dir.file("lcd.sock");
     testing_support::VirtualBus bus{socket, 0x38, board};
@@ -77,7 +93,8 @@ void measure(const wire::Board& board) {
     system.openDevice = [&](const std::string& device, std::uint8_t address) {
         morvane::Opened opened = morvane::openDevice(device, address);
         if (opened.bus) {
-            opened.bus = std::make_unique<CountingBus>(std::move(opened.bus), counts);
+            opened.bus =
+                std::make_unique<CountingBus>(std::move(opened.bus), counts, adapter.longest);
         }
         return opened;
     };
@@ -91,6 +108,10 @@ void measure(const wire::Board& board) {
     };
     const morvane::Settings settings = on(socket);
     display.init(settings);
+    const std::string sixteen = "0123456789abcdef";
+    for (int i = 0; i < 10; ++i) {
+        display.print(sixteen);  // a limit is learned with the display's own bytes
+    }
 
     struct Operation {
         const char* name;
@@ -98,7 +119,6 @@ void measure(const wire::Board& board) {
         std::function<void()> before;  // not measured; by default, time for any owed wait to pass
     };
     const auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
-    const std::string sixteen = "0123456789abcdef";
     const Operation operations[] = {
         {"LCD_Init", [&] { display.init(settings); }, {}},
         {"LCD_Cls", [&] { display.clear(); }, {}},
@@ -117,10 +137,15 @@ void measure(const wire::Board& board) {
     };
 
     constexpr int kRounds = 200;
-    std::printf("\n%s\n", lcd::boardText(board).c_str());
+    std::printf("\n%s%s%s\n", lcd::boardText(board).c_str(), adapter.name ? ", " : "",
+                adapter.name ? adapter.name : "");
     std::printf("%-30s %7s %6s %10s %10s %10s %10s\n", "operation", "trans.", "bytes", "waited us",
                 "wire us", "bus us", "wall us");
     for (const Operation& op : operations) {
+        if (adapter.name && std::string(op.name).find("16 chars") == std::string::npos &&
+            std::string(op.name) != "LCD_Init" && std::string(op.name) != "LCD_Cls") {
+            continue;
+        }
         Counts total;
         std::chrono::nanoseconds waited{}, wall{};
         for (int round = 0; round < kRounds; ++round) {
@@ -153,6 +178,14 @@ int main() {
     // The worst case: RW not wired on a PCF8574 board, so every wiring is tried
     // and none reads back.
     measure(*wire::parseBoard("rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3").board);
+    // The adapters a backpack is plugged into, the common board behind each.
+    for (const Adapter adapter : {Adapter{"a plain I2C adapter", morvane::Bus::kMaxTransaction},
+                                  Adapter{"a bridge of 61 bytes a write (CP2112)", 61},
+                                  Adapter{"a bridge of 26 bytes a write (CH341)", 26},
+                                  Adapter{"an SMBus host's I2C block writes", 33},
+                                  Adapter{"an SMBus host's send byte", 1}}) {
+        measure(*wire::namedBoard("common"), adapter);
+    }
     std::printf(
         "\ntrans.: transactions, each one round trip on the virtual bus; bytes include each "
         "transaction's address byte (an address nobody acknowledges ends it there); bus us = "

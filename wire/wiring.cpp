@@ -176,8 +176,17 @@ std::string pinMap(const Board& board) {
     const std::string prefix = board.expander == Expander::mcp23008 ? "GP" : "P";
     std::string text;
     for (std::size_t index = 0; index < kKeyCount; ++index) {
-        text += (text.empty() ? "" : ",") + std::string(kKeys[index]) + "=";
-        text += masks[index] ? prefix + std::to_string(std::countr_zero(masks[index])) : "none";
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += kKeys[index];
+        text += '=';
+        if (masks[index]) {
+            text += prefix;
+            text += std::to_string(std::countr_zero(masks[index]));
+        } else {
+            text += "none";
+        }
     }
     if (w.backlight && !w.backlightActiveHigh) {
         text += ":low";

@@ -97,7 +97,10 @@ int serve(const CommandLine& line, const sigset_t& original) {
     const Finished finished =
         runCommand(line.command, commandEnvironment(testbed.root()), original);
     if (!finished.started) {
-        say(line.command[0] + ": " + std::strerror(finished.error));
+        std::string why = line.command[0];
+        why += ": ";
+        why += std::strerror(finished.error);
+        say(why);
         // As a shell says it: 127 for a command not found, 126 for one that cannot run.
         return W_EXITCODE(finished.error == ENOENT ? 127 : 126, 0);
     }
