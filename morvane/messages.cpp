@@ -222,6 +222,12 @@ std::vector<std::string> search(const Search& s) {
                         " is neither a PCF8574 nor an MCP23008: it is left alone");
     }
     if (s.bus) {
+        // A stuck bus is a fault of the hardware worth hearing of, display or not.
+        for (const BusError& failure : s.failures) {
+            if (failure.cause == Cause::stuck) {
+                lines.push_back(busFailure(failure));
+            }
+        }
         if (s.address != s.wanted) {
             const std::string at = hex(s.address);
             lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +

@@ -89,7 +89,8 @@ stuck_beside_a_good_one)
     drive_on --bus 1:stuck --bus 3
     took_ms=$((($(date +%s%N) - started) / 1000000))
     expect_glass
-    expect_said "morvane: /dev/i2c-3 (lcdsim virtual bus): nothing answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)"
+    expect_said "morvane: /dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA or SCL held low? check the wiring, the pull-ups and the module's power)" \
+        "morvane: /dev/i2c-3 (lcdsim virtual bus): nothing answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)"
     # One stuck transfer (1 s) and the good bus's search and initialisation;
     # sixteen timeouts would be 16 s.
     [ "$took_ms" -lt 6000 ] || fail "LCD_Init took $took_ms ms"

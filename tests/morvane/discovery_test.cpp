@@ -332,7 +332,11 @@ TEST(Discovery, AStuckAdapterIsDroppedAtItsFirstTimeoutAndNamed) {
     const morvane::Search found = morvane::findDisplay(lookingFor(), machine.system());
     ASSERT_TRUE(found.bus);
     EXPECT_EQ(found.bus->device(), "/dev/i2c-4");
-    EXPECT_EQ(morvane::messages::search(found), std::vector<std::string>{});  // quiet when found
+    // Said even when the display is found elsewhere: it is a fault of the hardware.
+    EXPECT_EQ(morvane::messages::search(found),
+              std::vector<std::string>{
+                  "/dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA or "
+                  "SCL held low? check the wiring, the pull-ups and the module's power)"});
 }
 
 // Any failure but a missing acknowledge ends the looking on that adapter.
