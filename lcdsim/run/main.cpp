@@ -31,13 +31,14 @@ std::vector<std::string> commandEnvironment(const std::string& root) {
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
         if (text.rfind("LD_PRELOAD=", 0) == 0) {
-            preload += ":" + text.substr(std::strlen("LD_PRELOAD="));
+            preload += ':';
+            preload += text.substr(std::strlen("LD_PRELOAD="));
         } else if (text.rfind("UMOCKDEV_DIR=", 0) != 0) {
             variables.push_back(text);
         }
     }
     variables.push_back(preload);
-    variables.push_back("UMOCKDEV_DIR=" + root);
+    variables.push_back(std::string("UMOCKDEV_DIR=").append(root));
     return variables;
 }
 
