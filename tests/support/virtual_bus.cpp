@@ -128,6 +128,7 @@ void VirtualBus::receiveFrom(int fd, bool& closed) {
             record.address = request->address;
             record.read = request->read;
             record.bytes.assign(request->written.begin(), request->written.end());
+            record.count = request->count;
         }
         std::vector<std::uint8_t> answer;
         {

@@ -20,6 +20,7 @@ struct Packet {
     std::uint8_t address = 0;
     bool read = false;
     std::vector<std::uint8_t> bytes;  // a write's bytes
+    std::size_t count = 0;            // how many bytes a read asked for
     std::chrono::steady_clock::time_point received;
 };
 
