@@ -10,6 +10,7 @@
 #include "morvane/bus.h"
 #include "morvane/discovery.h"
 #include "morvane/settings.h"
+#include "morvane/work_queue.h"
 
 namespace morvane::messages {
 
@@ -25,5 +26,12 @@ std::string board(const Detection& detection, const Settings& settings, const st
 
 // The settings left unused and why, in one line; empty when there are none.
 std::string settingProblems(const std::vector<SettingProblem>& problems);
+
+// The idle check found the display had lost what it showed, and showed it again.
+std::string shownAgain(const std::string& device, std::uint8_t address);
+
+// What the exit left unsent after waiting `waited` (device empty: none was reached).
+std::string leftAtExit(const Left& left, const std::string& device,
+                       std::chrono::milliseconds waited);
 
 }  // namespace morvane::messages

@@ -1,10 +1,14 @@
 // The i2c-dev bus with the real library code: this program stands in for the
-// kernel by interposing ioctl() and write(). /dev/null is the adapter: a real
-// character device, so the library takes the i2c-dev path.
+// kernel by interposing ioctl(), write() and read(). /dev/null is the adapter:
+// a real character device, so the library takes the i2c-dev path. The library
+// calls them from its own thread: the adapter is held under a lock, and each
+// test waits for what it expects.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <linux/i2c-dev.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,32 +16,57 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Morvane.h"
+#include "eventually.h"
 #include "lcdsim/model/module.h"
+#include "library_helpers.h"
 #include "morvane/display.h"
+#include "stderr_capture.h"
+#include "wire/hd44780.h"
 
 namespace {
 
 struct FakeAdapter {
-    std::set<int> selected;  // descriptors the slave was set on
+    FakeAdapter() {
+        module.controller().onWrite = [this](bool rs, std::uint8_t value) {
+            if (rs) {
+                ++characters;
+            } else if (value == wire::hd44780::kClearDisplay) {
+                ++clears;
+            }
+        };
+    }
+    std::recursive_mutex mutex;  // over all that follows
+    std::set<int> selected;      // descriptors the slave was set on
     int slave = -1;
     int refuseSlaveWith = 0;     // errno for I2C_SLAVE, 0 to accept
     std::size_t shortWrite = 0;  // accept at most this many bytes once, 0 for all
     int failNextWriteWith = 0;   // errno for the next write, 0 to take it
     int failReadsWith = 0;       // errno for every read, 0 to take them
     std::chrono::milliseconds readTakes{};
-    std::vector<std::size_t> writes;
+    std::vector<std::vector<std::uint8_t>> writes;
     lcd::Module module;
+    int clears = 0;       // each initialisation ends with one
+    long characters = 0;  // data written
 };
 
 FakeAdapter& adapter() {
     static FakeAdapter instance;
     return instance;
+}
+
+// A descriptor the slave was set on that is still the adapter: the library
+// closes it at each LCD_Init, and the number may come back for another file.
+bool isAdapter(int fd) {
+    struct stat info {};
+    return adapter().selected.count(fd) && ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) &&
+           info.st_rdev == makedev(1, 3);
 }
 
 }  // namespace
@@ -49,6 +78,7 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
     const unsigned long argument = va_arg(args, unsigned long);
     va_end(args);
     if (request == I2C_SLAVE) {
+        std::lock_guard lock(adapter().mutex);
         if (adapter().refuseSlaveWith) {
             errno = adapter().refuseSlaveWith;
             return -1;
@@ -64,7 +94,7 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
 
 extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* data,
                                                                 size_t size) {
-    if (adapter().selected.count(fd)) {
+    if (std::lock_guard lock(adapter().mutex); isAdapter(fd)) {
         if (const int error = std::exchange(adapter().failNextWriteWith, 0)) {
             errno = error;
             return -1;
@@ -72,8 +102,9 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
         if (adapter().shortWrite && size > adapter().shortWrite) {
             size = std::exchange(adapter().shortWrite, 0);
         }
-        adapter().writes.push_back(size);
-        adapter().module.receive({static_cast<const std::uint8_t*>(data), size});
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        adapter().writes.emplace_back(bytes, bytes + size);
+        adapter().module.receive({bytes, size});
         return static_cast<ssize_t>(size);
     }
     using Real = ssize_t (*)(int, const void*, size_t);
@@ -82,7 +113,7 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
 }
 
 extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* data, size_t size) {
-    if (adapter().selected.count(fd)) {
+    if (std::lock_guard lock(adapter().mutex); isAdapter(fd)) {
         std::this_thread::sleep_for(adapter().readTakes);
         if (adapter().failReadsWith) {
             errno = adapter().failReadsWith;
@@ -98,57 +129,116 @@ extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* dat
 
 namespace {
 
-class I2cDev : public ::testing::Test {
+using testing_support::eventually;
+using testing_support::StderrCapture;
+
+// Runs f on the adapter, held still.
+template <class F>
+auto onAdapter(F&& f) {
+    std::lock_guard lock(adapter().mutex);
+    return f(adapter());
+}
+
+// The writes of the operations: the library's idle check reads the
+// controller, and each of its writes sets RW.
+std::vector<std::size_t> operationWrites() {
+    return onAdapter([](FakeAdapter& a) {
+        std::vector<std::size_t> sizes;
+        for (const auto& w : a.writes) {
+            if (std::none_of(w.begin(), w.end(),
+                             [](std::uint8_t b) { return b & wire::kCommonWiring.rw; })) {
+                sizes.push_back(w.size());
+            }
+        }
+        return sizes;
+    });
+}
+
+class I2cDev : public testing_support::LibraryTest {
 protected:
     void SetUp() override {
         ::setenv("MORVANE_DEVICE", "/dev/null", 1);
         ::unsetenv("MORVANE_ADDRESS");
     }
-    std::string row(int index) { return adapter().module.controller().rows({16, 2})[index]; }
+    std::string row(int index) {
+        return onAdapter([&](FakeAdapter& a) {
+            return a.module.controller().rows({16, 2})[index];
+        });
+    }
+    ::testing::AssertionResult RowBecomes(int index, const std::string& expected) {
+        std::string shown;
+        if (eventually([&] { return (shown = row(index)) == expected; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "row " << index << " shows \"" << shown << "\"";
+    }
+    // LCD_Init, and its initialisation carried out.
+    void initialise() {
+        const int before = onAdapter([](FakeAdapter& a) { return a.clears; });
+        LCD_Init(112);
+        ASSERT_TRUE(eventually(
+            [&] { return onAdapter([](FakeAdapter& a) { return a.clears; }) > before; }));
+    }
 };
 
 TEST_F(I2cDev, SelectsTheSlaveFromTheCallersAddress) {
-    LCD_Init(112);
-    EXPECT_EQ(adapter().slave, 0x38);
+    onAdapter([](FakeAdapter& a) { return a.slave = -1; });
+    initialise();
+    EXPECT_EQ(onAdapter([](FakeAdapter& a) { return a.slave; }), 0x38);
     LCD_Print("on i2c");
-    EXPECT_EQ(row(0), "on i2c          ");
+    EXPECT_TRUE(RowBecomes(0, "on i2c          "));
 }
 
 TEST_F(I2cDev, AddressSettingSelectsAnotherSlave) {
     ::setenv("MORVANE_ADDRESS", "39", 1);
+    onAdapter([](FakeAdapter& a) { return a.slave = -1; });
     LCD_Init(112);
-    EXPECT_EQ(adapter().slave, 0x27);
+    EXPECT_TRUE(
+        eventually([] { return onAdapter([](FakeAdapter& a) { return a.slave; }) == 0x27; }));
 }
 
-TEST_F(I2cDev, LongWritesSplitAt8192Bytes) {
-    LCD_Init(112);
-    adapter().writes.clear();
-    const std::string text(3000, 'x');  // 12001 port bytes
+// 127 characters in the first piece (RS settles first), 128 in each after.
+TEST_F(I2cDev, LongPrintsGoInPiecesOfAtMost512Bytes) {
+    initialise();
+    onAdapter([](FakeAdapter& a) {
+        a.writes.clear();
+        return a.characters = 0;
+    });
+    const std::string text(3000, 'x');
     LCD_Print(text.c_str());
-    EXPECT_EQ(adapter().writes, (std::vector<std::size_t>{8192, 12001 - 8192}));
+    EXPECT_TRUE(
+        eventually([] { return onAdapter([](FakeAdapter& a) { return a.characters; }) == 3000; }));
+    std::vector<std::size_t> expected{509};
+    expected.insert(expected.end(), 22, 512);
+    expected.push_back(57 * 4);
+    EXPECT_EQ(operationWrites(), expected);
     EXPECT_EQ(row(1), std::string(16, 'x'));
 }
 
 TEST_F(I2cDev, AShortWriteIsContinued) {
-    LCD_Init(112);
-    adapter().writes.clear();
-    adapter().shortWrite = 7;
+    initialise();
+    onAdapter([](FakeAdapter& a) {
+        a.writes.clear();
+        return a.shortWrite = 7;
+    });
     LCD_Print("continued");
-    EXPECT_EQ(adapter().writes, (std::vector<std::size_t>{7, 37 - 7}));
-    EXPECT_EQ(row(0), "continued       ");
+    EXPECT_TRUE(RowBecomes(0, "continued       "));
+    EXPECT_EQ(operationWrites(), (std::vector<std::size_t>{7, 37 - 7}));
 }
 
 TEST_F(I2cDev, ARefusedSlaveIsSaidOnceWithDeviceAddressAndReason) {
-    adapter().refuseSlaveWith = EBUSY;
-    ::testing::internal::CaptureStderr();
+    onAdapter([](FakeAdapter& a) { return a.refuseSlaveWith = EBUSY; });
+    const StderrCapture said;
     LCD_Init(112);
     LCD_Print("x");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "morvane: /dev/null: cannot select the display at 0x38: Device or resource busy\n");
-    adapter().refuseSlaveWith = 0;
+    const std::string line =
+        "morvane: /dev/null: cannot select the display at 0x38: Device or resource busy\n";
+    EXPECT_EQ(said.once(line), line);
+    onAdapter([](FakeAdapter& a) { return a.refuseSlaveWith = 0; });
     std::this_thread::sleep_for(morvane::Display::kSearchInterval);
     LCD_Print("free");
-    EXPECT_EQ(row(0), "free            ");
+    EXPECT_TRUE(RowBecomes(0, "xfree           "));  // what was asked for meanwhile, first
+    EXPECT_EQ(said.text(), line);
 }
 
 // How a failed transfer reads: EIO at once is a missing acknowledge, as several
@@ -169,41 +259,53 @@ TEST_F(I2cDev, AFailedTransferIsANackOrAStuckBusByItsErrorAndTime) {
           Case{EIO, std::chrono::milliseconds(150), stuck.c_str()},
           Case{ETIMEDOUT, std::chrono::milliseconds(0), stuck.c_str()},
           Case{EAGAIN, std::chrono::milliseconds(0), stuck.c_str()}}) {
-        adapter().failReadsWith = c.error;
-        adapter().readTakes = c.takes;
-        ::testing::internal::CaptureStderr();
-        LCD_Init(112);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.error;
+        onAdapter([&](FakeAdapter& a) {
+            a.failReadsWith = c.error;
+            return a.readTakes = c.takes;
+        });
+        {
+            const StderrCapture said;
+            LCD_Init(112);
+            EXPECT_EQ(said.once(c.said), c.said) << c.error;
+        }
         // A display that works again makes the next failure news.
-        adapter().failReadsWith = 0;
-        adapter().readTakes = {};
-        LCD_Init(112);
+        onAdapter([](FakeAdapter& a) {
+            a.failReadsWith = 0;
+            return a.readTakes = {};
+        });
+        initialise();
     }
 }
 
 // An adapter unplugged and plugged in again (a USB dongle): the write that finds
-// it gone is carried out after the reopened adapter's module is initialised anew.
+// it gone is carried out after the reopened adapter's module is initialised anew
+// and shows again what it showed.
 TEST_F(I2cDev, ThePressThatFindsTheAdapterGoneIsNotLost) {
-    LCD_Init(112);
+    initialise();
     LCD_Print("one");
-    adapter().failNextWriteWith = ENODEV;
-    adapter().module.powerCycle();
-    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(RowBecomes(0, "one             "));
+    onAdapter([](FakeAdapter& a) {
+        a.failNextWriteWith = ENODEV;
+        a.module.powerCycle();
+        return 0;
+    });
+    const StderrCapture said;
     LCD_Print("two");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(row(0), "two             ");
+    EXPECT_TRUE(RowBecomes(0, "onetwo          "));
+    EXPECT_EQ(said.text(), "");
 }
 
 TEST_F(I2cDev, SettingsEchoedInAMessageCannotStartALineOfTheirOwn) {
     ::setenv("MORVANE_ADDRESS", "0x27\nmorvane: all is well", 1);
     ::setenv("MORVANE_DEVICE", "/nonexistent/i2c-1\rmorvane: fine", 1);
-    ::testing::internal::CaptureStderr();
+    const StderrCapture said;
     LCD_Init(112);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "morvane: MORVANE_ADDRESS=0x27\\nmorvane: all is well is not a 7-bit address (like "
-              "0x27 or 39); it is left unused\n"
-              "morvane: /nonexistent/i2c-1\\rmorvane: fine: cannot open for the display at 0x38: "
-              "No such file or directory\n");
+    const std::string lines =
+        "morvane: MORVANE_ADDRESS=0x27\\nmorvane: all is well is not a 7-bit address (like "
+        "0x27 or 39); it is left unused\n"
+        "morvane: /nonexistent/i2c-1\\rmorvane: fine: cannot open for the display at 0x38: "
+        "No such file or directory\n";
+    EXPECT_EQ(said.once(lines), lines);
 }
 
 }  // namespace
