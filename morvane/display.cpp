@@ -288,7 +288,13 @@ void Display::check() {
     checkAt_ = Clock::now() + kCheckInterval;
     if (!checked.result) {
         lost();
-        log_.report(messages::busFailure(checked.result.error));
+        // A display gone (lcdsim restarted) is reached anew, as an operation
+        // would, and shown again there; reaching it says why it could not.
+        if (checked.result.status == BusStatus::gone) {
+            reachBus();
+        } else {
+            log_.report(messages::busFailure(checked.result.error));
+        }
         return;
     }
     if (checked.agrees || !showAgain()) {
@@ -302,14 +308,19 @@ void Display::check() {
 }
 
 // After a power cut or a lost nibble the controller's state is unknown: the
-// initialisation waits as after power-on.
+// initialisation waits as after power-on. An expander that lost power too (an
+// MCP23008's pins are inputs again) is made the board's port first.
 bool Display::showAgain() {
-    BusResult sent = initialise(false);
+    BusResult sent = setUp(board_);
+    if (sent) {
+        sent = initialise(false);
+    }
     if (sent) {
         shadow_.restore(writer_);
         sent = transmit(0us);
     }
     if (!sent) {
+        lost();
         log_.report(messages::busFailure(sent.error));
         return false;
     }
