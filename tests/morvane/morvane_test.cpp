@@ -4,8 +4,11 @@
 // expects, with a generous limit.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,6 +255,86 @@ TEST_F(Operations, NullTextAndEmptyTextSendNothing) {
     LCD_Pos(64);  // carried out after them
     ASSERT_TRUE(CursorAt(bus, 1, 0, false));
     EXPECT_EQ(operationPackets(bus).size(), 1u);
+}
+
+// The characters one connection's writes hand the controller, from the port
+// bytes of the common wiring: each E fall with RS high and RW low latches a
+// nibble of data, two make a character.
+std::string charactersSent(const std::vector<Packet>& packets, int client) {
+    const wire::Wiring& w = wire::kCommonWiring;
+    std::string characters;
+    std::uint8_t before = 0;
+    int high = -1;  // the first nibble of a character, when one came
+    for (const Packet& p : packets) {
+        if (p.client != client || p.read) {
+            continue;
+        }
+        for (const std::uint8_t port : p.bytes) {
+            if ((before & w.enable) && !(port & w.enable) && (before & w.rs) && !(before & w.rw)) {
+                const std::uint8_t nibble = w.nibble(before);
+                if (high >= 0) {
+                    characters.push_back(static_cast<char>(high << 4 | nibble));
+                    high = -1;
+                } else {
+                    high = nibble;
+                }
+            }
+            before = port;
+        }
+    }
+    return characters;
+}
+
+// fork() while the parent's print waits on the bus: the child starts with an
+// empty queue and no bus, opens its own at its first call, and sends only its
+// own work; the parent's print and bus stay the parent's. (The child calls
+// once the parent is done with the display: two programs on one module at
+// once disturb each other, as on a real bus.)
+TEST_F(Operations, AForksChildStartsWithAnEmptyQueueAndABusOfItsOwn) {
+    LCD_Print("parent");
+    ASSERT_TRUE(ShowsRow(bus, 0, "parent          "));
+    const int parents = operationPackets(bus).back().client;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const StderrCapture said;
+    std::thread holder([&] {
+        bus.withModule(
+            [](lcd::Module&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the bus is held now
+    const std::string big(2000, 'P');
+    LCD_Print(big.c_str());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char byte;
+        if (::read(go[0], &byte, 1) == 1) {
+            LCD_Print("child");
+        }
+        std::exit(0);  // the exit sends what is queued
+    }
+    holder.join();
+    EXPECT_TRUE(eventually(
+        [&] { return charactersSent(bus.packets(), parents).find(big) != std::string::npos; }));
+    testing_support::leaveTheLibraryIdle();  // the parent's checks would disturb the child's
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = -1;
+    ASSERT_TRUE(eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    ::close(go[0]);
+    ::close(go[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    bus.settle();
+    const auto packets = bus.packets();
+    std::set<int> others;
+    for (const Packet& p : packets) {
+        if (p.client != parents) {
+            others.insert(p.client);
+        }
+    }
+    ASSERT_EQ(others.size(), 1u);
+    const std::string childs = charactersSent(packets, *others.begin());
+    EXPECT_NE(childs.find("child"), std::string::npos) << childs << " / " << said.text();
+    EXPECT_EQ(childs.find('P'), std::string::npos) << childs;
+    EXPECT_EQ(said.text().find("cannot"), std::string::npos) << said.text();
 }
 
 class AddressSetting : public LibraryTest {};
