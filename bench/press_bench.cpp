@@ -4,10 +4,12 @@
 // right after Envoi of a pasted text (1 MiB unless given) at 100 kHz: the time
 // from the two presses until lcdsim's glass is clear.
 //   press_bench LCDSIM [PASTE_BYTES]
+#include <time.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +34,14 @@ double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The calling thread's own processor time, ms: what a press costs, apart from
+// the time other processes of a busy machine take from it.
+double threadMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Button {
     const char* name;
     QPushButton* TForm1::*button;
@@ -45,15 +55,18 @@ const Button kButtons[] = {
 // Each button pressed `rounds` times, in turn, a little apart; prints each one's
 // median and longest hold.
 void pressEach(const char* scenario, int rounds) {
-    std::vector<std::vector<double>> held(std::size(kButtons));
-    std::vector<double> all;
+    std::vector<std::vector<double>> held(std::size(kButtons)), cost(std::size(kButtons));
+    std::vector<double> all, allCost;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t b = 0; b < std::size(kButtons); ++b) {
             QPushButton* button = Form1->*kButtons[b].button;
+            const double started = threadMs();
             const auto start = Clock::now();
             button->click();
             held[b].push_back(ms(Clock::now() - start));
+            cost[b].push_back(threadMs() - started);
             all.push_back(held[b].back());
+            allCost.push_back(cost[b].back());
             const auto until = Clock::now() + 30ms;
             while (Clock::now() < until) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -67,13 +80,18 @@ void pressEach(const char* scenario, int rounds) {
     const auto longest = [](const std::vector<double>& v) {
         return *std::max_element(v.begin(), v.end());
     };
-    std::printf("\n%s: each press's hold of the event loop, ms (%d presses each)\n", scenario,
-                rounds);
-    std::printf("%-10s %10s %10s\n", "button", "median", "longest");
+    std::printf(
+        "\n%s: each press's hold of the event loop, ms (%d presses each);\n"
+        "cpu: the GUI thread's own processor time in it\n",
+        scenario, rounds);
+    std::printf("%-10s %10s %10s %12s %12s\n", "button", "median", "longest", "cpu median",
+                "cpu longest");
     for (std::size_t b = 0; b < std::size(kButtons); ++b) {
-        std::printf("%-10s %10.3f %10.3f\n", kButtons[b].name, median(held[b]), longest(held[b]));
+        std::printf("%-10s %10.3f %10.3f %12.3f %12.3f\n", kButtons[b].name, median(held[b]),
+                    longest(held[b]), median(cost[b]), longest(cost[b]));
     }
-    std::printf("%-10s %10.3f %10.3f\n", "all", median(all), longest(all));
+    std::printf("%-10s %10.3f %10.3f %12.3f %12.3f\n", "all", median(all), longest(all),
+                median(allCost), longest(allCost));
 }
 
 bool clear(const testing_support::Frame& frame) {
