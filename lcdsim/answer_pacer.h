@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
@@ -22,23 +21,20 @@ public:
     AnswerPacer(std::uint32_t hz, Deliver deliver);
 
     // The request a client sent and the answer it gets, to deliver when the
-    // transaction ends on the shared wire.
+    // transaction ends on the shared wire; at once when it is no transaction.
     void hold(int client, std::span<const std::uint8_t> request, std::vector<std::uint8_t> answer);
 
-private:
-    struct Held {
-        int client;
-        std::vector<std::uint8_t> answer;
-        lcd::BusTimeline::TimePoint due;
-    };
+    // The client has gone: its answers are dropped, and the wire time they would
+    // have taken is given back to the others.
+    void drop(int client);
 
+private:
     void deliverDue();
-    void armFor(lcd::BusTimeline::TimePoint due);
+    void armForNext();
 
     std::uint32_t hz_;
     Deliver deliver_;
-    lcd::BusTimeline timeline_;
-    std::deque<Held> held_;  // in order of due time: the wire serves one at a time
+    lcd::WireQueue wire_;
     wire::UniqueFd timer_;
     QSocketNotifier timerNotifier_;
 };

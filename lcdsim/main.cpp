@@ -1,5 +1,7 @@
 // lcdsim: the virtual display. It answers on the driver library's socket and
 // shows what a module would show with the bytes it receives.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "dump_output.h"
 #include "lcdsim/core/board_text.h"
 #include "lcdsim/core/bus_status.h"
 #include "lcdsim/core/frame.h"
@@ -42,8 +45,9 @@ struct Options {
     std::exit(2);
 }
 
-// The clocks a bus is run at, from a slow bit-banged one to beyond Fast-mode Plus.
-constexpr std::uint32_t kSlowestBusHz = 1'000;
+// The clocks a bus is run at, from SMBus's lowest to beyond Fast-mode Plus. The
+// library waits for each answer as long as its transaction takes at the lowest.
+constexpr std::uint32_t kSlowestBusHz = 10'000;
 constexpr std::uint32_t kFastestBusHz = 5'000'000;
 
 std::optional<std::uint32_t> parseBusHz(const std::string& text) {
@@ -97,7 +101,7 @@ Options parse(const QCoreApplication& application) {
         "ADDRESS");
     const QCommandLineOption busSpeed(
         "bus-speed",
-        "Answer each transaction when it would end on a wire at this clock (1000 to 5000000).",
+        "Answer each transaction when it would end on a wire at this clock (10000 to 5000000).",
         "HZ");
     const QCommandLineOption socket("socket", "Where to listen.", "PATH");
     const QCommandLineOption dump("dump", "Print each new frame on stdout.");
@@ -197,24 +201,24 @@ int main(int argc, char* argv[]) {
         window->show();
     }
 
-    bool dumping = options.dump;
-    std::string lastFrame;
     // When the dump's reader goes away: a window goes on showing, a display with
     // no window has nothing left to do and ends, removing its socket.
-    const auto dumpIfChanged = [&] {
-        std::string frame = lcd::frameText(receiver.module().controller(), options.geometry);
-        if (frame == lastFrame) {
-            return;
-        }
-        if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size() ||
-            std::fflush(stdout) != 0) {
-            dumping = false;
+    std::unique_ptr<DumpOutput> dump;
+    if (options.dump) {
+        dump = std::make_unique<DumpOutput>(STDOUT_FILENO, [&window] {
             if (!window) {
                 QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             }
+        });
+    }
+    const auto dumpFrame = [&] {
+        if (dump) {
+            dump->show(lcd::frameText(receiver.module().controller(), options.geometry));
         }
-        lastFrame = std::move(frame);
     };
+    if (window) {
+        window->setOnPowerCycle(dumpFrame);
+    }
     std::optional<std::uint8_t> lastUnanswered;
     const auto onPacket = [&](std::span<const std::uint8_t> packet) {
         std::vector<std::uint8_t> answer = receiver.take(packet);
@@ -223,9 +227,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "lcdsim: nothing answers at %s\n",
                          wire::hex(*lastUnanswered).c_str());
         }
-        if (dumping) {
-            dumpIfChanged();
-        }
+        dumpFrame();
         return answer;
     };
     const auto onTurn = [&] {
@@ -234,9 +236,7 @@ int main(int argc, char* argv[]) {
         }
     };
     SocketServer server(listening.fd, onPacket, onTurn, options.busHz);
-    if (options.dump) {
-        dumpIfChanged();  // the module as it powers on
-    }
+    dumpFrame();  // the module as it powers on
     const std::string others =
         options.extraDevices.empty()
             ? ""

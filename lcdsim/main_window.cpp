@@ -28,6 +28,9 @@ MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, Pa
     QObject::connect(powerCycle, &QAction::triggered, this, [this] {
         receiver_.module().powerCycle();
         refresh();
+        if (onPowerCycle_) {
+            onPowerCycle_();
+        }
     });
     display->addSeparator();
     QAction* quit = display->addAction("&Quit");

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <functional>
 
 #include "glass_view.h"
 #include "lcdsim/core/packet_receiver.h"
@@ -15,6 +16,11 @@ public:
     // The bus brought news: redraw the glass, recount the status line.
     void refresh();
 
+    // Runs after Display > Power cycle has put the module back as it powers on.
+    void setOnPowerCycle(std::function<void()> onPowerCycle) {
+        onPowerCycle_ = std::move(onPowerCycle);
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -26,4 +32,5 @@ private:
     GlassView* glass_;
     QLabel* status_;
     QString placeKey_;  // one kept place for each module size
+    std::function<void()> onPowerCycle_;
 };

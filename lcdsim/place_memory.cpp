@@ -34,7 +34,7 @@ void placeWindow(QWidget& window, const QString& key, const QList<QSize>& client
     const QRect frame = settings.value("frame").toRect();
     const QSize size = settings.value("size").toSize();
     // Where the user left it, on the whole of a screen: panels may lie under it.
-    if (size.isValid() && placement::fitsOnAScreen(frame, screenAreas(&QScreen::geometry))) {
+    if (placement::keptPlaceFits(frame, size, screenAreas(&QScreen::geometry))) {
         window.move(frame.topLeft());
         window.resize(size);
         return;

@@ -31,6 +31,11 @@ bool fitsOnAScreen(const QRect& frame, const QList<QRect>& screens) {
            });
 }
 
+bool keptPlaceFits(const QRect& frame, const QSize& size, const QList<QRect>& screens) {
+    return !size.isEmpty() && frame.size().expandedTo(size) == frame.size() &&
+           fitsOnAScreen(frame, screens);
+}
+
 std::optional<QRect> besideOf(const QRect& neighbour, const QList<QSize>& frameSizes,
                               const QList<QRect>& screens) {
     for (const Side side : {Side::Right, Side::Left, Side::Below}) {

@@ -15,6 +15,10 @@ inline constexpr QRect kTestLcdWindow(208, 110, 242, 180);
 // Whether the frame lies wholly on one of the screens.
 bool fitsOnAScreen(const QRect& frame, const QList<QRect>& screens);
 
+// Whether a kept place can be used: the window's size within its frame (the
+// window manager's borders around it), and the frame wholly on a screen.
+bool keptPlaceFits(const QRect& frame, const QSize& size, const QList<QRect>& screens);
+
 // A frame beside the neighbour, a small gap apart, that fits on a screen: to its
 // right, else to its left (tops aligned), else below it (lefts aligned); on each
 // side the first of the frame sizes (largest first) that fits. Nothing when none does.

@@ -18,6 +18,8 @@ constexpr std::size_t kLargestPacket = wire::framing::kMaxRequest + 1;
 constexpr int kPacketsPerTurn = 256;
 // How long accepting pauses when no descriptor is to be had at all.
 constexpr int kOutOfDescriptorsPauseMs = 200;
+// How long a refused client is kept, for it to read its refusal and go.
+constexpr int kRefusedKeptMs = 1000;
 
 // recv() gives 0 both for an empty packet and for a closed peer.
 bool peerClosed(int fd) {
@@ -29,6 +31,19 @@ wire::UniqueFd spareDescriptor() {
     return wire::UniqueFd{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
 }
 
+// Reads what a refused client sent and drops it; false once the client has closed.
+bool discardRequests(int fd, std::vector<std::uint8_t>& buffer) {
+    for (;;) {
+        const ssize_t size = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (size < 0) {
+            return errno == EAGAIN || errno == EINTR;
+        }
+        if (size == 0 && peerClosed(fd)) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 SocketServer::SocketServer(int listener, PacketHandler onPacket, std::function<void()> onTurn,
@@ -38,14 +53,23 @@ SocketServer::SocketServer(int listener, PacketHandler onPacket, std::function<v
       spare_(spareDescriptor()),
       onPacket_(std::move(onPacket)),
       onTurn_(std::move(onTurn)),
-      buffer_(kLargestPacket) {
+      buffer_(kLargestPacket),
+      hangUpNotifier_(hangUps_.fd(), QSocketNotifier::Read) {
     QObject::connect(&listenerNotifier_, &QSocketNotifier::activated, this,
                      [this] { acceptClients(); });
+    // A client that goes while its transaction is on the wire frees its place and
+    // the wire at once.
+    QObject::connect(&hangUpNotifier_, &QSocketNotifier::activated, this, [this] {
+        for (const int fd : hangUps_.gone()) {
+            removeClient(fd);
+        }
+    });
     if (busHz > 0) {
         pacer_.emplace(busHz, [this](int fd, const std::vector<std::uint8_t>& reply) {
             answer(fd, reply);
             // The client's next transaction may start now.
             if (const auto client = clients_.find(fd); client != clients_.end()) {
+                hangUps_.forget(fd);
                 client->second.notifier->setEnabled(true);
             }
         });
@@ -63,7 +87,8 @@ void SocketServer::acceptClients() {
             return;  // EAGAIN: nobody else waits
         }
         if (clients_.size() >= kMaxClients) {
-            continue;  // refused: closed at once
+            refuse(std::move(fd));
+            continue;
         }
         const int key = fd.get();
         auto notifier = std::make_unique<QSocketNotifier>(key, QSocketNotifier::Read);
@@ -90,6 +115,33 @@ bool SocketServer::refuseOneClient() {
     return false;
 }
 
+// The client is told, in a packet, and its end shut. Closing the connection with
+// its request unread would give it a reset instead: it is kept a moment, and what
+// it sends is dropped, until it goes. More refused clients than the limit at once
+// are a flood: those are closed at once.
+void SocketServer::refuse(wire::UniqueFd fd) {
+    const std::uint8_t refusal = wire::framing::kTooManyClients;
+    ::send(fd.get(), &refusal, sizeof refusal, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(fd.get(), SHUT_WR);
+    if (!discardRequests(fd.get(), buffer_) || refused_.size() >= kMaxClients) {
+        return;
+    }
+    const std::uint64_t key = refusals_++;
+    auto notifier = std::make_unique<QSocketNotifier>(fd.get(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, this, [this, key] {
+        if (!discardRequests(refused_.at(key).fd.get(), buffer_)) {
+            refused_.erase(key);
+        }
+    });
+    refused_[key] = Client{std::move(fd), std::move(notifier)};
+    QTimer::singleShot(kRefusedKeptMs, this, [this, key] {
+        if (const auto refused = refused_.find(key); refused != refused_.end()) {
+            discardRequests(refused->second.fd.get(), buffer_);
+            refused_.erase(refused);
+        }
+    });
+}
+
 void SocketServer::readFrom(int fd) {
     bool closed = false;
     // On a paced bus a client has one transaction on the wire at a time; its next
@@ -109,15 +161,24 @@ void SocketServer::readFrom(int fd) {
         std::vector<std::uint8_t> reply = onPacket_(request);
         if (pacer_) {
             clients_.at(fd).notifier->setEnabled(false);
+            hangUps_.watch(fd);
             pacer_->hold(fd, request, std::move(reply));
         } else {
             answer(fd, reply);
         }
     }
     if (closed) {
-        clients_.erase(fd);
+        removeClient(fd);
     }
     onTurn_();
+}
+
+void SocketServer::removeClient(int fd) {
+    if (pacer_) {
+        pacer_->drop(fd);
+    }
+    hangUps_.forget(fd);
+    clients_.erase(fd);
 }
 
 void SocketServer::answer(int fd, const std::vector<std::uint8_t>& answer) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "answer_pacer.h"
+#include "lcdsim/core/hang_ups.h"
 #include "wire/unique_fd.h"
 
 class SocketServer : public QObject {
@@ -21,7 +22,8 @@ public:
     // Takes one request packet, gives its answer.
     using PacketHandler = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t>)>;
 
-    // A display has few writers; more than this are refused at once.
+    // A display has few writers; more than this are refused at once, each told so
+    // (wire/framing.h).
     static constexpr std::size_t kMaxClients = 64;
 
     // listener: a listening, non-blocking socket, which the server then owns.
@@ -38,8 +40,10 @@ private:
 
     void acceptClients();
     bool refuseOneClient();  // false: accepting paused
+    void refuse(wire::UniqueFd fd);
     void readFrom(int fd);
     void answer(int fd, const std::vector<std::uint8_t>& answer);
+    void removeClient(int fd);
 
     wire::UniqueFd listener_;
     QSocketNotifier listenerNotifier_;
@@ -48,5 +52,10 @@ private:
     std::function<void()> onTurn_;
     std::map<int, Client> clients_;
     std::vector<std::uint8_t> buffer_;
+    // Refused clients, kept a moment so that they read their refusal; by a serial number.
+    std::map<std::uint64_t, Client> refused_;
+    std::uint64_t refusals_ = 0;
+    lcd::HangUps hangUps_;  // clients whose transaction is on the wire
+    QSocketNotifier hangUpNotifier_;
     std::optional<AnswerPacer> pacer_;
 };

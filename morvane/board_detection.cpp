@@ -34,7 +34,7 @@ Probed probeWiring(Bus& bus, std::uint8_t address, const wire::Wiring& w, const 
         bytes.push_back(w.port(value, {}));
     };
     const auto send = [&] {
-        const BusResult result = bus.write(address, bytes);
+        const BusResult result = bus.send(address, bytes);
         bytes.clear();
         return result;
     };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "wire/framing.h"
 
@@ -16,6 +17,7 @@ namespace morvane {
 enum class BusStatus {
     done,      // the slave took every byte
     noAnswer,  // nothing acknowledged the address
+    tooLong,   // the adapter refused the write for its length, before any start condition
     gone,      // the bus itself went away (a closed peer, an unplugged adapter)
     failed,    // anything else: the bus is dropped and reached anew later
 };
@@ -32,6 +34,7 @@ enum class Cause {
     phrase,          // a phrase from the checks of a path (wire/)
     noProc,          // /proc is not mounted, and the socket is reached through it
     stuck,           // a transfer timed out: the bus itself does not answer
+    displayFull,     // the virtual display serves all the programs it takes
 };
 
 struct BusError {
@@ -66,17 +69,36 @@ public:
     // The kernel's name for an i2c-dev adapter; empty for the virtual display.
     const std::string& name() const { return name_; }
 
-    // Sends bytes in order, in as few transactions as the limit allows; with a
-    // lead, each transaction starts with it (a register's address).
+    // Sends bytes in order, in as few transactions as the bus takes; with a
+    // lead, each transaction starts with it (a register's address). A write
+    // refused for its length is sent again in shorter pieces, and the longest
+    // the adapter takes is learned on the way (see LengthLimit).
     BusResult send(std::uint8_t address, std::span<const std::uint8_t> bytes,
                    std::optional<std::uint8_t> lead = std::nullopt);
 
-    // One write transaction of at most kMaxTransaction bytes.
+    // The longest write learned since the last call, once: to be said.
+    std::optional<std::size_t> takeLearnedLimit() { return std::exchange(learned_, {}); }
+    // Writes refused for their length so far.
+    int refusals() const { return refusals_; }
+
+    // One write transaction of at most longestWrite() bytes.
     virtual BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) = 0;
     // One read transaction: into.size() bytes, at most kMaxTransaction.
     virtual BusResult read(std::uint8_t address, std::span<std::uint8_t> into) = 0;
 
 protected:
+    // The longest write the bus takes: what it says it can do, or has been learned.
+    virtual std::size_t longestWrite() const { return kMaxTransaction; }
+    // What is known of the longest write the adapter takes, and what is being found out.
+    struct LengthLimit {
+        std::size_t fits = 0;                // the longest write that went
+        std::optional<std::size_t> refused;  // the shortest refused for its length
+        std::optional<std::size_t> learned;  // the longest it takes, once found
+    };
+    // Called at each change, so that a bus may keep it beyond itself.
+    virtual void keep(const LengthLimit&) {}
+    LengthLimit length_;
+
     BusResult failure(BusStatus status, Step step, std::uint8_t address, int error) const {
         BusResult result{status, systemError(device_, step, address, error)};
         result.error.adapterName = name_;
@@ -84,8 +106,18 @@ protected:
     }
 
 private:
+    // The length to try next: the bus's longest, or, while a limit is being
+    // learned, halfway between the longest that went and the shortest refused.
+    std::size_t nextLength(std::size_t wanted) const;
+
     std::string device_;
     std::string name_;
+    // After a write of length that went (or not): learns the limit when the gap
+    // between the two closes.
+    void note(std::size_t length, bool went);
+
+    std::optional<std::size_t> learned_;  // not said yet
+    int refusals_ = 0;
 };
 
 // A bus reached, or why not.

@@ -151,6 +151,7 @@ Search findDisplay(const Settings& settings, const System& system) {
     std::vector<std::string> devices;
     for (const auto& bus : buses) {
         devices.push_back(bus->device());
+        search.adapterNames[bus->device()] = bus->name();
     }
 
     Looking looking(search, std::move(buses));

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,14 +55,15 @@ struct Search {
     bool addressSet = false;                // by MORVANE_ADDRESS: never switched
     std::string socket;                     // the virtual display's socket looked at, if any
     std::optional<BusError> socketProblem;  // it is there, but cannot be used
-    std::vector<std::string> lookedAt;      // the buses probed, in order
-    std::vector<Adapter> builtIn;           // the computer's own, never probed
-    std::vector<BusError> unusable;         // buses that could not be opened
-    std::optional<BusError> failed;         // the one bus probed failed at the wanted address
-    std::vector<BusError> failures;         // buses dropped from the search at a failure
-    bool cutShort = false;                  // the search's time ran out
-    std::vector<Answering> elsewhere;       // answering in the ranges, not at wanted
-    std::vector<Answering> notBackpacks;    // answering, but neither expander: left alone
+    std::map<std::string, std::string> adapterNames;  // by device, the kernel's names
+    std::vector<std::string> lookedAt;                // the buses probed, in order
+    std::vector<Adapter> builtIn;                     // the computer's own, never probed
+    std::vector<BusError> unusable;                   // buses that could not be opened
+    std::optional<BusError> failed;       // the one bus probed failed at the wanted address
+    std::vector<BusError> failures;       // buses dropped from the search at a failure
+    bool cutShort = false;                // the search's time ran out
+    std::vector<Answering> elsewhere;     // answering in the ranges, not at wanted
+    std::vector<Answering> notBackpacks;  // answering, but neither expander: left alone
 
     std::unique_ptr<Bus> bus;                           // chosen, when one was
     std::uint8_t address = 0;                           // where the display answers on it

@@ -17,7 +17,8 @@ Display::Display(Finder finder, Kept kept)
     : finder_(std::move(finder)),
       settings_(std::move(kept.settings)),
       shadow_(kept.shadow),
-      device_(std::move(kept.device)) {}
+      device_(std::move(kept.device)),
+      adapterName_(std::move(kept.adapterName)) {}
 
 void Display::init(const Settings& settings) {
     if (!settings.problems.empty()) {
@@ -91,7 +92,7 @@ Display::Kept Display::kept() const {
 }
 
 Display::Kept Display::keptWhileLocked() const {
-    return {settings_, shadow_, device_};
+    return {settings_, shadow_, device_, adapterName_};
 }
 
 // A display that went away (lcdsim restarted, an adapter plugged in again) is
@@ -145,7 +146,7 @@ bool Display::reachBus(bool asked) {
                                                 readyAt_ = Clock::now() + time;
                                                 payOwedWait();
                                             });
-    if (std::string line = messages::board(detection, *settings_, bus_->device(), address_);
+    if (std::string line = messages::board(detection, *settings_, *bus_, address_);
         detection.result && !line.empty()) {
         said.push_back(line);
     }
@@ -163,6 +164,7 @@ bool Display::reachBus(bool asked) {
     {
         std::lock_guard lock(keptMutex_);
         device_ = bus_->device();
+        adapterName_ = bus_->name();
     }
     readsBack_ = detection.readsBack;
     if (const BusResult initialised = initialise(detection.readsBack); !initialised) {
@@ -196,7 +198,18 @@ BusResult Display::setUp(const wire::Board& board) {
 // Clear comes last, so that its wait is owed to the next operation, not paid here.
 // A controller that has just read back is idle in step with 4-bit mode: its first
 // wake-up is only a high nibble, and needs no more than the second's wait.
+// A write refused for its length never reached the pins; still, an
+// initialisation that met one is done again whole, so that nothing half-sent stays.
 BusResult Display::initialise(bool readBack) {
+    const int refusals = bus_->refusals();
+    BusResult result = initialiseOnce(readBack);
+    if (result && bus_->refusals() != refusals) {
+        result = initialiseOnce(readBack);
+    }
+    return result;
+}
+
+BusResult Display::initialiseOnce(bool readBack) {
     writer_.instructionNibble(kWakeNibble);
     if (BusResult sent = transmit(readBack ? kAfterSecondWake : kAfterFirstWake); !sent) {
         return sent;
@@ -223,6 +236,9 @@ BusResult Display::transmit(std::chrono::microseconds settle) {
                                                  ? std::optional(wire::mcp23008::kOlat)
                                                  : std::nullopt;
     BusResult result = bus_->send(address_, bytes, lead);
+    if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
+        log_.report(messages::lengthLimit(*bus_, *limit));
+    }
     if (!result) {
         lost();
         return result;
@@ -285,6 +301,9 @@ void Display::check() {
     payOwedWait();
     const Checked checked = checkController(*bus_, address_, board_.wiring, shadow_);
     writer_ = PortWriter(board_.wiring);  // the check left RS where it read last
+    if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
+        log_.report(messages::lengthLimit(*bus_, *limit));
+    }
     checkAt_ = Clock::now() + kCheckInterval;
     if (!checked.result) {
         lost();
@@ -303,7 +322,7 @@ void Display::check() {
     const auto now = Clock::now();
     if (!healSaidAt_ || now - *healSaidAt_ >= kHealSaidInterval) {
         healSaidAt_ = now;
-        log_.report(messages::shownAgain(device_, address_));
+        log_.report(messages::shownAgain(*bus_, address_));
     }
 }
 

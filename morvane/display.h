@@ -43,6 +43,7 @@ public:
         std::optional<Settings> settings;
         Shadow shadow;
         std::string device;
+        std::string adapterName;  // the kernel's, for an i2c-dev adapter
     };
 
     explicit Display(Finder finder = findOnMachine, Kept kept = {});
@@ -82,6 +83,7 @@ private:
     bool reachBus(bool asked = false);
     BusResult setUp(const wire::Board& board);
     BusResult initialise(bool readBack);
+    BusResult initialiseOnce(bool readBack);
     BusResult transmit(std::chrono::microseconds settle);
     void payOwedWait();
     void lost();
@@ -94,8 +96,9 @@ private:
     FailureLog log_;
     std::optional<Settings> settings_;  // empty until the first init
     Shadow shadow_;
-    std::string device_;            // the bus last reached
-    mutable std::mutex keptMutex_;  // over settings_, shadow_ and device_, which a fork copies
+    std::string device_;  // the bus last reached
+    std::string adapterName_;
+    mutable std::mutex keptMutex_;  // over settings_, shadow_ and the device, which a fork copies
     std::unique_ptr<Bus> bus_;
     std::uint8_t address_ = 0;  // where the display answers on bus_
     wire::Board board_;

@@ -53,8 +53,9 @@ public:
     }
 
 private:
+    // A PCF8574's port bytes may be cut anywhere: a bridge's limit is kept.
     BusResult send() {
-        const BusResult result = bus_.write(address_, bytes_);
+        const BusResult result = bus_.send(address_, bytes_);
         bytes_.clear();
         return result;
     }

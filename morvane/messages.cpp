@@ -12,6 +12,11 @@ namespace {
 
 using wire::hex;
 
+// "/dev/i2c-4 (CP2112 SMBus Bridge on hidraw0)": an adapter with its kernel name.
+std::string named(const std::string& device, const std::string& name) {
+    return name.empty() ? device : device + " (" + name + ")";
+}
+
 std::string joined(const std::vector<std::string>& parts, const char* separator = ", ") {
     std::string text;
     for (const std::string& part : parts) {
@@ -65,6 +70,9 @@ std::string reason(const BusError& error) {
             return "neither an I2C adapter nor a display socket";
         case Cause::phrase:
             return error.phrase;
+        case Cause::displayFull:
+            return "the virtual display already serves all the programs it takes, and refused "
+                   "this one";
         case Cause::stuck:
             return "the bus does not answer in time";
         case Cause::noProc:
@@ -91,10 +99,17 @@ std::string rangesText() {
     return joined(ranges, " or ");
 }
 
-std::string addressesOf(const std::vector<Answering>& found, bool withDevice) {
+// An adapter the search looked at, with its kernel name.
+std::string nameOf(const Search& s, const std::string& device) {
+    const auto found = s.adapterNames.find(device);
+    return named(device, found == s.adapterNames.end() ? std::string() : found->second);
+}
+
+std::string addressesOf(const Search& s, const std::vector<Answering>& found, bool withDevice) {
     std::vector<std::string> names;
     for (const Answering& a : found) {
-        names.push_back(withDevice ? a.device + " at " + hex(a.address) : hex(a.address));
+        names.push_back(withDevice ? nameOf(s, a.device) + " at " + hex(a.address)
+                                   : hex(a.address));
     }
     return joined(names);
 }
@@ -131,23 +146,27 @@ std::string nothingAt(const Search& s) {
 // Why no display was chosen on the buses looked at.
 std::string notChosen(const Search& s) {
     const bool oneBus = s.lookedAt.size() == 1;
-    const std::string where = oneBus ? s.lookedAt[0] + ": " : std::string();
+    const std::string where = oneBus ? nameOf(s, s.lookedAt[0]) + ": " : std::string();
     const std::string nothing = where + nothingAt(s);
     if (s.addressSet) {
         return nothing + " (" + var(variables::kAddress) + "); " +
                (s.elsewhere.empty() ? "nothing answers in " + rangesText() + " either"
-                                    : addressesOf(s.elsewhere, !oneBus) +
+                                    : addressesOf(s, s.elsewhere, !oneBus) +
                                           (s.elsewhere.size() == 1 ? " answers" : " answer"));
     }
     if (s.elsewhere.empty()) {
-        return (oneBus ? nothing : joined(s.lookedAt) + ": " + nothingAt(s)) +
-               ", nor anywhere in " + rangesText() + ": check the module's wiring and power";
+        std::vector<std::string> looked;
+        for (const std::string& device : s.lookedAt) {
+            looked.push_back(nameOf(s, device));
+        }
+        return (oneBus ? nothing : joined(looked) + ": " + nothingAt(s)) + ", nor anywhere in " +
+               rangesText() + ": check the module's wiring and power";
     }
     const bool sameBus =
         std::all_of(s.elsewhere.begin(), s.elsewhere.end(),
                     [&](const Answering& a) { return a.device == s.elsewhere[0].device; });
-    return (sameBus ? s.elsewhere[0].device + ": " : std::string()) + nothingAt(s) + "; " +
-           addressesOf(s.elsewhere, !sameBus) + " answer: set " +
+    return (sameBus ? nameOf(s, s.elsewhere[0].device) + ": " : std::string()) + nothingAt(s) +
+           "; " + addressesOf(s, s.elsewhere, !sameBus) + " answer: set " +
            (sameBus ? var(variables::kAddress)
                     : var(variables::kDevice) + " and " + var(variables::kAddress)) +
            " to one of them";
@@ -183,12 +202,12 @@ std::string disagreement(const Detection& d) {
 
 std::string busFailure(const BusError& error) {
     if (error.cause == Cause::stuck) {
-        return error.device + (error.adapterName.empty() ? "" : " (" + error.adapterName + ")") +
+        return named(error.device, error.adapterName) +
                ": the bus does not answer in time (SDA or SCL held low? check the wiring, the "
                "pull-ups and the module's power)";
     }
-    return error.device + ": " + stepText(error.step) + " the display at " + hex(error.address) +
-           ": " + reason(error);
+    return named(error.device, error.adapterName) + ": " + stepText(error.step) +
+           " the display at " + hex(error.address) + ": " + reason(error);
 }
 
 std::vector<std::string> search(const Search& s) {
@@ -197,14 +216,15 @@ std::vector<std::string> search(const Search& s) {
         lines.push_back(busFailure(*s.socketProblem));
     }
     for (const Answering& other : s.notBackpacks) {
-        lines.push_back(other.device + ": the device at " + hex(other.address) +
+        lines.push_back(nameOf(s, other.device) + ": the device at " + hex(other.address) +
                         " is neither a PCF8574 nor an MCP23008: it is left alone");
     }
     if (s.bus) {
         if (s.address != s.wanted) {
             const std::string at = hex(s.address);
-            lines.push_back(s.bus->device() + ": " + nothingAt(s) + "; the display answers at " +
-                            at + " (set " + var(variables::kAddress) + "=" + at + " to choose it)");
+            lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
+                            "; the display answers at " + at + " (set " + var(variables::kAddress) +
+                            "=" + at + " to choose it)");
         }
         return lines;
     }
@@ -231,9 +251,9 @@ std::vector<std::string> search(const Search& s) {
     return lines;
 }
 
-std::string board(const Detection& d, const Settings& settings, const std::string& device,
+std::string board(const Detection& d, const Settings& settings, const Bus& bus,
                   std::uint8_t address) {
-    const std::string where = device + ": ";
+    const std::string where = named(bus.device(), bus.name()) + ": ";
     const std::string at = "display at " + hex(address) + ", ";
     const std::string text = described(d.board, settings);
     if (d.disagreement != Disagreement::none) {
@@ -259,6 +279,11 @@ std::string board(const Detection& d, const Settings& settings, const std::strin
     return {};
 }
 
+std::string lengthLimit(const Bus& bus, std::size_t limit) {
+    return named(bus.device(), bus.name()) + " takes at most " + std::to_string(limit) +
+           " bytes at a time: longer writes go in pieces";
+}
+
 std::string settingProblems(const std::vector<SettingProblem>& problems) {
     std::vector<std::string> parts;
     for (const SettingProblem& p : problems) {
@@ -275,18 +300,18 @@ std::string settingProblems(const std::vector<SettingProblem>& problems) {
     return joined(parts, "; ");
 }
 
-std::string shownAgain(const std::string& device, std::uint8_t address) {
-    return device + ": the display at " + hex(address) +
+std::string shownAgain(const Bus& bus, std::uint8_t address) {
+    return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
            " had lost what it showed (power cut or glitch?): shown again";
 }
 
-std::string leftAtExit(const Left& left, const std::string& device,
+std::string leftAtExit(const Left& left, const std::string& device, const std::string& name,
                        std::chrono::milliseconds waited) {
     const auto count = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
-    std::string text =
-        (device.empty() ? "" : device + ": ") + count(left.operations, "operation", "operations");
+    std::string text = (device.empty() ? "" : named(device, name) + ": ") +
+                       count(left.operations, "operation", "operations");
     if (left.characters > 0) {
         text += " (" + count(left.characters, "character", "characters") + " of text)";
     }

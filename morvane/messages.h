@@ -21,17 +21,21 @@ std::string busFailure(const BusError& error);
 std::vector<std::string> search(const Search& search);
 
 // What board was found, unless it is the common one reading back: empty then.
-std::string board(const Detection& detection, const Settings& settings, const std::string& device,
+std::string board(const Detection& detection, const Settings& settings, const Bus& bus,
                   std::uint8_t address);
+
+// Said once, when the longest write an adapter takes has been learned.
+std::string lengthLimit(const Bus& bus, std::size_t limit);
 
 // The settings left unused and why, in one line; empty when there are none.
 std::string settingProblems(const std::vector<SettingProblem>& problems);
 
 // The idle check found the display had lost what it showed, and showed it again.
-std::string shownAgain(const std::string& device, std::uint8_t address);
+std::string shownAgain(const Bus& bus, std::uint8_t address);
 
-// What the exit left unsent after waiting `waited` (device empty: none was reached).
-std::string leftAtExit(const Left& left, const std::string& device,
+// What the exit left unsent after waiting `waited`, on the device last reached
+// and its kernel name (device empty: none was reached).
+std::string leftAtExit(const Left& left, const std::string& device, const std::string& name,
                        std::chrono::milliseconds waited);
 
 }  // namespace morvane::messages

@@ -142,6 +142,11 @@ BusResult SocketBus::transact(std::uint8_t address, Step step, std::span<const i
     if (answer[0] == framing::kNoAnswer) {
         return failure(BusStatus::noAnswer, step, address, ENXIO);
     }
+    if (answer[0] == framing::kTooManyClients) {
+        BusResult full = failure(BusStatus::failed, step, address, EUSERS);
+        full.error.cause = Cause::displayFull;
+        return full;
+    }
     if (answer[0] != framing::kAcknowledged || static_cast<std::size_t>(got) != answer.size()) {
         BusResult nonsense = failure(BusStatus::failed, step, address, EPROTO);
         nonsense.error.cause = Cause::nonsense;

@@ -57,7 +57,8 @@ void Worker::drain(std::chrono::milliseconds limit) {
     }
     if (const Left left = queue_.close(); left.operations > 0) {
         FailureLog log;
-        log.report(messages::leftAtExit(left, display_.kept().device, limit));
+        const Display::Kept kept = display_.kept();
+        log.report(messages::leftAtExit(left, kept.device, kept.adapterName, limit));
     }
 }
 

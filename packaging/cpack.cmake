@@ -67,12 +67,17 @@ the date and the time running on it.
 Without hardware it works the virtual display lcdsim.")
 
 set(CPACK_DEBIAN_LCDSIM_PACKAGE_SECTION electronics)
+# lcdsim-run's preload library, which no binary links.
+set(CPACK_DEBIAN_LCDSIM_PACKAGE_DEPENDS umockdev)
 set(CPACK_COMPONENT_LCDSIM_DESCRIPTION
     "virtual HD44780 character LCD behind a PCF8574 I2C backpack
 lcdsim shows, in a window, what a character LCD module would show with the
 bytes a program sends it through the libmorvane driver library, so that such
 a program can be tried without hardware. It decodes the bytes a real backpack
 receives, follows the HD44780 instruction set and draws the characters of
-the controller's ROM A00; with --dump it prints each new frame as text.")
+the controller's ROM A00; with --dump it prints each new frame as text.
+lcdsim-run runs any program with virtual i2c-dev adapters (/dev/i2c-N) whose
+transactions go to lcdsim, each adapter behaving as a real one, its limits
+included.")
 
 include(CPack)

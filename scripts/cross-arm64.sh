@@ -24,7 +24,8 @@ packages=(
     cmake make g++-aarch64-linux-gnu qemu-user
     libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 )
-[ "$with_qt" = OFF ] || packages+=(qt6-base-dev:arm64 libgl-dev:arm64 libx11-dev:arm64)
+[ "$with_qt" = OFF ] ||
+    packages+=(qt6-base-dev:arm64 libgl-dev:arm64 libx11-dev:arm64 libumockdev-dev:arm64)
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     as_root=()
     [ "$(id -u)" -eq 0 ] || as_root=(sudo)

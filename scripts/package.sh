@@ -9,6 +9,7 @@
 #                  (tests/packaging/package_test.sh; needs root)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/steps.sh"
 
 usage() { sed -n '2,9s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 host_arch=$(dpkg --print-architecture)
@@ -25,7 +26,7 @@ done
 
 source "$root/scripts/packages.sh"
 need_packages cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
-    libgtest-dev libgmock-dev dpkg-dev file binutils lintian
+    libgtest-dev libgmock-dev libumockdev-dev umockdev dpkg-dev file binutils lintian
 
 configure=(-DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=None
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
@@ -48,7 +49,8 @@ eval "$(dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 
 cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim morvane packaging_files library_package
+cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim lcdsim-run morvane packaging_files \
+    library_package
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_ARCHITECTURE="$arch" >/dev/null)
 
@@ -58,5 +60,5 @@ ls "$build"/*.deb
 
 if $run_test; then
     need_packages xvfb xdotool pkgconf gcc man-db desktop-file-utils appstream
-    "$root/tests/packaging/package_test.sh" "$build" "$root"
+    "$root/tests/packaging/package_test.sh" "$build" "$root" || exit $?  # it says what failed
 fi

@@ -20,4 +20,5 @@ test_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev fonts-dejavu-core
     libgtest-dev libgmock-dev
     xvfb xauth xdotool locales groff-base python3
+    libumockdev-dev umockdev i2c-tools python3-smbus
 )

@@ -16,8 +16,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-# The tests' programs, testlcd under Xvfb included, inherit these.
-export ASAN_OPTIONS=detect_leaks=1
+# The tests' programs, testlcd under Xvfb included, inherit these. Under lcdsim-run
+# umockdev's preload library comes before the sanitizer's runtime, which the
+# sanitizer then takes for an error unless told not to check.
+export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitize.supp
 export UBSAN_OPTIONS=print_stacktrace=1
 # All but one: lcdsim run out of descriptors on purpose leaves UBSan none for its

@@ -20,6 +20,9 @@ namespace {
 using wire::UniqueFd;
 
 constexpr int kProbeTimeLimitMs = 1000;
+constexpr const char* kProcNeeded =
+    "/proc is not mounted, and the socket's directory is reached through it (mount it: "
+    "mount -t proc proc /proc)";
 constexpr int kBacklog = 16;
 
 enum class Probe { answers, silent, refused, other };
@@ -39,12 +42,11 @@ Probe probe(const sockaddr_un& address, int& error) {
                : errno == ECONNREFUSED ? Probe::refused
                                        : Probe::other;
     }
-    // A write of no bytes to the general call address: every display answers it,
-    // acknowledged or not, and no module does anything with it.
-    const std::uint8_t request = wire::framing::writeHeader(0x00);
+    // An empty packet is no transaction: every display answers it as malformed,
+    // at once, without touching its bus, counting it or saying anything of it.
     std::uint8_t answer[wire::framing::kMaxAnswer];
     pollfd wait{fd.get(), POLLIN, 0};
-    if (::send(fd.get(), &request, 1, MSG_NOSIGNAL) == 1 &&
+    if (::send(fd.get(), answer, 0, MSG_NOSIGNAL) == 0 &&
         ::poll(&wait, 1, kProbeTimeLimitMs) == 1 &&
         ::recv(fd.get(), answer, sizeof answer, 0) > 0) {
         return Probe::answers;
@@ -74,6 +76,9 @@ Listening listenOn(const std::string& path) {
     listening.directory = wire::PrivateDirectory::open(wire::directoryOf(path), true);
     if (!listening.directory.problem().empty()) {
         return failure(listening.directory.problem());
+    }
+    if (!wire::procFdUsable()) {
+        return failure(path + ": cannot listen: " + kProcNeeded);
     }
     // From here on, the socket is named through the directory opened and checked above.
     const int dir = listening.directory.fd();

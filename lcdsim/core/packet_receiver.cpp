@@ -14,24 +14,34 @@ std::vector<std::uint8_t> PacketReceiver::take(std::span<const std::uint8_t> pac
     ++transactions_;
     bytes_ += packet.size();
     if (extraDevices_.contains(request->address)) {
-        std::vector<std::uint8_t> answer(1 + request->count, 0xFF);
+        // Reads give 0xFF: a block read's count byte too, which ends it there.
+        const std::size_t count = request->blockRead ? 1 : request->count;
+        std::vector<std::uint8_t> answer(1 + count, 0xFF);
         answer[0] = framing::kAcknowledged;
         return answer;
     }
     if (request->address != address_) {
-        // Reads that find nobody are a scan of the bus, as i2cdetect makes; a write
-        // to nobody is a driver talking to the wrong address.
-        if (!request->read) {
+        // Reads that find nobody are a scan of the bus, as i2cdetect -r makes; a
+        // write to nobody (a read's register too) is a driver talking to the wrong
+        // address.
+        if (!request->read || request->combined()) {
             unanswered_ = request->address;
         }
         return {framing::kNoAnswer};
     }
-    if (!request->read) {
-        module_.receive(request->written);
-        return {framing::kAcknowledged};
-    }
+    module_.receive(request->written);
     std::vector<std::uint8_t> answer{framing::kAcknowledged};
-    for (std::size_t i = 0; i < request->count; ++i) {
+    if (!request->read) {
+        return answer;
+    }
+    std::size_t count = request->count;
+    if (request->blockRead) {
+        // The adapter reads on only when the count byte is one a block can have.
+        const std::uint8_t length = module_.portRead();
+        answer.push_back(length);
+        count = length <= framing::kMaxBlock ? length : 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
         answer.push_back(module_.portRead());
     }
     return answer;

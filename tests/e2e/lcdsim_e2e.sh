@@ -94,11 +94,23 @@ for _ in range(3):
     expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
     ;;
 second_instance_refused)
-    start
-    code=0
-    "$lcdsim" --no-window --socket "$socket" 2>"$work/second" || code=$?
-    [ "$code" -eq 2 ] || fail "second lcdsim exit code $code"
-    grep -q "another display already answers there" "$work/second" || fail "$(cat "$work/second")"
+    # The second one's probe is no transaction: the running display says nothing of
+    # it, and answers it at once, even while a long write holds its paced wire.
+    for paced in "" "--bus-speed 10000"; do
+        # shellcheck disable=SC2086 # the options split into words
+        start $paced
+        "$noise" "$socket" talk "70$(printf '00%.0s' $(seq 8192))" >/dev/null 2>&1 &  # 7.4 s at 10 kHz
+        other=$!
+        sleep 0.2
+        code=0
+        "$lcdsim" --no-window --socket "$socket" 2>"$work/second" || code=$?
+        [ "$code" -eq 2 ] || fail "${paced:-unpaced}: second lcdsim exit code $code"
+        grep -q "another display already answers there" "$work/second" ||
+            fail "${paced:-unpaced}: $(cat "$work/second")"
+        grep -q "nothing answers" "$work/err" && fail "${paced:-unpaced}: the probe was taken for a write"
+        stop_simulator
+        wait "$other" 2>/dev/null || true
+    done
     ;;
 stale_socket_replaced)
     start
@@ -195,6 +207,33 @@ client_cap)
     start
     "$noise" "$socket" idle 80 1 >"$work/idle"
     [ "$(cat "$work/idle")" -eq 16 ] || fail "$(cat "$work/idle") of 80 hung up on, not 16"
+    # One more than the display serves is told so, in the answer to its request.
+    "$noise" "$socket" idle 64 3 >/dev/null &
+    idler=$!
+    sleep 1
+    answer=$("$noise" "$socket" talk 7008) || fail "the refused client read no answer"
+    [ "$answer" = 03 ] || fail "the refused client heard $answer"
+    wait "$idler"
+    "$drive" init print:room
+    expect_frame "|room            |"$'\n'"$blank16"$'\n'"cursor 0,4 off display on"
+    ;;
+closed_clients_free_the_wire)
+    # Clients that each put 7.4 s of writes on the paced wire and go: the wire and
+    # their places are free at once, and the next driver is served.
+    start --bus-speed 10000
+    python3 -c 'import socket, sys
+clients = [socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) for _ in range(64)]
+for s in clients:
+    s.connect(sys.argv[1]); s.send(bytes([0x38 << 1]) + bytes(8192))
+for s in clients:
+    s.close()' "$socket"
+    sleep 0.2
+    begun=$(date +%s)
+    "$drive" init print:served 2>"$work/driver" || fail "the driver failed: $(cat "$work/driver")"
+    took=$(($(date +%s) - begun))
+    [ ! -s "$work/driver" ] || fail "the driver said: $(cat "$work/driver")"
+    [ "$took" -lt 20 ] || fail "the driver took $took s"  # the gone clients' wire time: 474 s
+    expect_frame "|served          |"$'\n'"$blank16"$'\n'"cursor 0,6 off display on"
     ;;
 dump_reader_goes_away)
     mkdir -m 700 "$work/run"
@@ -205,6 +244,46 @@ dump_reader_goes_away)
     [ "$(cat "$work/code" 2>/dev/null)" = 0 ] || fail "lcdsim ended with '$(cat "$work/code" 2>/dev/null)'"
     [ -e "$socket" ] && fail "the socket was left behind"
     : >"$work/dump"
+    ;;
+dump_reader_stalls)
+    # A reader that reads nothing for a while, as `| sleep 300`, `| less` or Ctrl+S:
+    # the display goes on serving, and says once that frames are left out; when the
+    # reader reads again, whole frames come, the last the glass's latest.
+    mkdir -m 700 "$work/run"
+    mkfifo "$work/pipe"
+    "$lcdsim" --dump --no-window --socket "$socket" >"$work/pipe" 2>"$work/err" &
+    simulator=$!
+    exec 3<"$work/pipe"
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
+    steps=(init)
+    for i in $(seq 1500); do steps+=(pos:0 "print:frame $i"); done
+    timeout 50 "$drive" "${steps[@]}" 2>"$work/driver" || fail "the driver failed: $(cat "$work/driver")"
+    [ ! -s "$work/driver" ] || fail "the driver said: $(cat "$work/driver")"
+    [ "$(grep -c "the dump's reader lags" "$work/err")" -eq 1 ] || fail "lcdsim said: $(cat "$work/err")"
+    cat <&3 >"$work/dump" &
+    reader=$!
+    expect_frame "|frame 1500      |"$'\n'"$blank16"$'\n'"cursor 0,10 off display on"
+    stop_simulator
+    simulator=
+    wait "$reader"
+    # Every frame whole: its rows, then its cursor line.
+    awk 'BEGIN { RS = "" } !/^\|[^\n]*\|\n\|[^\n]*\|\ncursor [^\n]*$/ { bad = 1; print "cut: " $0 } END { exit bad }' \
+        "$work/dump" || fail "a frame was cut"
+    ;;
+needs_proc)
+    # Without /proc the socket's directory cannot be reached: the line says that.
+    # /proc is hidden under an empty folder in a mount namespace of this test's own
+    # (a user namespace where it is not root); without one the test is skipped.
+    hide_proc() { "$@" sh -c 'mount -t tmpfs none /proc && exec "$0" "$@"' \
+        "$lcdsim" --no-window --socket "$socket" 2>"$work/err"; }
+    namespace=(unshare --mount --propagation private)
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount)
+    "${namespace[@]}" true 2>/dev/null || { echo "skipped: no mount namespace"; exit 77; }
+    code=0
+    hide_proc "${namespace[@]}" || code=$?
+    [ "$code" -eq 1 ] || fail "exit code $code"
+    [ "$(cat "$work/err")" = "lcdsim: $socket: cannot listen: /proc is not mounted, and the socket's directory is reached through it (mount it: mount -t proc proc /proc)" ] ||
+        fail "said: $(cat "$work/err")"
     ;;
 found_without_settings)
     # No MORVANE_* at all: the library finds lcdsim on its default socket, at
@@ -263,10 +342,10 @@ extra_devices)
     done
     ;;
 bus_speed_answers_in_order)
-    for hz in 999 5000001 fast 1e5 ""; do
+    for hz in 9999 1000 5000001 fast 1e5 ""; do
         code=0
         "$lcdsim" --no-window --socket "$work/run/x" --bus-speed "$hz" 2>"$work/refused" || code=$?
-        [ "$code" -eq 2 ] && grep -q "not a clock from 1000 to 5000000 Hz" "$work/refused" ||
+        [ "$code" -eq 2 ] && grep -q "not a clock from 10000 to 5000000 Hz" "$work/refused" ||
             fail "--bus-speed '$hz': exit code $code, said $(cat "$work/refused")"
     done
     start --bus-speed 100000 --extra-device 0x50

@@ -7,6 +7,9 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <vector>
+
+#include "module_feeder.h"
 #include "qt_geometry_print.h"
 #include "temp_dir.h"
 
@@ -23,14 +26,18 @@ protected:
     lcd::PacketReceiver receiver_{0x38};
 };
 
-void quitFromTheMenu(MainWindow& window) {
+void chooseFromTheMenu(MainWindow& window, const QString& item) {
     for (QAction* action : window.findChildren<QAction*>()) {
-        if (action->text() == "&Quit") {
+        if (action->text() == item) {
             action->trigger();
             return;
         }
     }
-    FAIL() << "no Display > Quit";
+    FAIL() << "no Display > " << item.toStdString();
+}
+
+void quitFromTheMenu(MainWindow& window) {
+    chooseFromTheMenu(window, "&Quit");
 }
 
 TEST_F(MainWindowPlace, OpensBesideTestLcdWhollyOnTheScreen) {
@@ -52,6 +59,20 @@ TEST_F(MainWindowPlace, QuitKeepsThePlaceForTheNextWindowOfThatSize) {
     EXPECT_EQ(again.geometry(), left);
     MainWindow wider(receiver_, {40, 2}, panelColours("green"), "sock");
     EXPECT_NE(wider.geometry(), left);
+}
+
+// The dump's frame for a power cycle is written by whoever is told of it: told
+// once, with the module already as it powers on.
+TEST_F(MainWindowPlace, PowerCycleIsToldOnceTheModuleIsReset) {
+    testing_support::ModuleFeeder feeder(receiver_.module());
+    feeder.initialise();
+    feeder.text("Hello");
+    MainWindow window(receiver_, {16, 2}, panelColours("green"), "sock");
+    std::vector<bool> displayOnWhenTold;
+    window.setOnPowerCycle(
+        [&] { displayOnWhenTold.push_back(receiver_.module().controller().displayOn()); });
+    chooseFromTheMenu(window, "&Power cycle");
+    EXPECT_EQ(displayOnWhenTold, std::vector<bool>{false});
 }
 
 }  // namespace

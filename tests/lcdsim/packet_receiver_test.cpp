@@ -7,6 +7,7 @@
 
 #include "lcdsim/core/bus_status.h"
 #include "wire/framing.h"
+#include "wire/mcp23008.h"
 
 namespace {
 
@@ -47,6 +48,30 @@ TEST_F(BusWithOtherDevices, EachAddressAnswersAsItsDeviceWould) {
         {"nobody at 0x27 to read", readOf(0x27, 1), {framing::kNoAnswer}},
         {"a read without a length", {0x50 << 1 | framing::kReadBit}, {framing::kNotATransaction}},
         {"an empty packet", {}, {framing::kNotATransaction}},
+        {"a read longer than a message",
+         readOf(0x38, framing::kMaxBytes + 1),
+         {framing::kNotATransaction}},
+        {"a write longer than a message",
+         Bytes(2 + framing::kMaxBytes, framing::writeHeader(0x38)),
+         {framing::kNotATransaction}},
+        // SMBus quick: the address alone, acknowledged or not.
+        {"a read of no bytes", readOf(0x38, 0), {framing::kAcknowledged}},
+        {"a read of no bytes from nobody", readOf(0x27, 0), {framing::kNoAnswer}},
+        // A write, a repeated start, a read: the port written is what is read.
+        {"a combined write and read",
+         framing::combinedRequest(0x38, Bytes{0x02}, 1),
+         {framing::kAcknowledged, 0x02}},
+        // A block read goes on for as many bytes as its first says, when a block can
+        // have that many: 0x02 is, 0xFF is not.
+        {"a block read of the display",
+         readOf(0x38, framing::kBlockRead),
+         {framing::kAcknowledged, 0x02, 0x02, 0x02}},
+        {"a block read of another device",
+         readOf(0x50, framing::kBlockRead),
+         {framing::kAcknowledged, 0xFF}},
+        {"a combined read of nobody",
+         framing::combinedRequest(0x27, Bytes{0x00}, 1),
+         {framing::kNoAnswer}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(receiver.take(c.request), c.answer) << c.what;
@@ -60,6 +85,25 @@ TEST_F(BusWithOtherDevices, OnlyAnAddressNobodyAnswersIsReportedUnanswered) {
     receiver.take(Bytes{framing::writeHeader(0x27), 0x01});
     receiver.take(Bytes{framing::writeHeader(0x50), 0x01});
     EXPECT_EQ(receiver.unanswered(), std::optional<std::uint8_t>(0x27));
+}
+
+// A scan of the bus reads, of no bytes too (SMBus quick); a read of a register
+// writes the register first.
+TEST_F(BusWithOtherDevices, AReadOfARegisterOfNobodyIsReportedUnanswered) {
+    receiver.take(readOf(0x27, 0));
+    receiver.take(readOf(0x27, framing::kBlockRead));
+    EXPECT_EQ(receiver.unanswered(), std::nullopt);
+    receiver.take(framing::combinedRequest(0x27, Bytes{0x00}, 1));
+    EXPECT_EQ(receiver.unanswered(), std::optional<std::uint8_t>(0x27));
+}
+
+// On an MCP23008 a read with a register is a write of the register, then the read.
+TEST(CombinedTransaction, ReadsTheRegisterItNames) {
+    lcd::PacketReceiver receiver(0x20, {}, wire::kMcp23008Board);
+    const Bytes iodir{wire::mcp23008::kIodir};
+    EXPECT_EQ(receiver.take(framing::combinedRequest(0x20, iodir, 2)),
+              (Bytes{framing::kAcknowledged, wire::mcp23008::kIodirAtPowerOn, 0x00}));
+    EXPECT_EQ(receiver.transactions(), 1u);
 }
 
 TEST_F(BusWithOtherDevices, StatusLineNamesTheOtherDevices) {

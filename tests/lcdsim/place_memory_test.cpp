@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "qt_geometry_print.h"
 #include "temp_dir.h"
@@ -59,6 +60,18 @@ TEST_F(PlaceMemory, APlaceOffEveryScreenIsNotUsed) {
         EXPECT_EQ(window.pos(), kBesideTestLcd);
         EXPECT_EQ(window.size(), QSize(300, 100));
     }
+}
+
+TEST_F(PlaceMemory, ARememberedSizeLargerThanTheScreenIsNotUsed) {
+    // lcdsim.conf as a person (or a broken disk) may leave it: a frame on the
+    // screen, a size of 30000x30000.
+    std::filesystem::create_directories(config_.path() / "testlcd");
+    std::ofstream(config_.path() / "testlcd" / "lcdsim.conf")
+        << "[40x2]\nframe=@Rect(30 350 640 180)\nsize=@Size(30000 30000)\n";
+    QWidget window;
+    placeWindow(window, "40x2", kSizes);
+    EXPECT_EQ(window.pos(), kBesideTestLcd);
+    EXPECT_EQ(window.size(), QSize(300, 100));
 }
 
 TEST_F(PlaceMemory, EachModuleSizeKeepsItsOwnPlace) {

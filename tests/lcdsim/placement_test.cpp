@@ -34,6 +34,27 @@ TEST(Placement, AFrameFitsOnlyWhollyOnOneScreen) {
     }
 }
 
+TEST(Placement, AKeptPlaceIsUsedOnlyWithASizeWithinItsFrame) {
+    struct Case {
+        const char* what;
+        QRect frame;
+        QSize size;
+        bool fits;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"borders around the window", {100, 100, 608, 228}, {600, 200}, true},
+             {"no borders", {100, 100, 600, 200}, {600, 200}, true},
+             {"a size larger than any screen", {100, 100, 600, 200}, {30000, 30000}, false},
+             {"one pixel wider than its frame", {100, 100, 600, 200}, {601, 200}, false},
+             {"one pixel taller than its frame", {100, 100, 600, 200}, {600, 201}, false},
+             {"no size kept", {100, 100, 600, 200}, QSize(), false},
+             {"an empty size", {100, 100, 600, 200}, {0, 0}, false},
+             {"the frame off the screen", {900, 100, 600, 200}, {600, 200}, false},
+         }) {
+        EXPECT_EQ(placement::keptPlaceFits(c.frame, c.size, {kLaptop}), c.fits) << c.what;
+    }
+}
+
 TEST(Placement, BesideTestLcdPrefersTheRightAndTheLargestSizeThatFits) {
     const QRect neighbour = placement::kTestLcdWindow;
     const QList<QSize> sizes{{1228, 175}, {988, 145}, {748, 116}, {508, 87}};

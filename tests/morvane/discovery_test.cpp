@@ -35,8 +35,8 @@ struct Traffic {
 
 class FakeBus final : public morvane::Bus {
 public:
-    FakeBus(std::string device, std::shared_ptr<Traffic> traffic)
-        : Bus(std::move(device)), traffic_(std::move(traffic)) {}
+    FakeBus(std::string device, std::shared_ptr<Traffic> traffic, std::string name = {})
+        : Bus(std::move(device), std::move(name)), traffic_(std::move(traffic)) {}
 
     morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
         traffic_->writtenTo.insert(address);
@@ -77,6 +77,7 @@ struct Machine {
     std::map<std::string, std::shared_ptr<Traffic>> buses;  // by device; the socket too
     bool socketAnswers = false;
     std::set<std::string> refused;  // opening these fails with EACCES
+    bool named = false;             // the buses carry their adapters' names, as real ones do
 
     void add(const std::string& device, const std::string& name, std::set<std::uint8_t> at,
              std::set<std::uint8_t> sensors = {}) {
@@ -93,7 +94,13 @@ struct Machine {
                     nullptr, morvane::systemError(device, morvane::Step::open, address, EACCES)};
             }
             buses[device]->opened = true;
-            return morvane::Opened{std::make_unique<FakeBus>(device, buses[device]), {}};
+            std::string name;
+            for (const morvane::Adapter& adapter : adapters) {
+                if (named && adapter.device == device) {
+                    name = adapter.name;
+                }
+            }
+            return morvane::Opened{std::make_unique<FakeBus>(device, buses[device], name), {}};
         };
         system.openDefaultSocket = [this](const std::string& path, std::uint8_t address) {
             if (!socketAnswers) {
@@ -337,7 +344,8 @@ TEST(Discovery, AnyOtherFailureDropsTheAdapterAtOnce) {
     const std::vector<std::string> lines = linesOf(machine);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
-              "/dev/i2c-1: cannot read from the display at 0x38: Operation not supported");
+              "/dev/i2c-1 (bcm2835 (i2c@7e804000)): cannot read from the display at 0x38: "
+              "Operation not supported");
     EXPECT_EQ(machine.buses["/dev/i2c-1"]->probes, 1);
     EXPECT_EQ(machine.buses["/dev/i2c-2"]->probes, 16);
 }
@@ -354,6 +362,24 @@ TEST(Discovery, AnAdapterThatMayNotBeOpenedIsSaidBesideAnEmptyOne) {
     EXPECT_EQ(lines[1],
               "/dev/i2c-3: cannot open for the display at 0x38: Permission denied (join the i2c "
               "group: sudo adduser $USER i2c, then log in again)");
+}
+
+// With several adapters plugged in, each is named as the kernel names it.
+TEST(Discovery, AdaptersAreNamedWithTheirKernelNames) {
+    Machine machine;
+    machine.named = true;
+    machine.add("/dev/i2c-1", kPi, {});
+    machine.add("/dev/i2c-4", "CP2112 SMBus Bridge on hidraw0", {0x27});
+    EXPECT_EQ(linesOf(machine),
+              std::vector<std::string>{"/dev/i2c-4 (CP2112 SMBus Bridge on hidraw0): nothing "
+                                       "answers at 0x38; the display answers at 0x27 (set "
+                                       "MORVANE_ADDRESS=0x27 to choose it)"});
+    machine.add("/dev/i2c-5", "i2c-ch341-usb", {0x20});
+    EXPECT_EQ(linesOf(machine),
+              std::vector<std::string>{
+                  "nothing answers at 0x38; /dev/i2c-4 (CP2112 SMBus Bridge on hidraw0) at 0x27, "
+                  "/dev/i2c-5 (i2c-ch341-usb) at 0x20 answer: set MORVANE_DEVICE and "
+                  "MORVANE_ADDRESS to one of them"});
 }
 
 // Many adapters, each slow to answer: the looking stops when its time is spent.

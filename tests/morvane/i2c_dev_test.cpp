@@ -6,11 +6,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <linux/i2c-dev.h>
+#include <linux/i2c.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,9 +53,25 @@ struct FakeAdapter {
     int failReadsWith = 0;       // errno for every read, 0 to take them
     std::chrono::milliseconds readTakes{};
     std::vector<std::vector<std::uint8_t>> writes;
+    // What the adapter says it can do (I2C_FUNCS); 0: it does not say, as /dev/null.
+    unsigned long functions = 0;
+    std::size_t longest = 0;  // a bridge that refuses longer writes; 0: none
+    int refuseWith = 0;       // and how
+    int plainCalls = 0;       // write() and read() calls on the adapter
     lcd::Module module;
     int clears = 0;       // each initialisation ends with one
     long characters = 0;  // data written
+
+    // A write as the adapter takes it: refused for its length, or latched.
+    int take(std::span<const std::uint8_t> bytes) {
+        if (longest && bytes.size() > longest) {
+            errno = refuseWith;
+            return -1;
+        }
+        writes.emplace_back(bytes.begin(), bytes.end());
+        module.receive(bytes);
+        return 0;
+    }
 };
 
 FakeAdapter& adapter() {
@@ -61,12 +79,11 @@ FakeAdapter& adapter() {
     return instance;
 }
 
-// A descriptor the slave was set on that is still the adapter: the library
-// closes it at each LCD_Init, and the number may come back for another file.
+// A descriptor the slave was set on that is still a device: the library closes
+// the adapter at each LCD_Init, and the number may come back for another file.
 bool isAdapter(int fd) {
     struct stat info {};
-    return adapter().selected.count(fd) && ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) &&
-           info.st_rdev == makedev(1, 3);
+    return adapter().selected.count(fd) && ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 }  // namespace
@@ -77,8 +94,27 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
     va_start(args, request);
     const unsigned long argument = va_arg(args, unsigned long);
     va_end(args);
+    std::lock_guard lock(adapter().mutex);
+    if (request == I2C_FUNCS && adapter().functions) {
+        *reinterpret_cast<unsigned long*>(argument) = adapter().functions;
+        return 0;
+    }
+    if (request == I2C_SMBUS && isAdapter(fd)) {
+        const auto* call = reinterpret_cast<const i2c_smbus_ioctl_data*>(argument);
+        if (call->read_write == I2C_SMBUS_READ && call->size == I2C_SMBUS_BYTE) {
+            call->data->byte = adapter().module.portRead();
+            return 0;
+        }
+        std::vector<std::uint8_t> bytes{call->command};
+        if (call->size == I2C_SMBUS_BYTE_DATA) {
+            bytes.push_back(call->data->byte);
+        } else if (call->size == I2C_SMBUS_I2C_BLOCK_DATA) {
+            bytes.insert(bytes.end(), call->data->block + 1,
+                         call->data->block + 1 + call->data->block[0]);
+        }
+        return adapter().take(bytes);
+    }
     if (request == I2C_SLAVE) {
-        std::lock_guard lock(adapter().mutex);
         if (adapter().refuseSlaveWith) {
             errno = adapter().refuseSlaveWith;
             return -1;
@@ -99,12 +135,13 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
             errno = error;
             return -1;
         }
+        ++adapter().plainCalls;
         if (adapter().shortWrite && size > adapter().shortWrite) {
             size = std::exchange(adapter().shortWrite, 0);
         }
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        adapter().writes.emplace_back(bytes, bytes + size);
-        adapter().module.receive({bytes, size});
+        if (adapter().take({static_cast<const std::uint8_t*>(data), size}) < 0) {
+            return -1;
+        }
         return static_cast<ssize_t>(size);
     }
     using Real = ssize_t (*)(int, const void*, size_t);
@@ -114,6 +151,7 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
 
 extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* data, size_t size) {
     if (std::lock_guard lock(adapter().mutex); isAdapter(fd)) {
+        ++adapter().plainCalls;
         std::this_thread::sleep_for(adapter().readTakes);
         if (adapter().failReadsWith) {
             errno = adapter().failReadsWith;
@@ -239,6 +277,92 @@ TEST_F(I2cDev, ARefusedSlaveIsSaidOnceWithDeviceAddressAndReason) {
     LCD_Print("free");
     EXPECT_TRUE(RowBecomes(0, "xfree           "));  // what was asked for meanwhile, first
     EXPECT_EQ(said.text(), line);
+}
+
+// Bridges that refuse a write longer than they take: the longest that goes is
+// learned once, said once, kept when the adapter is reached anew, and the text
+// arrives whole. Each case is another adapter (a character device of its own),
+// as a learned limit stays with its adapter for the process.
+TEST_F(I2cDev, ALengthLimitIsLearnedOnceAndKept) {
+    struct Case {
+        const char* device;
+        std::size_t longest;
+        int error;
+    };
+    for (const Case& c : {Case{"/dev/zero", 61, EINVAL}, Case{"/dev/full", 54, EOPNOTSUPP},
+                          Case{"/dev/urandom", 26, EIO}}) {
+        ::setenv("MORVANE_DEVICE", c.device, 1);
+        onAdapter([&](FakeAdapter& a) {
+            a.longest = c.longest;
+            a.refuseWith = c.error;
+            return a.characters = 0;
+        });
+        // Each try that goes carries real bytes: a few prints find the limit.
+        {
+            const StderrCapture said;
+            initialise();
+            for (int i = 0; i < 6; ++i) {
+                LCD_Pos(0);
+                LCD_Print("sixteen chars ok");
+            }
+            EXPECT_TRUE(eventually([] {
+                return onAdapter([](FakeAdapter& a) { return a.characters; }) >= 6 * 16;
+            })) << c.device;
+            EXPECT_EQ(row(0), "sixteen chars ok") << c.device;
+            const std::string line = "morvane: " + std::string(c.device) + " takes at most " +
+                                     std::to_string(c.longest) +
+                                     " bytes at a time: longer writes go in pieces\n";
+            EXPECT_EQ(said.once(line), line);
+        }
+        // Reached anew: the limit is known, nothing is refused, nothing said.
+        onAdapter([](FakeAdapter& a) {
+            a.writes.clear();
+            return 0;
+        });
+        const StderrCapture said;
+        initialise();
+        LCD_Print("again, in pieces");
+        EXPECT_TRUE(RowBecomes(0, "again, in pieces")) << c.device;
+        EXPECT_EQ(said.text(), "");
+        const auto writes = operationWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(*std::max_element(writes.begin(), writes.end()), c.longest);
+    }
+    onAdapter([](FakeAdapter& a) { return a.longest = 0; });
+    ::setenv("MORVANE_DEVICE", "/dev/null", 1);
+}
+
+// A PC's SMBus host has no plain I2C: the same bytes go as SMBus calls, in I2C
+// block writes of 33 where it has them, else one send byte each.
+TEST_F(I2cDev, AnSmbusOnlyAdapterTakesTheStreamAsSmbusCalls) {
+    struct Case {
+        const char* device;
+        unsigned long functions;
+        std::size_t longestWrite;
+    };
+    for (const Case& c :
+         {Case{"/dev/random",
+               I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_I2C_BLOCK, 33},
+          Case{"/dev/ptmx", I2C_FUNC_SMBUS_BYTE, 1}}) {
+        ::setenv("MORVANE_DEVICE", c.device, 1);
+        onAdapter([&](FakeAdapter& a) {
+            a.functions = c.functions;
+            a.plainCalls = 0;
+            a.writes.clear();
+            return 0;
+        });
+        const StderrCapture said;
+        initialise();
+        LCD_Print("over SMBus only!");
+        EXPECT_TRUE(RowBecomes(0, "over SMBus only!")) << c.device;
+        EXPECT_EQ(said.text(), "") << c.device;
+        EXPECT_EQ(onAdapter([](FakeAdapter& a) { return a.plainCalls; }), 0) << c.device;
+        const auto writes = operationWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(*std::max_element(writes.begin(), writes.end()), c.longestWrite);
+    }
+    onAdapter([](FakeAdapter& a) { return a.functions = 0; });
+    ::setenv("MORVANE_DEVICE", "/dev/null", 1);
 }
 
 // How a failed transfer reads: EIO at once is a missing acknowledge, as several

@@ -1,6 +1,7 @@
 // The virtual display's socket as the library reaches it: only through the
 // private directory it checked, and never waiting on a display that is stuck.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -15,6 +16,7 @@
 #include "morvane/socket_bus.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/framing.h"
 #include "wire/socket_path.h"
 
 namespace {
@@ -80,6 +82,25 @@ TEST(PrivateSocketDirectory, AMissingOrSharedDirectoryIsRefused) {
                   std::string::npos)
             << said;
     }
+}
+
+// A display that already serves all it takes says so to the next one, unasked.
+TEST(FullDisplay, ARefusalAtTheCapIsSaidAsSuch) {
+    TempDir dir;
+    const std::string path = dir.file("lcd.sock");
+    const wire::UniqueFd listener = listenAt(path);
+    morvane::Opened opened = morvane::SocketBus::open(path, path, 0x38);
+    ASSERT_TRUE(opened.bus);
+    pollfd waiting{listener.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 2000), 1);
+    const wire::UniqueFd refused{::accept(listener.get(), nullptr, nullptr)};
+    const std::uint8_t full[] = {wire::framing::kTooManyClients};
+    ASSERT_EQ(::send(refused.get(), full, sizeof full, 0), 1);
+    std::uint8_t pins[1];
+    EXPECT_EQ(morvane::messages::busFailure(opened.bus->read(0x38, pins).error),
+              path +
+                  ": cannot read from the display at 0x38: the virtual display already serves "
+                  "all the programs it takes, and refused this one");
 }
 
 // A listener that never accepts and never answers: a display stopped with SIGSTOP.

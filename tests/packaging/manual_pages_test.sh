@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages against the programs they describe. One case per run:
-#   manual_pages_test.sh CASE LCDSIM VARIABLES PAGES_DIR VERSION
+#   manual_pages_test.sh CASE LCDSIM VARIABLES PAGES_DIR VERSION LCDSIM_RUN
 # VARIABLES is a program that prints the library's settings, one name a line.
-# PAGES_DIR holds the pages as built (testlcd.1, lcdsim.1, libmorvane.3).
+# PAGES_DIR holds the pages as built (testlcd.1, lcdsim.1, lcdsim-run.1, libmorvane.3).
 set -euo pipefail
-case_name=$1 lcdsim=$2 variables_program=$3 pages=$4 version=$5
+case_name=$1 lcdsim=$2 variables_program=$3 pages=$4 version=$5 lcdsim_run=$6
 
 fail() { echo "FAIL: $*"; exit 1; }
 # lcdsim as from a terminal without any display.
@@ -16,7 +16,7 @@ item_tags() { section "$@" | awk 'tagged { print } { tagged = ($0 == ".TP") }'; 
 
 case $case_name in
 renders_cleanly)
-    for page in testlcd.1 lcdsim.1 libmorvane.3; do
+    for page in testlcd.1 lcdsim.1 lcdsim-run.1 libmorvane.3; do
         warnings=$(groff -man -ww -z -Tutf8 "$pages/$page" 2>&1)
         [ -z "$warnings" ] || fail "$page: $warnings"
         for heading in NAME SYNOPSIS DESCRIPTION "SEE ALSO"; do
@@ -33,6 +33,19 @@ lcdsim_options_documented)
         grep -qF -- "${option//-/\\-}" <<<"$documented" || fail "lcdsim.1 lacks $option"
     done
     ;;
+lcdsim_run_options_documented)
+    help=$("$lcdsim_run" --help) || fail "lcdsim-run --help failed"
+    options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+    [ -n "$options" ] || fail "no options in: $help"
+    documented=$(item_tags "$pages/lcdsim-run.1" OPTIONS)
+    for option in $options; do
+        grep -qF -- "${option//-/\\-}" <<<"$documented" || fail "lcdsim-run.1 lacks $option"
+    done
+    # And every adapter kind it offers.
+    for kind in $(grep -oE '^    [a-z0-9-]+ ' <<<"$help"); do
+        grep -qE "^\.BR? ${kind//-/\\\\-}( |$)" <<<"$documented" || fail "lcdsim-run.1 lacks --bus N:$kind"
+    done
+    ;;
 library_variables_documented)
     variables=$("$variables_program") || fail "$variables_program failed"
     [ -n "$variables" ] || fail "no MORVANE_ variables from $variables_program"
@@ -44,6 +57,12 @@ library_variables_documented)
 lcdsim_version)
     [ "$(headless --version)" = "lcdsim $version" ] || fail "lcdsim --version: $(headless --version)"
     grep -q "^\.TH LCDSIM 1 .*\"testlcd $version\"" "$pages/lcdsim.1" || fail "lcdsim.1: $(head -1 "$pages/lcdsim.1")"
+    ;;
+lcdsim_run_version)
+    [ "$("$lcdsim_run" --version)" = "lcdsim-run $version" ] ||
+        fail "lcdsim-run --version: $("$lcdsim_run" --version)"
+    grep -q "^\.TH LCDSIM-RUN 1 .*\"testlcd $version\"" "$pages/lcdsim-run.1" ||
+        fail "lcdsim-run.1: $(head -1 "$pages/lcdsim-run.1")"
     ;;
 *)
     echo "unknown case $case_name"

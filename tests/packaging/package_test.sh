@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # The four Debian packages in BUILD_DIR, as made by scripts/package.sh: what they
 # hold and declare, then (installed_test.sh) what they do once installed into a
-# throwaway root: a private mount namespace whose /usr, /etc and /var are overlays
-# dropped at the end, so that the machine itself never has them installed.
+# throwaway root: private mount and PID namespaces, whose /usr, /etc and /var are
+# overlays dropped at the end, so that the machine itself never has them
+# installed, and where nothing the test starts outlives it.
 #   package_test.sh BUILD_DIR SOURCE_DIR          (as root)
 set -euo pipefail
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+source "$source/scripts/steps.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 version=$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)
 
-fail() { echo "FAIL: $*"; exit 1; }
 deb() { echo "$build/${1}_${version}_$(dpkg --print-architecture).deb"; }
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 
@@ -32,6 +33,8 @@ done
 [[ $(field testlcd Depends) == *"libmorvane1 (>= $version)"* ]] || fail "testlcd: $(field testlcd Depends)"
 [[ $(field testlcd Depends) == *libqt6widgets6* ]] || fail "testlcd: $(field testlcd Depends)"
 [[ $(field lcdsim Depends) == *libqt6widgets6* ]] || fail "lcdsim: $(field lcdsim Depends)"
+[[ $(field lcdsim Depends) == *libumockdev0* ]] || fail "lcdsim: $(field lcdsim Depends)"
+[[ $(field lcdsim Depends) =~ (^|, )umockdev(,|$) ]] || fail "lcdsim: $(field lcdsim Depends)"
 [ "$(field testlcd Recommends)" = "i2c-tools, lcdsim" ] || fail "testlcd: $(field testlcd Recommends)"
 [ "$(field libmorvane-dev Depends)" = "libmorvane1 (= $version)" ] ||
     fail "libmorvane-dev: $(field libmorvane-dev Depends)"
@@ -63,5 +66,9 @@ for metainfo in "$work/root/usr/share/metainfo/"*.xml; do
     [ "$latest" = "<release version=\"$version\"" ] || fail "$metainfo: latest $latest"
 done
 
-unshare --mount --propagation private "$here/installed_test.sh" "$build" "$source" "$version"
+# Installed in a throwaway root, where every process the test starts ends with
+# it; installed_test.sh says what failed there.
+unshare --mount --propagation private --pid --fork --mount-proc \
+    "$here/installed_test.sh" "$build" "$source" "$version" "$(readlink /proc/self/ns/mnt)" ||
+    exit $?
 echo "ok: packages"

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The library on the adapters people plug a module into, each as lcdsim-run
+# models it: USB bridges that refuse long writes, a PC's SMBus host, a
+# Raspberry Pi 5's controller, and a stuck bus beside a good one. lcdsim at
+# 0x27, so that the library looks for the display; its socket is kept out of
+# the library's sight, so that it takes the adapter. One case per run:
+#   adapters_e2e.sh CASE LCDSIM LCDSIM_RUN DRIVE
+set -euo pipefail
+here=$(dirname "$0")
+source "$here/../../scripts/wait_for_lcdsim.sh"
+case_name=$1 lcdsim=$2 run=$3 drive=$4
+work=$(mktemp -d)
+simulator=
+cleanup() {
+    [ -z "$simulator" ] || { kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true; }
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 700 "$work/run" "$work/elsewhere"
+socket=$work/run/lcd.sock
+unset MORVANE_DEVICE MORVANE_ADDRESS MORVANE_WIRING MORVANE_BACKLIGHT
+export XDG_RUNTIME_DIR=$work/elsewhere
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- lcdsim's dump:"; tail -4 "$work/dump" 2>/dev/null || true
+    echo "--- the library said:"; cat "$work/said" 2>/dev/null || true
+    exit 1
+}
+
+"$lcdsim" --dump --no-window --socket "$socket" --address 0x27 >"$work/dump" 2>"$work/err" &
+simulator=$!
+wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
+
+last_frame() {
+    awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
+}
+
+# Init and a 16-character print through lcdsim-run's buses, then the same
+# again at the start of the line a few times: each write that goes while a
+# length limit is being learned carries the display's bytes, so learning takes a
+# few presses. The glass and the lines said are then checked.
+drive_on() {
+    local again=()
+    for _ in 1 2 3 4 5; do again+=(pos:0 print:0123456789abcdef); done
+    "$run" --socket "$socket" "$@" "$drive" init print:0123456789abcdef "${again[@]}" \
+        2>"$work/said" || fail "drive_display ended with $?"
+}
+
+expect_glass() {
+    local expected=$'|0123456789abcdef|\n|                |\ncursor - off display on'
+    [ "$(last_frame)" = "$expected" ] || fail "the glass: $(last_frame)"
+}
+
+# The lines said, with the display's finding at 0x27 first.
+found_at_0x27="morvane: /dev/i2c-1 (NAME): nothing answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)"
+
+expect_said() {  # LINE...
+    local expected
+    expected=$(printf '%s\n' "$@")
+    [ "$(cat "$work/said")" = "$expected" ] || fail "said:"$'\n'"$(cat "$work/said")"$'\n'"expected:"$'\n'"$expected"
+}
+
+case $case_name in
+cp2112 | cp2615 | ch341)
+    declare -A name=([cp2112]="CP2112 SMBus Bridge on hidraw0" [cp2615]="CP2615 I2C bridge"
+        [ch341]="i2c-ch341-usb at bus 001 device 004")
+    declare -A limit=([cp2112]=61 [cp2615]=54 [ch341]=26)
+    drive_on --bus "1:$case_name"
+    expect_glass
+    expect_said "${found_at_0x27/NAME/${name[$case_name]}}" \
+        "morvane: /dev/i2c-1 (${name[$case_name]}) takes at most ${limit[$case_name]} bytes at a time: longer writes go in pieces"
+    ;;
+smbus)
+    # A PC's own SMBus host is never probed by itself: it is named.
+    export MORVANE_DEVICE=/dev/i2c-1
+    drive_on --bus 1:smbus
+    expect_glass
+    expect_said "${found_at_0x27/NAME/SMBus I801 adapter at f040}"
+    ;;
+no_zero_length)
+    drive_on --bus 1:no-zero-length
+    expect_glass
+    expect_said "${found_at_0x27/NAME/Synopsys DesignWare I2C adapter}"
+    ;;
+stuck_beside_a_good_one)
+    # One timeout for the stuck bus, named, then the good one is searched.
+    started=$(date +%s%N)
+    drive_on --bus 1:stuck --bus 3
+    took_ms=$((($(date +%s%N) - started) / 1000000))
+    expect_glass
+    expect_said "morvane: /dev/i2c-3 (lcdsim virtual bus): nothing answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)"
+    # One stuck transfer (1 s) and the good bus's search and initialisation;
+    # sixteen timeouts would be 16 s.
+    [ "$took_ms" -lt 6000 ] || fail "LCD_Init took $took_ms ms"
+    # When no display is found, the stuck one is named.
+    MORVANE_ADDRESS=0x30 "$run" --socket "$socket" --bus 1:stuck --bus 3 "$drive" init \
+        2>"$work/said" || true
+    grep -qx "morvane: /dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA or SCL held low? check the wiring, the pull-ups and the module's power)" "$work/said" ||
+        fail "the stuck bus is not named"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "ok: $case_name"

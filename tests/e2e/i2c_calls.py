@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Makes i2c-dev calls on an adapter, one per argument, and prints one line for
+each: "ok", "ok HEX" with the bytes read, or the errno's name.
+
+  i2c_calls.py /dev/i2c-N CALL...
+    write:ADDR:N       write() of N bytes (0x00) to ADDR, after I2C_SLAVE
+    read:ADDR:N        read() of N bytes
+    rdwr:ADDR:HEX:N    one I2C_RDWR: a write of HEX, then a read of N
+    quick:ADDR         SMBus quick write
+    sendbyte:ADDR:HEX  SMBus send byte
+    funcs              I2C_FUNCS, in hex
+"""
+import ctypes
+import errno
+import fcntl
+import os
+import sys
+
+I2C_SLAVE, I2C_FUNCS, I2C_RDWR, I2C_SMBUS = 0x0703, 0x0705, 0x0707, 0x0720
+I2C_M_RD = 0x0001
+I2C_SMBUS_WRITE, I2C_SMBUS_QUICK, I2C_SMBUS_BYTE = 0, 0, 1
+
+
+class Message(ctypes.Structure):
+    _fields_ = [("addr", ctypes.c_uint16), ("flags", ctypes.c_uint16),
+                ("len", ctypes.c_uint16), ("buf", ctypes.POINTER(ctypes.c_uint8))]
+
+
+class Rdwr(ctypes.Structure):
+    _fields_ = [("msgs", ctypes.POINTER(Message)), ("nmsgs", ctypes.c_uint32)]
+
+
+class Smbus(ctypes.Structure):
+    _fields_ = [("read_write", ctypes.c_uint8), ("command", ctypes.c_uint8),
+                ("size", ctypes.c_uint32), ("data", ctypes.c_void_p)]
+
+
+def call(fd, text):
+    name, *args = text.split(":")
+    if name == "funcs":
+        funcs = ctypes.c_ulong()
+        fcntl.ioctl(fd, I2C_FUNCS, funcs)
+        return "ok %#x" % funcs.value
+    address = int(args[0], 16)
+    if name == "rdwr":
+        written = bytes.fromhex(args[1])
+        out = (ctypes.c_uint8 * len(written)).from_buffer_copy(written)
+        into = (ctypes.c_uint8 * int(args[2]))()
+        messages = (Message * 2)(Message(address, 0, len(written), out),
+                                 Message(address, I2C_M_RD, len(into), into))
+        fcntl.ioctl(fd, I2C_RDWR, Rdwr(messages, 2))
+        return "ok " + bytes(into).hex()
+    fcntl.ioctl(fd, I2C_SLAVE, address)
+    if name == "write":
+        os.write(fd, bytes(int(args[1])))
+        return "ok"
+    if name == "read":
+        return "ok " + os.read(fd, int(args[1])).hex()
+    if name == "quick":
+        fcntl.ioctl(fd, I2C_SMBUS, Smbus(I2C_SMBUS_WRITE, 0, I2C_SMBUS_QUICK, None))
+        return "ok"
+    if name == "sendbyte":
+        fcntl.ioctl(fd, I2C_SMBUS, Smbus(I2C_SMBUS_WRITE, int(args[1], 16), I2C_SMBUS_BYTE, None))
+        return "ok"
+    raise SystemExit("unknown call " + text)
+
+
+def main():
+    fd = os.open(sys.argv[1], os.O_RDWR)
+    for text in sys.argv[2:]:
+        try:
+            print(call(fd, text), flush=True)
+        except OSError as error:
+            # EOPNOTSUPP and ENOTSUP are one number; the kernel's drivers say the first.
+            name = errno.errorcode[error.errno].replace("ENOTSUP", "EOPNOTSUPP")
+            print(name, flush=True)
+
+
+main()

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The library against what could make it write where it must not, or say what
+# is not so: a sensor where the display was asked for, the general-call address,
+# a long print on the slowest bus, a machine without /proc. lcdsim on the
+# default socket of a private XDG_RUNTIME_DIR. One case per run:
+#   library_faults_e2e.sh CASE LCDSIM DRIVE
+set -euo pipefail
+here=$(dirname "$0")
+source "$here/../../scripts/wait_for_lcdsim.sh"
+case_name=$1 lcdsim=$2 drive=$3
+work=$(mktemp -d)
+simulator=
+cleanup() {
+    [ -z "$simulator" ] || { kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true; }
+    rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 700 "$work"
+export XDG_RUNTIME_DIR=$work
+unset MORVANE_DEVICE MORVANE_ADDRESS MORVANE_WIRING MORVANE_BACKLIGHT
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- lcdsim's dump:"; tail -4 "$work/dump" 2>/dev/null || true
+    echo "--- lcdsim said:"; cat "$work/err" 2>/dev/null || true
+    echo "--- the library said:"; cat "$work/said" 2>/dev/null || true
+    exit 1
+}
+
+start() {
+    "$lcdsim" --dump --no-window "$@" >"$work/dump" 2>"$work/err" &
+    simulator=$!
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
+}
+
+last_frame() {
+    awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
+}
+
+socket=$work/morvane-lcd.sock
+
+case $case_name in
+sensor_where_the_display_was_asked_for)
+    # Something answers at 0x38 that is no backpack: it is left alone, and the
+    # display at 0x27 shows the text.
+    start --address 0x27 --extra-device 0x38
+    "$drive" init print:Hello 2>"$work/said"
+    [ "$(last_frame | head -1)" = "|Hello           |" ] || fail "the glass"
+    [ "$(cat "$work/said")" = "morvane: $socket: the device at 0x38 is neither a PCF8574 nor an MCP23008: it is left alone
+morvane: $socket: no backpack answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)" ] ||
+        fail "what was said"
+    ;;
+general_call_never_written)
+    # LCD_Init(0) would select 0x00, which every device hears: nothing is sent.
+    start --address 0x38
+    "$drive" init:0 print:x 2>"$work/said"
+    grep -q "^morvane: LCD_Init(0): 0x00 is a reserved address" "$work/said" || fail "not said"
+    ! grep -q "0x00" "$work/err" || fail "lcdsim saw a transaction to 0x00"
+    [ "$(grep -c '^|' "$work/dump" || true)" -le 2 ] || fail "the glass changed"
+    ;;
+long_print_at_ten_kilohertz)
+    # 2000 characters, 8001 port bytes, 7.2 s on a 10 kHz wire: within the
+    # library's limit for such a transaction, so no false "no answer".
+    start --bus-speed 10000
+    text=$(printf 'x%.0s' $(seq 2000))
+    "$drive" init "print:$text" 2>"$work/said"
+    [ ! -s "$work/said" ] || fail "a line was said"
+    [ "$(last_frame | head -1)" = "|xxxxxxxxxxxxxxxx|" ] || fail "the glass"
+    ;;
+without_proc)
+    # The default socket is reached through /proc/self/fd: without /proc the
+    # library says so, instead of that no display answers.
+    if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+        echo "skipped: needs root and mount namespaces"
+        exit 77
+    fi
+    start
+    # Without /proc the loader cannot resolve the program's $ORIGIN run path.
+    lib=$(cd "$(dirname "$drive")/../lib" && pwd)
+    LD_LIBRARY_PATH=$lib unshare -m sh -c 'mount -t tmpfs none /proc && exec "$0" init' \
+        "$drive" 2>"$work/said" || true
+    grep -q "^morvane: $socket: cannot connect for the display at 0x38: /proc is not mounted" \
+        "$work/said" || fail "not said"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "ok: $case_name"
