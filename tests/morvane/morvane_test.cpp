@@ -294,8 +294,9 @@ TEST_F(Operations, AForksChildStartsWithAnEmptyQueueAndABusOfItsOwn) {
     LCD_Print("parent");
     ASSERT_TRUE(ShowsRow(bus, 0, "parent          "));
     const int parents = operationPackets(bus).back().client;
-    int go[2];
+    int go[2], done[2];
     ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
     const StderrCapture said;
     std::thread holder([&] {
         bus.withModule(
@@ -306,32 +307,42 @@ TEST_F(Operations, AForksChildStartsWithAnEmptyQueueAndABusOfItsOwn) {
     LCD_Print(big.c_str());
     const pid_t child = ::fork();
     if (child == 0) {
+        // Ended once the parent saw its text: a forked copy of this test's
+        // threads' memory is no leak to report at an exit.
         char byte;
         if (::read(go[0], &byte, 1) == 1) {
             LCD_Print("child");
         }
-        std::exit(0);  // the exit sends what is queued
+        const bool seen = ::read(done[0], &byte, 1) == 1;
+        ::_exit(seen ? 0 : 1);
     }
     holder.join();
     EXPECT_TRUE(eventually(
         [&] { return charactersSent(bus.packets(), parents).find(big) != std::string::npos; }));
     testing_support::leaveTheLibraryIdle();  // the parent's checks would disturb the child's
     ASSERT_EQ(::write(go[1], "g", 1), 1);
+    // The child's own connection carries its text.
+    std::set<int> others;
+    std::string childs;
+    EXPECT_TRUE(eventually([&] {
+        const auto packets = bus.packets();
+        others.clear();
+        for (const Packet& p : packets) {
+            if (p.client != parents) {
+                others.insert(p.client);
+            }
+        }
+        childs = others.size() == 1 ? charactersSent(packets, *others.begin()) : "";
+        return childs.find("child") != std::string::npos;
+    }));
+    ASSERT_EQ(::write(done[1], "d", 1), 1);
     int status = -1;
     ASSERT_TRUE(eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
-    ::close(go[0]);
-    ::close(go[1]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    bus.settle();
-    const auto packets = bus.packets();
-    std::set<int> others;
-    for (const Packet& p : packets) {
-        if (p.client != parents) {
-            others.insert(p.client);
-        }
+    for (const int fd : {go[0], go[1], done[0], done[1]}) {
+        ::close(fd);
     }
-    ASSERT_EQ(others.size(), 1u);
-    const std::string childs = charactersSent(packets, *others.begin());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(others.size(), 1u);
     EXPECT_NE(childs.find("child"), std::string::npos) << childs << " / " << said.text();
     EXPECT_EQ(childs.find('P'), std::string::npos) << childs;
     EXPECT_EQ(said.text().find("cannot"), std::string::npos) << said.text();

@@ -1,8 +1,9 @@
 // The library loaded by hand, as a plugin host would: unloading it leaves its
-// thread at work (it is never unloaded), and a process that ends, even through
+// thread at work (it is never unloaded). And a program that ends, even through
 // exit() from another thread, first sends what it queued.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,8 +59,8 @@ TEST_F(Loaded, DlcloseLeavesTheWorkGoingAndALaterLoadFindsIt) {
     ::dlclose(again.handle);
 }
 
-// The bus held still while the process ends, so that the calls are still queued
-// then: the exit, from main or from another thread, waits for them.
+// The bus held still while the program ends, so that its calls are still
+// queued then: the exit, from main or from another thread, waits for them.
 TEST_F(Loaded, TheExitSendsWhatIsQueuedFromAnyThread) {
     for (const bool fromAThread : {false, true}) {
         const std::string text = fromAThread ? "from a thread" : "from main";
@@ -70,16 +71,17 @@ TEST_F(Loaded, TheExitSendsWhatIsQueuedFromAnyThread) {
             });
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the bus is held now
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const Library library;
-            library.init(112);
-            library.print(text.c_str());
-            if (fromAThread) {
-                std::thread([] { std::exit(0); }).join();
-            }
-            std::exit(0);
+        std::vector<std::string> args{DRIVE_DISPLAY, "init", "print:" + text};
+        if (fromAThread) {
+            args.push_back("exit-in-thread");
         }
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        ASSERT_EQ(::posix_spawn(&child, DRIVE_DISPLAY, nullptr, nullptr, argv.data(), environ), 0);
         holder.join();
         int status = -1;
         ASSERT_TRUE(eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; }))
