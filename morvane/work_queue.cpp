@@ -74,8 +74,14 @@ std::optional<Work> WorkQueue::take(std::optional<Clock::time_point> until) {
 
 bool WorkQueue::beginIdleWork() {
     std::lock_guard lock(mutex_);
-    idleWork_ = !closed_ && queued_.empty();
+    idleWork_ = !closed_ && !idleStopped_ && queued_.empty();
     return idleWork_;
+}
+
+void WorkQueue::stopIdleWork() {
+    std::lock_guard lock(mutex_);
+    idleStopped_ = true;
+    workCame_.notify_all();
 }
 
 void WorkQueue::finished() {

@@ -76,8 +76,11 @@ public:
     // (without one, until work comes); empty when the time came first or the
     // queue is closed.
     std::optional<Work> take(std::optional<Clock::time_point> until);
-    // Idle work (Display::idle) starts, unless work came or the queue closed.
+    // Idle work (Display::idle) starts, unless work came, the queue closed or
+    // idle work was stopped.
     bool beginIdleWork();
+    // No idle work starts from now on (the exit's drain).
+    void stopIdleWork();
     // The work taken last, or the idle work, is carried out.
     void finished();
     // Between two pieces of the print in progress, with what it still has to
@@ -109,6 +112,7 @@ private:
     std::size_t queuedText_ = 0;
     std::optional<Work::Kind> inProgress_;
     bool idleWork_ = false;
+    bool idleStopped_ = false;
     std::size_t inProgressLeft_ = 0;  // of a print's text
     bool cut_ = false;
     bool closed_ = false;

@@ -50,9 +50,17 @@ bool Worker::flush(std::chrono::milliseconds limit) {
 }
 
 void Worker::drain(std::chrono::milliseconds limit) {
+    if (!running_) {
+        return;  // no call came, or each was carried out in place
+    }
     draining_ = true;
+    queue_.stopIdleWork();
     if (queue_.waitUntilIdle(WorkQueue::Clock::now() + limit)) {
+        // Idle, it only waits for work: it ends at once.
         queue_.close();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
         return;
     }
     if (const Left left = queue_.close(); left.operations > 0) {
