@@ -113,12 +113,27 @@ stopped_display_then_power_cycle)
     window=$("$xwindow" wait-map "$title" 10000) || fail "no window while lcdsim is stopped"
     xdotool windowfocus --sync "$window"
     sleep 0.3
-    xdotool key alt+e
+    # Each press answers a window manager's ping at once, where it used to
+    # freeze the window for the bus's 2 s.
+    press() {
+        xdotool "$@"
+        "$xwindow" ping "$window" 1500 >/dev/null || fail "no answer to a ping after: $*"
+    }
+    press mousemove --window "$window" 44 132 click 1  # Auto: the clock starts,
+    press mousemove --window "$window" 44 132 click 1  # and stops
+    for key in alt+c alt+e alt+l alt+u alt+h; do  # Cls, Envoi, Ligne, Curseur, Home
+        press key "$key"
+    done
     kill -CONT "$simulator"
     shown='|Entrez le texte |'
     texts() { grep -c -F -- "$shown" "$work/dump" || true; }
-    for _ in $(seq 200); do [ "$(texts)" -ge 1 ] && break; sleep 0.1; done
-    [ "$(texts)" -ge 1 ] || fail "the text never arrived"
+    last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"; }
+    for _ in $(seq 200); do
+        [ "$(last_frame)" = "$shown"$'\n|                |\ncursor 0,0 underline display on' ] && break
+        sleep 0.1
+    done
+    [ "$(last_frame | head -1)" = "$shown" ] || fail "the text never arrived"
+    [ "$(last_frame | tail -1)" = "cursor 0,0 underline display on" ] || fail "the cursor"
     before=$(texts)
     xdotool windowfocus --sync "$glass" key F5
     for _ in $(seq 100); do [ "$(texts)" -gt "$before" ] && break; sleep 0.1; done
