@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "morvane/guarded.h"
 #include "morvane/settings.h"
@@ -47,13 +46,14 @@ void drainAtExit() {
     current.load()->drain(morvane::kExitDrainTime);
 }
 
+// Made at the first call; a fork's child has its own from the start.
 Worker& worker() {
-    static std::once_flag created;
-    std::call_once(created, [] {
+    [[maybe_unused]] static const bool created = [] {
         current = std::make_unique<Worker>().release();
         ::pthread_atfork(prepareFork, parentAfterFork, childAfterFork);
         std::atexit(drainAtExit);
-    });
+        return true;
+    }();
     return *current.load();
 }
 

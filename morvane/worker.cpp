@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <system_error>
+#include <utility>
 
 #include "morvane/failure_log.h"
 #include "morvane/guarded.h"
@@ -31,7 +32,11 @@ void Worker::put(Work work) {
 // Where no thread can be started, the calls are carried out in place, as
 // they would be without one.
 bool Worker::start() {
-    std::call_once(started_, [this] {
+    if (running_) {
+        return true;
+    }
+    std::lock_guard lock(starting_);
+    if (!std::exchange(startTried_, true)) {
         sigset_t all, before;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -41,7 +46,7 @@ bool Worker::start() {
         } catch (const std::system_error&) {
         }
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    });
+    }
     return running_;
 }
 

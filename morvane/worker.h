@@ -50,7 +50,8 @@ private:
 
     WorkQueue queue_;
     Display display_;
-    std::once_flag started_;
+    std::mutex starting_;
+    bool startTried_ = false;  // under starting_
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> draining_{false};
