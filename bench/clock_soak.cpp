@@ -14,6 +14,7 @@
 #include "Unit1.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/hd44780.h"
 
 namespace {
 
@@ -33,10 +34,18 @@ int main(int argc, char* argv[]) {
     testing_support::VirtualBus bus{dir.file("lcd.sock")};
     ::setenv("MORVANE_DEVICE", bus.path().c_str(), 1);
 
+    // Each tick starts with the move to address 0; the library's idle checks
+    // between ticks read the controller and put its counter back where the line ends.
+    std::vector<std::chrono::steady_clock::time_point> ticks;
+    bus.withModule([&](lcd::Module& m) {
+        m.controller().onWrite = [&](bool rs, std::uint8_t value) {
+            if (!rs && value == (wire::hd44780::kSetDdramAddress | 0x00)) {
+                ticks.push_back(std::chrono::steady_clock::now());
+            }
+        };
+    });
     platform::TApplication application(argc, argv);
     application.CreateForm(Form1);
-    bus.settle();
-    bus.clearPackets();
     const long memoryAtStart = residentKiB();
 
     long memoryAfterFirstTick = 0;
@@ -47,13 +56,8 @@ int main(int argc, char* argv[]) {
     application.Run();
     const long memoryAtEnd = residentKiB();
 
-    // Each tick is two transactions: the move to address 0, then the clock line.
     bus.settle();
-    std::vector<std::chrono::steady_clock::time_point> ticks;
-    const auto packets = bus.packets();
-    for (std::size_t i = 0; i < packets.size(); i += 2) {
-        ticks.push_back(packets[i].received);
-    }
+    bus.withModule([](lcd::Module& m) { m.controller().onWrite = nullptr; });
     if (ticks.size() < 2) {
         std::fprintf(stderr, "fewer than two ticks\n");
         return 1;

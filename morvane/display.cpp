@@ -1,8 +1,10 @@
 #include "morvane/display.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "morvane/board_detection.h"
+#include "morvane/heal.h"
 #include "morvane/messages.h"
 #include "wire/hd44780.h"
 #include "wire/mcp23008.h"
@@ -11,58 +13,101 @@ namespace morvane {
 
 using namespace wire::hd44780;
 
+Display::Display(Finder finder, Kept kept)
+    : finder_(std::move(finder)),
+      settings_(std::move(kept.settings)),
+      shadow_(kept.shadow),
+      device_(std::move(kept.device)),
+      adapterName_(std::move(kept.adapterName)) {}
+
 void Display::init(const Settings& settings) {
     if (!settings.problems.empty()) {
         log_.report(messages::settingProblems(settings.problems));
     }
     bus_.reset();
-    settings_.reset();
-    // An address every device hears (the general call) or one kept for the bus
-    // itself is never written to.
-    if (settings.addressUsable) {
-        settings_ = settings;
+    {
+        std::lock_guard lock(keptMutex_);
+        settings_.reset();
+        shadow_.initialise();
+        // An address every device hears (the general call) or one kept for the
+        // bus itself is never written to.
+        if (settings.addressUsable) {
+            settings_ = settings;
+        }
+    }
+    if (settings_) {
         reachBus(true);
     }
 }
 
 void Display::clear() {
     perform([&] { writer_.instruction(kClearDisplay); }, kClearTime);
+    keep([](Shadow& s) { s.clear(); });
 }
 
 void Display::moveTo(std::uint8_t address) {
     perform([&] { writer_.instruction(kSetDdramAddress | (address & kDdramAddressMask)); }, 0us);
+    keep([&](Shadow& s) { s.moveTo(address); });
 }
 
-void Display::print(std::string_view text) {
-    if (text.empty()) {
-        return;
-    }
-    perform(
-        [&] {
-            for (const char c : text) {
-                writer_.data(static_cast<std::uint8_t>(c));
+// Piece by piece, each as many characters as kPieceBytes holds; what the
+// display should show follows each piece, sent or not.
+void Display::print(std::string_view text, const Stop& stop) {
+    while (!text.empty()) {
+        if (stop && stop(text.size())) {
+            return;
+        }
+        std::size_t piece = text.size();  // all of it, where there is no bus
+        perform(
+            [&] {
+                const std::size_t lead = board_.expander == wire::Expander::mcp23008 ? 1 : 0;
+                piece = std::min(text.size(), writer_.dataFitting(kPieceBytes - lead));
+                for (const char c : text.substr(0, piece)) {
+                    writer_.data(static_cast<std::uint8_t>(c));
+                }
+            },
+            0us);
+        keep([&](Shadow& s) {
+            for (const char c : text.substr(0, piece)) {
+                s.write(static_cast<std::uint8_t>(c));
             }
-        },
-        0us);
+        });
+        text.remove_prefix(piece);
+    }
 }
 
 void Display::cursor(bool on) {
     perform([&] { writer_.instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0)); }, 0us);
+    keep([&](Shadow& s) { s.cursor(on); });
+}
+
+void Display::keep(const std::function<void(Shadow&)>& change) {
+    std::lock_guard lock(keptMutex_);
+    change(shadow_);
+}
+
+Display::Kept Display::kept() const {
+    std::lock_guard lock(keptMutex_);
+    return keptWhileLocked();
+}
+
+Display::Kept Display::keptWhileLocked() const {
+    return {settings_, shadow_, device_, adapterName_};
 }
 
 // A display that went away (lcdsim restarted, an adapter plugged in again) is
 // found gone only by the operation that tries it. Reaching it anew initialises
-// the module, which clears it, so nothing half-sent stays behind; the operation
-// then goes to the display that is there now, instead of being lost.
-void Display::perform(const std::function<void()>& build, std::chrono::microseconds settle) {
+// the module and writes back what it should show; the operation then goes to
+// the display that is there now, instead of being lost.
+bool Display::perform(const std::function<void()>& build, std::chrono::microseconds settle) {
     if (!reachBus()) {
-        return;
+        return false;
     }
     build();
     BusResult sent = transmit(settle);
     if (sent.status == BusStatus::gone) {
         if (!reachBus()) {
-            return;  // it said why
+            return true;  // it said why
         }
         build();
         sent = transmit(settle);
@@ -70,15 +115,17 @@ void Display::perform(const std::function<void()>& build, std::chrono::microseco
     if (!sent) {
         log_.report(messages::busFailure(sent.error));
     }
+    return true;
 }
 
 // A bus reached anew may have a module that was never initialised, or was
-// power-cycled while we could not reach it: initialise before anything else.
+// power-cycled while we could not reach it: initialise before anything else,
+// then show what the display should.
 bool Display::reachBus(bool asked) {
     if (bus_) {
         return true;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     if (!settings_ || (!asked && searchFailedAt_ && now - *searchFailedAt_ < kSearchInterval)) {
         return false;
     }
@@ -96,7 +143,7 @@ bool Display::reachBus(bool asked) {
     address_ = search.address;
     const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,
                                             [this](std::chrono::microseconds time) {
-                                                readyAt_ = std::chrono::steady_clock::now() + time;
+                                                readyAt_ = Clock::now() + time;
                                                 payOwedWait();
                                             });
     if (std::string line = messages::board(detection, *settings_, *bus_, address_);
@@ -111,13 +158,28 @@ bool Display::reachBus(bool asked) {
         log_.report(said);
     }
     if (!setUpResult) {
-        bus_.reset();
+        lost();
         return false;
     }
+    {
+        std::lock_guard lock(keptMutex_);
+        device_ = bus_->device();
+        adapterName_ = bus_->name();
+    }
+    readsBack_ = detection.readsBack;
     if (const BusResult initialised = initialise(detection.readsBack); !initialised) {
         log_.report(messages::busFailure(initialised.error));
         return false;
     }
+    if (!shadow_.initial()) {
+        shadow_.restore(writer_);
+        if (const BusResult restored = transmit(0us); !restored) {
+            log_.report(messages::busFailure(restored.error));
+            return false;
+        }
+    }
+    checkAt_ = Clock::now() + kCheckInterval;
+    refreshAt_ = Clock::now() + settings_->refresh.value_or(std::chrono::seconds{});
     return true;
 }
 
@@ -178,20 +240,112 @@ BusResult Display::transmit(std::chrono::microseconds settle) {
         log_.report(messages::lengthLimit(*bus_, *limit));
     }
     if (!result) {
-        bus_.reset();
+        lost();
         return result;
     }
     log_.clear();
-    readyAt_ = std::chrono::steady_clock::now() + settle;
+    readyAt_ = Clock::now() + settle;
     return result;
 }
 
+void Display::lost() {
+    bus_.reset();
+    lostAt_ = Clock::now();
+}
+
 void Display::payOwedWait() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     if (now < readyAt_) {
         std::this_thread::sleep_until(readyAt_);
-        waited_ += std::chrono::steady_clock::now() - now;
+        waited_ += Clock::now() - now;
     }
+}
+
+// A display that could not be reached is looked for again as often as an
+// operation would look; one that reads back is checked, at most once every
+// kCheckInterval; with MORVANE_REFRESH, everything is written again that often.
+std::optional<Display::Clock::time_point> Display::idleWorkAt() const {
+    if (!settings_) {
+        return std::nullopt;
+    }
+    if (!bus_) {
+        const auto since = std::max(searchFailedAt_.value_or(Clock::time_point{}),
+                                    lostAt_.value_or(Clock::time_point{}));
+        return since + kSearchInterval;
+    }
+    std::optional<Clock::time_point> at;
+    if (settings_->refresh) {
+        at = refreshAt_;
+    }
+    if (readsBack_) {
+        at = std::min(at.value_or(checkAt_), checkAt_);
+    }
+    return at;
+}
+
+void Display::idle() {
+    const std::optional<Clock::time_point> due = idleWorkAt();
+    if (!due || Clock::now() < *due) {
+        return;
+    }
+    if (!bus_) {
+        reachBus(true);
+    } else if (settings_->refresh && Clock::now() >= refreshAt_) {
+        showAgain();
+    } else if (readsBack_) {
+        check();
+    }
+}
+
+void Display::check() {
+    payOwedWait();
+    const Checked checked = checkController(*bus_, address_, board_.wiring, shadow_);
+    writer_ = PortWriter(board_.wiring);  // the check left RS where it read last
+    if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
+        log_.report(messages::lengthLimit(*bus_, *limit));
+    }
+    checkAt_ = Clock::now() + kCheckInterval;
+    if (!checked.result) {
+        lost();
+        // A display gone (lcdsim restarted) is reached anew, as an operation
+        // would, and shown again there; reaching it says why it could not.
+        if (checked.result.status == BusStatus::gone) {
+            reachBus();
+        } else {
+            log_.report(messages::busFailure(checked.result.error));
+        }
+        return;
+    }
+    if (checked.agrees || !showAgain()) {
+        return;
+    }
+    const auto now = Clock::now();
+    if (!healSaidAt_ || now - *healSaidAt_ >= kHealSaidInterval) {
+        healSaidAt_ = now;
+        log_.report(messages::shownAgain(*bus_, address_));
+    }
+}
+
+// After a power cut or a lost nibble the controller's state is unknown: the
+// initialisation waits as after power-on. An expander that lost power too (an
+// MCP23008's pins are inputs again) is made the board's port first.
+bool Display::showAgain() {
+    BusResult sent = setUp(board_);
+    if (sent) {
+        sent = initialise(false);
+    }
+    if (sent) {
+        shadow_.restore(writer_);
+        sent = transmit(0us);
+    }
+    if (!sent) {
+        lost();
+        log_.report(messages::busFailure(sent.error));
+        return false;
+    }
+    checkAt_ = Clock::now() + kCheckInterval;
+    refreshAt_ = Clock::now() + settings_->refresh.value_or(std::chrono::seconds{});
+    return true;
 }
 
 }  // namespace morvane

@@ -268,7 +268,12 @@ std::string board(const Detection& d, const Settings& settings, const Bus& bus,
         return where + at + text + ", but the read-back disagreed: " + disagreement(d);
     }
     if (!canReadBack(d.board)) {
-        return where + at + text + ", cannot read back (RW not wired)";
+        const std::string refresh = var(variables::kRefresh);
+        return where + at + text + ", cannot read back (RW not wired): " +
+               (settings.refresh
+                    ? "written again every " + seconds(*settings.refresh) + " (" + refresh + ")"
+                    : "what it shows is not checked (" + refresh +
+                          "=SECONDS writes it again that often)");
     }
     if (!d.readsBack) {
         return where + "a backpack answers at " + hex(address) +
@@ -301,6 +306,25 @@ std::string settingProblems(const std::vector<SettingProblem>& problems) {
                                                           : "it is left unused"));
     }
     return joined(parts, "; ");
+}
+
+std::string shownAgain(const Bus& bus, std::uint8_t address) {
+    return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
+           " had lost what it showed (power cut or glitch?): shown again";
+}
+
+std::string leftAtExit(const Left& left, const std::string& device, const std::string& name,
+                       std::chrono::milliseconds waited) {
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = (device.empty() ? "" : named(device, name) + ": ") +
+                       count(left.operations, "operation", "operations");
+    if (left.characters > 0) {
+        text += " (" + count(left.characters, "character", "characters") + " of text)";
+    }
+    return text + " dropped at exit: the display had not taken " +
+           (left.operations == 1 ? "it" : "them") + " after " + seconds(waited);
 }
 
 }  // namespace morvane::messages

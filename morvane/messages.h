@@ -10,6 +10,7 @@
 #include "morvane/bus.h"
 #include "morvane/discovery.h"
 #include "morvane/settings.h"
+#include "morvane/work_queue.h"
 
 namespace morvane::messages {
 
@@ -28,5 +29,13 @@ std::string lengthLimit(const Bus& bus, std::size_t limit);
 
 // The settings left unused and why, in one line; empty when there are none.
 std::string settingProblems(const std::vector<SettingProblem>& problems);
+
+// The idle check found the display had lost what it showed, and showed it again.
+std::string shownAgain(const Bus& bus, std::uint8_t address);
+
+// What the exit left unsent after waiting `waited`, on the device last reached
+// and its kernel name (device empty: none was reached).
+std::string leftAtExit(const Left& left, const std::string& device, const std::string& name,
+                       std::chrono::milliseconds waited);
 
 }  // namespace morvane::messages

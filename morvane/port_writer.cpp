@@ -32,4 +32,10 @@ std::vector<std::uint8_t> PortWriter::take() {
     return std::exchange(bytes_, {});
 }
 
+std::size_t PortWriter::dataFitting(std::size_t budget) const {
+    constexpr std::size_t kPerByte = 4;  // E high and low for each nibble
+    const std::size_t used = bytes_.size() + (rs_ == true ? 0 : 1);
+    return budget > used ? (budget - used) / kPerByte : 0;
+}
+
 }  // namespace morvane

@@ -2,6 +2,7 @@
 // a wiring (wire/wiring.h): RW kept low, the backlight kept on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,6 +22,9 @@ public:
 
     // The bytes built since the last take, ready for one transaction.
     std::vector<std::uint8_t> take();
+    // How many data bytes fit, after what is built, in a transaction of
+    // budget bytes: four port bytes each, and one for RS to settle first.
+    std::size_t dataFitting(std::size_t budget) const;
 
 private:
     void nibble(bool rs, std::uint8_t nibble);

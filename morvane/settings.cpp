@@ -10,6 +10,18 @@ namespace morvane {
 
 namespace {
 
+// A whole number of seconds from 0 (off) to kLongestRefresh.
+std::optional<std::chrono::seconds> parseSeconds(std::string_view text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != text.npos) {
+        return std::nullopt;
+    }
+    const std::chrono::seconds seconds{std::stol(std::string(text))};
+    if (seconds > kLongestRefresh) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 // The variable's value; empty when it is unset or empty.
 std::string_view valueOf(std::string_view variable) {
     const char* value = std::getenv(std::string(variable).c_str());
@@ -53,6 +65,15 @@ Settings readSettings(std::int32_t callerAddress) {
         settings.backlightActiveHigh = wire::parseActiveHigh(level);
         if (!settings.backlightActiveHigh) {
             refuse(variables::kBacklight, level, "neither high nor low");
+        }
+    }
+    if (const std::string_view refresh = valueOf(variables::kRefresh); !refresh.empty()) {
+        if (const auto seconds = parseSeconds(refresh); !seconds) {
+            refuse(variables::kRefresh, refresh,
+                   "not a whole number of seconds from 0 (off) to " +
+                       std::to_string(kLongestRefresh.count()));
+        } else if (seconds->count() > 0) {
+            settings.refresh = seconds;
         }
     }
     if (const std::string_view device = valueOf(variables::kDevice); !device.empty()) {

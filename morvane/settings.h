@@ -4,8 +4,10 @@
 //   MORVANE_WIRING   the backpack: a wiring's name or a map of pins (wire/wiring.h);
 //                    unset, it is found by reading back
 //   MORVANE_BACKLIGHT  high or low: the level that lights the backlight
+//   MORVANE_REFRESH  SECONDS: everything written again that often, on any board
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,9 +35,13 @@ struct Settings {
     bool addressSet = false;           // MORVANE_ADDRESS chose it: never switched
     bool addressUsable = true;         // false: neither the caller nor MORVANE_ADDRESS gave one
     std::optional<wire::Board> board;  // MORVANE_WIRING; empty: detected
-    std::optional<bool> backlightActiveHigh;  // MORVANE_BACKLIGHT
+    std::optional<bool> backlightActiveHigh;      // MORVANE_BACKLIGHT
+    std::optional<std::chrono::seconds> refresh;  // MORVANE_REFRESH; empty: off
     std::vector<SettingProblem> problems;
 };
+
+// The longest MORVANE_REFRESH: a day.
+inline constexpr std::chrono::seconds kLongestRefresh{86400};
 
 // callerAddress is the 8-bit bus address the caller gave: 0x70 is the slave 0x38.
 Settings readSettings(std::int32_t callerAddress);

@@ -11,7 +11,8 @@ inline constexpr std::string_view kDevice = "MORVANE_DEVICE";
 inline constexpr std::string_view kAddress = "MORVANE_ADDRESS";
 inline constexpr std::string_view kWiring = "MORVANE_WIRING";
 inline constexpr std::string_view kBacklight = "MORVANE_BACKLIGHT";
+inline constexpr std::string_view kRefresh = "MORVANE_REFRESH";
 
-inline constexpr std::array kAll{kDevice, kAddress, kWiring, kBacklight};
+inline constexpr std::array kAll{kDevice, kAddress, kWiring, kBacklight, kRefresh};
 
 }  // namespace morvane::variables

@@ -1,8 +1,12 @@
 // Calls the driver library's operations named on the command line, in order:
-//   drive_display init print:Hello pos:64 cursor:1 cls
+//   drive_display init print:Hello pos:64 cursor:1 pause cls
+// pause waits for a line on stdin before going on: the calls before it are
+// carried out meanwhile, so that a later Cls finds nothing queued to drop.
+// exit-in-thread ends the program with exit() from a thread of its own.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "Morvane.h"
 
@@ -22,6 +26,13 @@ int main(int argc, char** argv) {
             LCD_Print(argument.c_str());
         } else if (name == "cursor") {
             LCD_Curseur(static_cast<uint8_t>(std::atoi(argument.c_str())));
+        } else if (name == "exit-in-thread") {
+            std::thread([] { std::exit(0); }).join();
+        } else if (name == "pause") {
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin)) {
+                return 1;
+            }
         } else {
             std::fprintf(stderr, "drive_display: unknown step %s\n", argv[i]);
             return 2;

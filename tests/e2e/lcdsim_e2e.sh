@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The virtual display, as a script would use it: lcdsim --dump against the real
 # driver library. One case per run:
-#   lcdsim_e2e.sh CASE LCDSIM DRIVE_DISPLAY BUS_NOISE
+#   lcdsim_e2e.sh CASE LCDSIM DRIVE_DISPLAY BUS_NOISE HELLO_LCD
 # Each case label at a line's start (or a row of the wiring table) is a test;
 # tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/wait.sh"
-case_name=$1 lcdsim=$2 drive=$3 noise=$4
+case_name=$1 lcdsim=$2 drive=$3 noise=$4 hello=$5
 work=$(mktemp -d)
 simulator=
 trap 'stop_simulator; rm -rf "$work"' EXIT
@@ -56,10 +56,18 @@ five_operations)
     # for each change. Detection moves the counter as on a real module: the pins'
     # power-on state (RW and E high) is a read that ends when E first falls, then
     # the probe sets an address off the glass.
+    # The library drops what a Cls makes useless: it comes once the rest is shown.
     start
+    mkfifo "$work/go"
     "$drive" init print:Hello pos:64 print:World cursor:1 cursor:0 \
-        "print:$(printf '\xe0\x5c\x7e')" cls
+        "print:$(printf '\xe0\x5c\x7e')" pause cls <"$work/go" &
+    driver=$!
+    exec 3>"$work/go"
     frame() { printf '%s\n%s\ncursor %s\n\n' "$1" "$2" "$3"; }
+    expect_frame "|Hello           |"$'\n'"|Worldα¥→        |"$'\n'"cursor 1,8 off display on"
+    echo go >&3
+    exec 3>&-
+    wait "$driver" || fail "the driver failed"
     expected=$(
         frame "$blank16" "$blank16" "0,0 off display off"
         frame "$blank16" "$blank16" "0,1 off display off"
@@ -372,6 +380,25 @@ bus_speed_survives_garbage)
     "$drive" init print:alive
     expect_frame "|alive           |"$'\n'"$blank16"$'\n'"cursor 0,5 off display on"
     ;;
+exit_drain)
+    # A C program ends right after its last print: the library sends its queue
+    # at exit, here on a wire paced at 100 kHz.
+    start --bus-speed 100000
+    "$hello"
+    expect_frame "|Hello,          |"$'\n'"|world           |"$'\n'"cursor 1,5 off display on"
+    ;;
+exit_drain_gives_up)
+    # 64 KiB of text takes minutes at 10 kHz: the exit waits 5 s, then drops
+    # the rest and says how much.
+    start --bus-speed 10000
+    text=$(head -c 65536 /dev/zero | tr '\0' x)
+    began=$SECONDS
+    "$drive" init "print:$text" 2>"$work/driver"
+    took=$((SECONDS - began))
+    [ "$took" -lt 15 ] || fail "the exit took $took s"
+    grep -Eq "^morvane: $socket: 1 operation \([0-9]+ characters of text\) dropped at exit: the display had not taken it after 5 s$" \
+        "$work/driver" || fail "the library said: $(cat "$work/driver")"
+    ;;
 size_16x1_layouts)
     # The common 16x1: the right half shows the second line, from 0x40.
     start --size 16x1
@@ -391,6 +418,7 @@ wiring_*)
     no_rw=rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3
     hello='|Hello           |'
     at='display at 0x38, wiring'
+    unchecked='cannot read back (RW not wired): what it shows is not checked (MORVANE_REFRESH=SECONDS writes it again that often)'
     unread='a backpack answers at 0x38 but no display reads back through it: check the display'"'"'s power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); driving it as wiring common, backlight on high'
     IFS='|' read -r sim_wiring sim_level env_wiring env_level glass line < <(
         case $case_name in
@@ -400,8 +428,8 @@ wiring_*)
         wiring_rs_e_swapped_named) echo "rs-e-swapped||rs-e-swapped||h|$at rs-e-swapped (MORVANE_WIRING), backlight on high, reads back" ;;
         wiring_data_low_detected) echo "data-low||||h|$at data-low, backlight on low, reads back" ;;
         wiring_data_low_named) echo "data-low||data-low||h|$at data-low (MORVANE_WIRING), backlight on low, reads back" ;;
-        wiring_mcp23008_detected) echo "mcp23008||||h|$at mcp23008, backlight on high, cannot read back (RW not wired)" ;;
-        wiring_mcp23008_named) echo "mcp23008||mcp23008||h|$at mcp23008 (MORVANE_WIRING), backlight on high, cannot read back (RW not wired)" ;;
+        wiring_mcp23008_detected) echo "mcp23008||||h|$at mcp23008, backlight on high, $unchecked" ;;
+        wiring_mcp23008_named) echo "mcp23008||mcp23008||h|$at mcp23008 (MORVANE_WIRING), backlight on high, $unchecked" ;;
         wiring_common_backlight_low) echo "common|low||low|h|$at common, backlight on low (MORVANE_BACKLIGHT), reads back" ;;
         wiring_data_low_backlight_high) echo "data-low|high|data-low|high|h|$at data-low (MORVANE_WIRING), backlight on high (MORVANE_BACKLIGHT), reads back" ;;
         wiring_map_named) echo "$custom||$custom||h|$at $custom (MORVANE_WIRING), backlight on high, reads back" ;;

@@ -59,13 +59,25 @@ general_call_never_written)
     [ "$(grep -c '^|' "$work/dump" || true)" -le 2 ] || fail "the glass changed"
     ;;
 long_print_at_ten_kilohertz)
-    # 2000 characters, 8001 port bytes, 7.2 s on a 10 kHz wire: within the
-    # library's limit for such a transaction, so no false "no answer".
+    # 2000 characters, 8001 port bytes, 7.2 s on a 10 kHz wire, in pieces of
+    # 512 bytes: each within the library's limit for such a transaction, so no
+    # false "no answer". The program stays until the last character has
+    # arrived (the exit would wait 5 s only); the one at 1920 is the y.
     start --bus-speed 10000
-    text=$(printf 'x%.0s' $(seq 2000))
-    "$drive" init "print:$text" 2>"$work/said"
+    text=$(printf 'x%.0s' $(seq 1920))y$(printf 'x%.0s' $(seq 79))
+    mkfifo "$work/go"
+    "$drive" init "print:$text" pause <"$work/go" 2>"$work/said" &
+    driver=$!
+    exec 3>"$work/go"
+    for _ in $(seq 200); do
+        [ "$(last_frame)" = $'|yxxxxxxxxxxxxxxx|\n|xxxxxxxxxxxxxxxx|\ncursor 0,0 off display on' ] && break
+        sleep 0.1
+    done
+    echo go >&3
+    exec 3>&-
+    wait "$driver" || fail "the driver failed"
     [ ! -s "$work/said" ] || fail "a line was said"
-    [ "$(last_frame | head -1)" = "|xxxxxxxxxxxxxxxx|" ] || fail "the glass"
+    [ "$(last_frame | head -2)" = $'|yxxxxxxxxxxxxxxx|\n|xxxxxxxxxxxxxxxx|' ] || fail "the glass"
     ;;
 without_proc)
     # The default socket is reached through /proc/self/fd: without /proc the

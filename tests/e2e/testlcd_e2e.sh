@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # The real program in a real X server, with a recording driver library put in
-# place through LD_LIBRARY_PATH. One case per run:
-#   testlcd_e2e.sh CASE TESTLCD RECORDING_DIR INCOMPLETE_DIR XWINDOW
+# place through LD_LIBRARY_PATH, or with its own beside lcdsim. One case per run:
+#   testlcd_e2e.sh CASE TESTLCD RECORDING_DIR INCOMPLETE_DIR XWINDOW LCDSIM
 # Each case label at a line's start is a test; tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
-case_name=$1 testlcd=$2 recording=$3 incomplete=$4 xwindow=$5
+case_name=$1 testlcd=$2 recording=$3 incomplete=$4 xwindow=$5 lcdsim=$6
 source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../../scripts/wait_for_lcdsim.sh"
 export MORVANE_RECORD="$work/calls" LC_ALL=C.UTF-8
 title="Test LCD"
 
-fail() { echo "FAIL: $*"; [ -f "$MORVANE_RECORD" ] && { echo "calls:"; cat "$MORVANE_RECORD"; }; exit 1; }
+simulator= program=
+stop_all() {  # what a case started, continued first if it was stopped
+    [ -n "$program" ] && kill "$program" 2>/dev/null
+    [ -n "$simulator" ] && { kill -CONT "$simulator"; kill "$simulator"; wait "$simulator" || true; } 2>/dev/null
+    return 0
+}
+fail() {
+    echo "FAIL: $*"
+    [ -f "$MORVANE_RECORD" ] && { echo "calls:"; cat "$MORVANE_RECORD"; }
+    [ -f "$work/dump" ] && { echo "--- dump:"; tail -20 "$work/dump"; echo "--- testlcd:"; cat "$work/out"; }
+    stop_all
+    exit 1
+}
 calls() { cat "$MORVANE_RECORD" 2>/dev/null || true; }
 
 start() {  # runs testlcd with the given library directory; waits for its window
@@ -75,6 +88,54 @@ no_library_no_start)
     ;;
 incomplete_library_no_start)
     expect_no_start "$testlcd" "$incomplete" "undefined symbol: LCD_Curseur"
+    ;;
+stopped_display_then_power_cycle)
+    # The real library, lcdsim stopped (SIGSTOP): the window maps and the press
+    # returns; once lcdsim goes on the text arrives, and after its power cycle
+    # (F5) the library shows it again by itself.
+    export XDG_CONFIG_HOME=$work/config
+    mkdir -m 700 "$work/run"
+    export MORVANE_DEVICE=$work/run/lcd.sock
+    "$lcdsim" --dump --socket "$MORVANE_DEVICE" >"$work/dump" 2>"$work/lcdsim.err" &
+    simulator=$!
+    wait_for_lcdsim "$simulator" "$work/lcdsim.err" || fail "lcdsim did not start"
+    glass=$(timeout 10 xdotool search --sync --onlyvisible --name "^lcdsim 16x2$" | head -1)
+    [ -n "$glass" ] || fail "no lcdsim window"
+    kill -STOP "$simulator"
+    "$testlcd" >"$work/out" 2>&1 &
+    program=$!
+    window=$("$xwindow" wait-map "$title" 10000) || fail "no window while lcdsim is stopped"
+    xdotool windowfocus --sync "$window"
+    sleep 0.3
+    # Each press answers a window manager's ping at once, where it used to
+    # freeze the window for the bus's 2 s.
+    press() {
+        xdotool "$@"
+        "$xwindow" ping "$window" 1500 >/dev/null || fail "no answer to a ping after: $*"
+    }
+    press mousemove --window "$window" 44 132 click 1  # Auto: the clock starts,
+    press mousemove --window "$window" 44 132 click 1  # and stops
+    for key in alt+c alt+e alt+l alt+u alt+h; do  # Cls, Envoi, Ligne, Curseur, Home
+        press key "$key"
+    done
+    kill -CONT "$simulator"
+    shown='|Entrez le texte |'
+    texts() { grep -c -F -- "$shown" "$work/dump" || true; }
+    last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"; }
+    for _ in $(seq 200); do
+        [ "$(last_frame)" = "$shown"$'\n|                |\ncursor 0,0 underline display on' ] && break
+        sleep 0.1
+    done
+    [ "$(last_frame | head -1)" = "$shown" ] || fail "the text never arrived"
+    [ "$(last_frame | tail -1)" = "cursor 0,0 underline display on" ] || fail "the cursor"
+    before=$(texts)
+    xdotool windowfocus --sync "$glass" key F5
+    for _ in $(seq 100); do [ "$(texts)" -gt "$before" ] && break; sleep 0.1; done
+    [ "$(texts)" -gt "$before" ] || fail "the text did not come back after the power cycle"
+    "$xwindow" close "$window"
+    finish 0
+    program=
+    stop_all
     ;;
 *)
     echo "unknown case $case_name"

@@ -1,11 +1,14 @@
 // The i2c-dev bus with the real library code: this program stands in for the
-// kernel by interposing ioctl() and write(). /dev/null is the adapter: a real
-// character device, so the library takes the i2c-dev path.
+// kernel by interposing ioctl(), write() and read(). /dev/null is the adapter:
+// a real character device, so the library takes the i2c-dev path. The library
+// calls them from its own thread: the adapter is held under a lock, and each
+// test waits for what it expects.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <span>
 #include <string>
@@ -21,26 +25,42 @@
 #include <vector>
 
 #include "Morvane.h"
+#include "eventually.h"
 #include "lcdsim/model/module.h"
+#include "library_helpers.h"
 #include "morvane/display.h"
+#include "stderr_capture.h"
+#include "wire/hd44780.h"
 
 namespace {
 
 struct FakeAdapter {
-    std::set<int> selected;  // descriptors the slave was set on
+    FakeAdapter() {
+        module.controller().onWrite = [this](bool rs, std::uint8_t value) {
+            if (rs) {
+                ++characters;
+            } else if (value == wire::hd44780::kClearDisplay) {
+                ++clears;
+            }
+        };
+    }
+    std::recursive_mutex mutex;  // over all that follows
+    std::set<int> selected;      // descriptors the slave was set on
     int slave = -1;
     int refuseSlaveWith = 0;     // errno for I2C_SLAVE, 0 to accept
     std::size_t shortWrite = 0;  // accept at most this many bytes once, 0 for all
     int failNextWriteWith = 0;   // errno for the next write, 0 to take it
     int failReadsWith = 0;       // errno for every read, 0 to take them
     std::chrono::milliseconds readTakes{};
-    std::vector<std::size_t> writes;
+    std::vector<std::vector<std::uint8_t>> writes;
     // What the adapter says it can do (I2C_FUNCS); 0: it does not say, as /dev/null.
     unsigned long functions = 0;
     std::size_t longest = 0;  // a bridge that refuses longer writes; 0: none
     int refuseWith = 0;       // and how
     int plainCalls = 0;       // write() and read() calls on the adapter
     lcd::Module module;
+    int clears = 0;       // each initialisation ends with one
+    long characters = 0;  // data written
 
     // A write as the adapter takes it: refused for its length, or latched.
     int take(std::span<const std::uint8_t> bytes) {
@@ -48,7 +68,7 @@ struct FakeAdapter {
             errno = refuseWith;
             return -1;
         }
-        writes.push_back(bytes.size());
+        writes.emplace_back(bytes.begin(), bytes.end());
         module.receive(bytes);
         return 0;
     }
@@ -59,6 +79,13 @@ FakeAdapter& adapter() {
     return instance;
 }
 
+// A descriptor the slave was set on that is still a device: the library closes
+// the adapter at each LCD_Init, and the number may come back for another file.
+bool isAdapter(int fd) {
+    struct stat info {};
+    return adapter().selected.count(fd) && ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request,
@@ -67,11 +94,12 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
     va_start(args, request);
     const unsigned long argument = va_arg(args, unsigned long);
     va_end(args);
+    std::lock_guard lock(adapter().mutex);
     if (request == I2C_FUNCS && adapter().functions) {
         *reinterpret_cast<unsigned long*>(argument) = adapter().functions;
         return 0;
     }
-    if (request == I2C_SMBUS && adapter().selected.count(fd)) {
+    if (request == I2C_SMBUS && isAdapter(fd)) {
         const auto* call = reinterpret_cast<const i2c_smbus_ioctl_data*>(argument);
         if (call->read_write == I2C_SMBUS_READ && call->size == I2C_SMBUS_BYTE) {
             call->data->byte = adapter().module.portRead();
@@ -102,7 +130,7 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
 
 extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* data,
                                                                 size_t size) {
-    if (adapter().selected.count(fd)) {
+    if (std::lock_guard lock(adapter().mutex); isAdapter(fd)) {
         if (const int error = std::exchange(adapter().failNextWriteWith, 0)) {
             errno = error;
             return -1;
@@ -122,7 +150,7 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
 }
 
 extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* data, size_t size) {
-    if (adapter().selected.count(fd)) {
+    if (std::lock_guard lock(adapter().mutex); isAdapter(fd)) {
         ++adapter().plainCalls;
         std::this_thread::sleep_for(adapter().readTakes);
         if (adapter().failReadsWith) {
@@ -139,57 +167,116 @@ extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* dat
 
 namespace {
 
-class I2cDev : public ::testing::Test {
+using testing_support::eventually;
+using testing_support::StderrCapture;
+
+// Runs f on the adapter, held still.
+template <class F>
+auto onAdapter(F&& f) {
+    std::lock_guard lock(adapter().mutex);
+    return f(adapter());
+}
+
+// The writes of the operations: the library's idle check reads the
+// controller, and each of its writes sets RW.
+std::vector<std::size_t> operationWrites() {
+    return onAdapter([](FakeAdapter& a) {
+        std::vector<std::size_t> sizes;
+        for (const auto& w : a.writes) {
+            if (std::none_of(w.begin(), w.end(),
+                             [](std::uint8_t b) { return b & wire::kCommonWiring.rw; })) {
+                sizes.push_back(w.size());
+            }
+        }
+        return sizes;
+    });
+}
+
+class I2cDev : public testing_support::LibraryTest {
 protected:
     void SetUp() override {
         ::setenv("MORVANE_DEVICE", "/dev/null", 1);
         ::unsetenv("MORVANE_ADDRESS");
     }
-    std::string row(int index) { return adapter().module.controller().rows({16, 2})[index]; }
+    std::string row(int index) {
+        return onAdapter([&](FakeAdapter& a) {
+            return a.module.controller().rows({16, 2})[index];
+        });
+    }
+    ::testing::AssertionResult RowBecomes(int index, const std::string& expected) {
+        std::string shown;
+        if (eventually([&] { return (shown = row(index)) == expected; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "row " << index << " shows \"" << shown << "\"";
+    }
+    // LCD_Init, and its initialisation carried out.
+    void initialise() {
+        const int before = onAdapter([](FakeAdapter& a) { return a.clears; });
+        LCD_Init(112);
+        ASSERT_TRUE(eventually(
+            [&] { return onAdapter([](FakeAdapter& a) { return a.clears; }) > before; }));
+    }
 };
 
 TEST_F(I2cDev, SelectsTheSlaveFromTheCallersAddress) {
-    LCD_Init(112);
-    EXPECT_EQ(adapter().slave, 0x38);
+    onAdapter([](FakeAdapter& a) { return a.slave = -1; });
+    initialise();
+    EXPECT_EQ(onAdapter([](FakeAdapter& a) { return a.slave; }), 0x38);
     LCD_Print("on i2c");
-    EXPECT_EQ(row(0), "on i2c          ");
+    EXPECT_TRUE(RowBecomes(0, "on i2c          "));
 }
 
 TEST_F(I2cDev, AddressSettingSelectsAnotherSlave) {
     ::setenv("MORVANE_ADDRESS", "39", 1);
+    onAdapter([](FakeAdapter& a) { return a.slave = -1; });
     LCD_Init(112);
-    EXPECT_EQ(adapter().slave, 0x27);
+    EXPECT_TRUE(
+        eventually([] { return onAdapter([](FakeAdapter& a) { return a.slave; }) == 0x27; }));
 }
 
-TEST_F(I2cDev, LongWritesSplitAt8192Bytes) {
-    LCD_Init(112);
-    adapter().writes.clear();
-    const std::string text(3000, 'x');  // 12001 port bytes
+// 127 characters in the first piece (RS settles first), 128 in each after.
+TEST_F(I2cDev, LongPrintsGoInPiecesOfAtMost512Bytes) {
+    initialise();
+    onAdapter([](FakeAdapter& a) {
+        a.writes.clear();
+        return a.characters = 0;
+    });
+    const std::string text(3000, 'x');
     LCD_Print(text.c_str());
-    EXPECT_EQ(adapter().writes, (std::vector<std::size_t>{8192, 12001 - 8192}));
+    EXPECT_TRUE(
+        eventually([] { return onAdapter([](FakeAdapter& a) { return a.characters; }) == 3000; }));
+    std::vector<std::size_t> expected{509};
+    expected.insert(expected.end(), 22, 512);
+    expected.push_back(57 * 4);
+    EXPECT_EQ(operationWrites(), expected);
     EXPECT_EQ(row(1), std::string(16, 'x'));
 }
 
 TEST_F(I2cDev, AShortWriteIsContinued) {
-    LCD_Init(112);
-    adapter().writes.clear();
-    adapter().shortWrite = 7;
+    initialise();
+    onAdapter([](FakeAdapter& a) {
+        a.writes.clear();
+        return a.shortWrite = 7;
+    });
     LCD_Print("continued");
-    EXPECT_EQ(adapter().writes, (std::vector<std::size_t>{7, 37 - 7}));
-    EXPECT_EQ(row(0), "continued       ");
+    EXPECT_TRUE(RowBecomes(0, "continued       "));
+    EXPECT_EQ(operationWrites(), (std::vector<std::size_t>{7, 37 - 7}));
 }
 
 TEST_F(I2cDev, ARefusedSlaveIsSaidOnceWithDeviceAddressAndReason) {
-    adapter().refuseSlaveWith = EBUSY;
-    ::testing::internal::CaptureStderr();
+    onAdapter([](FakeAdapter& a) { return a.refuseSlaveWith = EBUSY; });
+    const StderrCapture said;
     LCD_Init(112);
     LCD_Print("x");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "morvane: /dev/null: cannot select the display at 0x38: Device or resource busy\n");
-    adapter().refuseSlaveWith = 0;
+    const std::string line =
+        "morvane: /dev/null: cannot select the display at 0x38: Device or resource busy\n";
+    EXPECT_EQ(said.once(line), line);
+    onAdapter([](FakeAdapter& a) { return a.refuseSlaveWith = 0; });
     std::this_thread::sleep_for(morvane::Display::kSearchInterval);
     LCD_Print("free");
-    EXPECT_EQ(row(0), "free            ");
+    EXPECT_TRUE(RowBecomes(0, "xfree           "));  // what was asked for meanwhile, first
+    EXPECT_EQ(said.text(), line);
 }
 
 // Bridges that refuse a write longer than they take: the longest that goes is
@@ -205,30 +292,43 @@ TEST_F(I2cDev, ALengthLimitIsLearnedOnceAndKept) {
     for (const Case& c : {Case{"/dev/zero", 61, EINVAL}, Case{"/dev/full", 54, EOPNOTSUPP},
                           Case{"/dev/urandom", 26, EIO}}) {
         ::setenv("MORVANE_DEVICE", c.device, 1);
-        adapter().longest = c.longest;
-        adapter().refuseWith = c.error;
+        onAdapter([&](FakeAdapter& a) {
+            a.longest = c.longest;
+            a.refuseWith = c.error;
+            return a.characters = 0;
+        });
         // Each try that goes carries real bytes: a few prints find the limit.
-        ::testing::internal::CaptureStderr();
-        LCD_Init(112);
-        for (int i = 0; i < 6; ++i) {
-            LCD_Pos(0);
-            LCD_Print("sixteen chars ok");
+        {
+            const StderrCapture said;
+            initialise();
+            for (int i = 0; i < 6; ++i) {
+                LCD_Pos(0);
+                LCD_Print("sixteen chars ok");
+            }
+            EXPECT_TRUE(eventually([] {
+                return onAdapter([](FakeAdapter& a) { return a.characters; }) >= 6 * 16;
+            })) << c.device;
             EXPECT_EQ(row(0), "sixteen chars ok") << c.device;
+            const std::string line = "morvane: " + std::string(c.device) + " takes at most " +
+                                     std::to_string(c.longest) +
+                                     " bytes at a time: longer writes go in pieces\n";
+            EXPECT_EQ(said.once(line), line);
         }
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, "morvane: " + std::string(c.device) + " takes at most " +
-                            std::to_string(c.longest) +
-                            " bytes at a time: longer writes go in pieces\n");
         // Reached anew: the limit is known, nothing is refused, nothing said.
-        adapter().writes.clear();
-        ::testing::internal::CaptureStderr();
-        LCD_Init(112);
+        onAdapter([](FakeAdapter& a) {
+            a.writes.clear();
+            return 0;
+        });
+        const StderrCapture said;
+        initialise();
         LCD_Print("again, in pieces");
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(row(0), "again, in pieces") << c.device;
-        EXPECT_EQ(*std::max_element(adapter().writes.begin(), adapter().writes.end()), c.longest);
+        EXPECT_TRUE(RowBecomes(0, "again, in pieces")) << c.device;
+        EXPECT_EQ(said.text(), "");
+        const auto writes = operationWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(*std::max_element(writes.begin(), writes.end()), c.longest);
     }
-    adapter().longest = 0;
+    onAdapter([](FakeAdapter& a) { return a.longest = 0; });
     ::setenv("MORVANE_DEVICE", "/dev/null", 1);
 }
 
@@ -245,20 +345,23 @@ TEST_F(I2cDev, AnSmbusOnlyAdapterTakesTheStreamAsSmbusCalls) {
                I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_I2C_BLOCK, 33},
           Case{"/dev/ptmx", I2C_FUNC_SMBUS_BYTE, 1}}) {
         ::setenv("MORVANE_DEVICE", c.device, 1);
-        adapter().functions = c.functions;
-        adapter().plainCalls = 0;
-        adapter().writes.clear();
-        ::testing::internal::CaptureStderr();
-        LCD_Init(112);
+        onAdapter([&](FakeAdapter& a) {
+            a.functions = c.functions;
+            a.plainCalls = 0;
+            a.writes.clear();
+            return 0;
+        });
+        const StderrCapture said;
+        initialise();
         LCD_Print("over SMBus only!");
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, "") << c.device;
-        EXPECT_EQ(row(0), "over SMBus only!") << c.device;
-        EXPECT_EQ(adapter().plainCalls, 0) << c.device;
-        EXPECT_EQ(*std::max_element(adapter().writes.begin(), adapter().writes.end()),
-                  c.longestWrite);
+        EXPECT_TRUE(RowBecomes(0, "over SMBus only!")) << c.device;
+        EXPECT_EQ(said.text(), "") << c.device;
+        EXPECT_EQ(onAdapter([](FakeAdapter& a) { return a.plainCalls; }), 0) << c.device;
+        const auto writes = operationWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(*std::max_element(writes.begin(), writes.end()), c.longestWrite);
     }
-    adapter().functions = 0;
+    onAdapter([](FakeAdapter& a) { return a.functions = 0; });
     ::setenv("MORVANE_DEVICE", "/dev/null", 1);
 }
 
@@ -280,41 +383,53 @@ TEST_F(I2cDev, AFailedTransferIsANackOrAStuckBusByItsErrorAndTime) {
           Case{EIO, std::chrono::milliseconds(150), stuck.c_str()},
           Case{ETIMEDOUT, std::chrono::milliseconds(0), stuck.c_str()},
           Case{EAGAIN, std::chrono::milliseconds(0), stuck.c_str()}}) {
-        adapter().failReadsWith = c.error;
-        adapter().readTakes = c.takes;
-        ::testing::internal::CaptureStderr();
-        LCD_Init(112);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.error;
+        onAdapter([&](FakeAdapter& a) {
+            a.failReadsWith = c.error;
+            return a.readTakes = c.takes;
+        });
+        {
+            const StderrCapture said;
+            LCD_Init(112);
+            EXPECT_EQ(said.once(c.said), c.said) << c.error;
+        }
         // A display that works again makes the next failure news.
-        adapter().failReadsWith = 0;
-        adapter().readTakes = {};
-        LCD_Init(112);
+        onAdapter([](FakeAdapter& a) {
+            a.failReadsWith = 0;
+            return a.readTakes = {};
+        });
+        initialise();
     }
 }
 
 // An adapter unplugged and plugged in again (a USB dongle): the write that finds
-// it gone is carried out after the reopened adapter's module is initialised anew.
+// it gone is carried out after the reopened adapter's module is initialised anew
+// and shows again what it showed.
 TEST_F(I2cDev, ThePressThatFindsTheAdapterGoneIsNotLost) {
-    LCD_Init(112);
+    initialise();
     LCD_Print("one");
-    adapter().failNextWriteWith = ENODEV;
-    adapter().module.powerCycle();
-    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(RowBecomes(0, "one             "));
+    onAdapter([](FakeAdapter& a) {
+        a.failNextWriteWith = ENODEV;
+        a.module.powerCycle();
+        return 0;
+    });
+    const StderrCapture said;
     LCD_Print("two");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(row(0), "two             ");
+    EXPECT_TRUE(RowBecomes(0, "onetwo          "));
+    EXPECT_EQ(said.text(), "");
 }
 
 TEST_F(I2cDev, SettingsEchoedInAMessageCannotStartALineOfTheirOwn) {
     ::setenv("MORVANE_ADDRESS", "0x27\nmorvane: all is well", 1);
     ::setenv("MORVANE_DEVICE", "/nonexistent/i2c-1\rmorvane: fine", 1);
-    ::testing::internal::CaptureStderr();
+    const StderrCapture said;
     LCD_Init(112);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "morvane: MORVANE_ADDRESS=0x27\\nmorvane: all is well is not a 7-bit address (like "
-              "0x27 or 39); it is left unused\n"
-              "morvane: /nonexistent/i2c-1\\rmorvane: fine: cannot open for the display at 0x38: "
-              "No such file or directory\n");
+    const std::string lines =
+        "morvane: MORVANE_ADDRESS=0x27\\nmorvane: all is well is not a 7-bit address (like "
+        "0x27 or 39); it is left unused\n"
+        "morvane: /nonexistent/i2c-1\\rmorvane: fine: cannot open for the display at 0x38: "
+        "No such file or directory\n";
+    EXPECT_EQ(said.once(lines), lines);
 }
 
 }  // namespace

@@ -1,29 +1,44 @@
 // The five operations, end to end: the real library, a local virtual bus, and
-// the controller model showing what a module would.
+// the controller model showing what a module would. The library carries the
+// calls out on its own thread: each test waits for the glass to show what it
+// expects, with a generous limit.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Morvane.h"
+#include "eventually.h"
+#include "library_helpers.h"
 #include "morvane/display.h"
+#include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/hd44780.h"
+#include "wire/wiring.h"
 
 namespace {
 
+using testing_support::eventually;
+using testing_support::LibraryTest;
+using testing_support::Packet;
+using testing_support::StderrCapture;
 using testing_support::TempDir;
 using testing_support::VirtualBus;
+using Rows = std::vector<std::string>;
 
 const lcd::Geometry k16x2{16, 2};
 const std::string kBlank(16, ' ');
 
-std::vector<std::string> screen(VirtualBus& bus) {
+Rows screen(VirtualBus& bus) {
     bus.settle();
-    std::vector<std::string> rows;
+    Rows rows;
     bus.withModule([&](lcd::Module& m) { rows = m.controller().rows(k16x2); });
     return rows;
 }
@@ -35,13 +50,76 @@ lcd::CursorView cursor(VirtualBus& bus) {
     return view;
 }
 
-class Operations : public ::testing::Test {
+::testing::AssertionResult Shows(VirtualBus& bus, const Rows& expected) {
+    Rows rows;
+    if (eventually([&] { return (rows = screen(bus)) == expected; })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the glass shows " << ::testing::PrintToString(rows);
+}
+
+::testing::AssertionResult ShowsRow(VirtualBus& bus, std::size_t row, const std::string& expected) {
+    Rows rows;
+    if (eventually([&] { return (rows = screen(bus)).at(row) == expected; })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "row " << row << " shows \"" << rows.at(row) << "\"";
+}
+
+::testing::AssertionResult CursorAt(VirtualBus& bus, int row, int column, bool underline) {
+    lcd::CursorView view;
+    if (eventually([&] {
+            view = cursor(bus);
+            return view.row == row && view.column == column && view.underline == underline;
+        })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the cursor is at " << view.row.value_or(-1) << "," << view.column.value_or(-1)
+           << (view.underline ? " underlined" : " not underlined");
+}
+
+// The operations' transactions: the writes that leave RW low. The library's
+// idle check reads the controller, and each of its writes sets RW.
+std::vector<Packet> operationPackets(VirtualBus& bus) {
+    bus.settle();
+    std::vector<Packet> kept;
+    for (const Packet& p : bus.packets()) {
+        const bool check =
+            p.read || std::any_of(p.bytes.begin(), p.bytes.end(),
+                                  [](std::uint8_t b) { return b & wire::kCommonWiring.rw; });
+        if (!check) {
+            kept.push_back(p);
+        }
+    }
+    return kept;
+}
+
+// LCD_Init, and the initialisation carried out: it ends with Clear display.
+::testing::AssertionResult Initialised(VirtualBus& bus) {
+    bool cleared = false;  // under the bus's lock
+    bus.withModule([&](lcd::Module& m) {
+        m.controller().onWrite = [&](bool rs, std::uint8_t value) {
+            cleared = cleared || (!rs && value == wire::hd44780::kClearDisplay);
+        };
+    });
+    LCD_Init(112);
+    const bool done = eventually([&] {
+        bool seen = false;
+        bus.withModule([&](lcd::Module&) { seen = cleared; });
+        return seen;
+    });
+    bus.withModule([](lcd::Module& m) { m.controller().onWrite = nullptr; });
+    return done ? ::testing::AssertionSuccess()
+                : ::testing::AssertionFailure() << "LCD_Init never initialised the module";
+}
+
+class Operations : public LibraryTest {
 protected:
     void SetUp() override {
         ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
         ::unsetenv("MORVANE_ADDRESS");
-        LCD_Init(112);
-        bus.settle();
+        ASSERT_TRUE(Initialised(bus));
     }
 
     TempDir dir;
@@ -50,7 +128,7 @@ protected:
 };
 
 TEST_F(Operations, InitLeavesABlankScreenWithTheCursorOff) {
-    EXPECT_EQ(screen(bus), (std::vector<std::string>{kBlank, kBlank}));
+    EXPECT_EQ(screen(bus), (Rows{kBlank, kBlank}));
     bus.withModule([](lcd::Module& m) {
         EXPECT_TRUE(m.controller().displayOn());
         EXPECT_TRUE(m.controller().fourBit());
@@ -64,29 +142,30 @@ TEST_F(Operations, InitLeavesABlankScreenWithTheCursorOff) {
 
 TEST_F(Operations, PrintPosAndClsWorkTheScreen) {
     LCD_Print("Hello");
-    EXPECT_EQ(screen(bus)[0], "Hello           ");
+    EXPECT_TRUE(ShowsRow(bus, 0, "Hello           "));
 
     LCD_Pos(64);
     LCD_Print("line 2");
-    EXPECT_EQ(screen(bus), (std::vector<std::string>{"Hello           ", "line 2          "}));
+    EXPECT_TRUE(Shows(bus, {"Hello           ", "line 2          "}));
 
     LCD_Pos(0);  // moves only, clears nothing
+    EXPECT_TRUE(CursorAt(bus, 0, 0, false));
     EXPECT_EQ(screen(bus)[0], "Hello           ");
     LCD_Print("J");
-    EXPECT_EQ(screen(bus)[0], "Jello           ");
+    EXPECT_TRUE(ShowsRow(bus, 0, "Jello           "));
 
     LCD_Cls();
-    EXPECT_EQ(screen(bus), (std::vector<std::string>{kBlank, kBlank}));
+    EXPECT_TRUE(Shows(bus, {kBlank, kBlank}));
     EXPECT_EQ(cursor(bus).row, 0);
     EXPECT_EQ(cursor(bus).column, 0);
 }
 
 TEST_F(Operations, CurseurSwitchesTheUnderlineWithoutBlink) {
     LCD_Curseur(1);
-    EXPECT_TRUE(cursor(bus).underline);
+    EXPECT_TRUE(CursorAt(bus, 0, 0, true));
     EXPECT_FALSE(cursor(bus).blink);
     LCD_Curseur(0);
-    EXPECT_FALSE(cursor(bus).underline);
+    EXPECT_TRUE(CursorAt(bus, 0, 0, false));
     bus.withModule([](lcd::Module& m) { EXPECT_TRUE(m.controller().displayOn()); });
 }
 
@@ -94,12 +173,12 @@ TEST_F(Operations, LongTextRunsPastTheLineEndAsAModuleDoes) {
     const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCDE";  // 41 characters
     LCD_Print(text.c_str());
     // 0x00-0x27 take 40 characters; the 41st goes on at 0x40, the start of line 2.
-    EXPECT_EQ(screen(bus), (std::vector<std::string>{"0123456789abcdef", "E               "}));
+    EXPECT_TRUE(Shows(bus, {"0123456789abcdef", "E               "}));
 }
 
 TEST_F(Operations, BytesGoOverUntranslated) {
     LCD_Print("\xE0\x7E");
-    EXPECT_EQ(screen(bus)[0], "\xE0\x7E" + std::string(14, ' '));
+    EXPECT_TRUE(ShowsRow(bus, 0, "\xE0\x7E" + std::string(14, ' ')));
 }
 
 TEST_F(Operations, AMebibyteOfTextArrivesWholeAndInOrder) {
@@ -117,16 +196,27 @@ TEST_F(Operations, AMebibyteOfTextArrivesWholeAndInOrder) {
     });
     bus.clearPackets();
     LCD_Print(text.c_str());
-    bus.settle();
-    EXPECT_EQ(received.size(), text.size());
-    EXPECT_TRUE(received == text);
-    // Split only where a transaction would pass the 8192-byte limit.
-    const auto packets = bus.packets();
+    EXPECT_TRUE(eventually(
+        [&] {
+            std::size_t size = 0;
+            bus.withModule([&](lcd::Module&) { size = received.size(); });
+            return size >= text.size();
+        },
+        std::chrono::minutes(2)));
+    bus.withModule([&](lcd::Module& m) {
+        m.controller().onWrite = nullptr;
+        EXPECT_EQ(received.size(), text.size());
+        EXPECT_TRUE(received == text);
+    });
+    // In pieces of at most 512 bytes, each full: no room for one more character.
+    const auto packets = operationPackets(bus);
     ASSERT_GT(packets.size(), 1u);
-    for (std::size_t i = 0; i + 1 < packets.size(); ++i) {
-        EXPECT_EQ(packets[i].bytes.size(), 8192u);
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        EXPECT_LE(packets[i].bytes.size(), morvane::Display::kPieceBytes) << i;
+        if (i + 1 < packets.size()) {
+            EXPECT_GT(packets[i].bytes.size() + 4, morvane::Display::kPieceBytes) << i;
+        }
     }
-    EXPECT_LE(packets.back().bytes.size(), 8192u);
 }
 
 TEST_F(Operations, EachOperationIsOneTransaction) {
@@ -134,58 +224,155 @@ TEST_F(Operations, EachOperationIsOneTransaction) {
     struct Case {
         const char* name;
         void (*call)();
+        std::function<bool()> done;  // what the glass shows once it is carried out
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"LCD_Cls", [] { LCD_Cls(); }},
-             {"LCD_Pos", [] { LCD_Pos(64); }},
-             {"LCD_Curseur", [] { LCD_Curseur(1); }},
-             {"LCD_Print", [] { LCD_Print("0123456789abcdef"); }},
+             {"LCD_Print", [] { LCD_Print("0123456789abcdef"); },
+              [&] { return screen(bus)[0] == sixteen; }},
+             {"LCD_Pos", [] { LCD_Pos(64); },
+              [&] { return cursor(bus).row == 1 && cursor(bus).column == 0; }},
+             {"LCD_Curseur", [] { LCD_Curseur(1); }, [&] { return cursor(bus).underline; }},
+             {"LCD_Cls", [] { LCD_Cls(); }, [&] { return screen(bus)[0] == kBlank; }},
          }) {
         bus.clearPackets();
         c.call();
-        bus.settle();
-        const auto packets = bus.packets();
+        ASSERT_TRUE(eventually(c.done)) << c.name;
+        const auto packets = operationPackets(bus);
         ASSERT_EQ(packets.size(), 1u) << c.name;
         EXPECT_EQ(packets[0].address, 0x38) << c.name;
     }
     // Sixteen characters: 4 port bytes each and one for RS to settle, plus the address.
-    LCD_Cls();
     bus.clearPackets();
     LCD_Print(sixteen.c_str());
-    bus.settle();
-    EXPECT_LE(bus.packets().at(0).bytes.size() + 1, 66u);
+    ASSERT_TRUE(ShowsRow(bus, 0, sixteen));
+    EXPECT_LE(operationPackets(bus).at(0).bytes.size() + 1, 66u);
 }
 
 TEST_F(Operations, NullTextAndEmptyTextSendNothing) {
     bus.clearPackets();
     LCD_Print(nullptr);
     LCD_Print("");
-    bus.settle();
-    EXPECT_TRUE(bus.packets().empty());
+    LCD_Pos(64);  // carried out after them
+    ASSERT_TRUE(CursorAt(bus, 1, 0, false));
+    EXPECT_EQ(operationPackets(bus).size(), 1u);
 }
 
-TEST(AddressSetting, OverridesTheCallerAndIsTheOnlyAddressWrittenTo) {
+// The characters one connection's writes hand the controller, from the port
+// bytes of the common wiring: each E fall with RS high and RW low latches a
+// nibble of data, two make a character.
+std::string charactersSent(const std::vector<Packet>& packets, int client) {
+    const wire::Wiring& w = wire::kCommonWiring;
+    std::string characters;
+    std::uint8_t before = 0;
+    int high = -1;  // the first nibble of a character, when one came
+    for (const Packet& p : packets) {
+        if (p.client != client || p.read) {
+            continue;
+        }
+        for (const std::uint8_t port : p.bytes) {
+            if ((before & w.enable) && !(port & w.enable) && (before & w.rs) && !(before & w.rw)) {
+                const std::uint8_t nibble = w.nibble(before);
+                if (high >= 0) {
+                    characters.push_back(static_cast<char>(high << 4 | nibble));
+                    high = -1;
+                } else {
+                    high = nibble;
+                }
+            }
+            before = port;
+        }
+    }
+    return characters;
+}
+
+// fork() while the parent's print waits on the bus: the child starts with an
+// empty queue and no bus, opens its own at its first call, and sends only its
+// own work; the parent's print and bus stay the parent's. (The child calls
+// once the parent is done with the display: two programs on one module at
+// once disturb each other, as on a real bus.)
+TEST_F(Operations, AForksChildStartsWithAnEmptyQueueAndABusOfItsOwn) {
+    LCD_Print("parent");
+    ASSERT_TRUE(ShowsRow(bus, 0, "parent          "));
+    const int parents = operationPackets(bus).back().client;
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const StderrCapture said;
+    std::thread holder([&] {
+        bus.withModule(
+            [](lcd::Module&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the bus is held now
+    const std::string big(2000, 'P');
+    LCD_Print(big.c_str());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Ended once the parent saw its text: a forked copy of this test's
+        // threads' memory is no leak to report at an exit.
+        char byte;
+        if (::read(go[0], &byte, 1) == 1) {
+            LCD_Print("child");
+        }
+        const bool seen = ::read(done[0], &byte, 1) == 1;
+        ::_exit(seen ? 0 : 1);
+    }
+    holder.join();
+    EXPECT_TRUE(eventually(
+        [&] { return charactersSent(bus.packets(), parents).find(big) != std::string::npos; }));
+    testing_support::leaveTheLibraryIdle();  // the parent's checks would disturb the child's
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    // The child's own connection carries its text.
+    std::set<int> others;
+    std::string childs;
+    EXPECT_TRUE(eventually([&] {
+        const auto packets = bus.packets();
+        others.clear();
+        for (const Packet& p : packets) {
+            if (p.client != parents) {
+                others.insert(p.client);
+            }
+        }
+        childs = others.size() == 1 ? charactersSent(packets, *others.begin()) : "";
+        return childs.find("child") != std::string::npos;
+    }));
+    ASSERT_EQ(::write(done[1], "d", 1), 1);
+    int status = -1;
+    ASSERT_TRUE(eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    for (const int fd : {go[0], go[1], done[0], done[1]}) {
+        ::close(fd);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(others.size(), 1u);
+    EXPECT_NE(childs.find("child"), std::string::npos) << childs << " / " << said.text();
+    EXPECT_EQ(childs.find('P'), std::string::npos) << childs;
+    EXPECT_EQ(said.text().find("cannot"), std::string::npos) << said.text();
+}
+
+class AddressSetting : public LibraryTest {};
+
+TEST_F(AddressSetting, OverridesTheCallerAndIsTheOnlyAddressWrittenTo) {
     TempDir dir;
     const std::string socket = dir.file("lcd.sock");
     VirtualBus bus{socket, 0x27};
     ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
     ::setenv("MORVANE_ADDRESS", "0x27", 1);
-    ::testing::internal::CaptureStderr();
-    LCD_Init(112);
-    LCD_Print("x");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // found where it was told
-    bus.settle();
+    {
+        const StderrCapture said;
+        LCD_Init(112);
+        LCD_Print("x");
+        EXPECT_TRUE(ShowsRow(bus, 0, "x               "));
+        EXPECT_EQ(said.text(), "");  // found where it was told
+    }
     const auto packets = bus.packets();
     ASSERT_FALSE(packets.empty());
     for (const auto& packet : packets) {
         EXPECT_EQ(packet.address, 0x27);
     }
-    EXPECT_EQ(screen(bus)[0], "x               ");
-    ::unsetenv("MORVANE_ADDRESS");
 }
 
-// The bus goes away and comes back: no crash, one line, and a fresh start.
-class Failures : public ::testing::Test {
+// The bus goes away and comes back: no crash, one line, and a fresh start that
+// shows what the program asked for meanwhile.
+class Failures : public LibraryTest {
 protected:
     void SetUp() override {
         ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
@@ -197,73 +384,80 @@ protected:
 };
 
 TEST_F(Failures, NoBusSaysSoOnceThenInitialisesWhenItAppears) {
-    ::testing::internal::CaptureStderr();
+    const StderrCapture said;
     LCD_Init(112);
     LCD_Print("lost");
     LCD_Cls();
     LCD_Pos(64);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "morvane: " + socket +
-                        ": cannot open for the display at 0x38: No such file or directory\n");
+    const std::string line =
+        "morvane: " + socket + ": cannot open for the display at 0x38: No such file or directory\n";
+    EXPECT_EQ(said.once(line), line);
 
     // An operation looks again only once the search interval has passed.
     VirtualBus bus{socket};
     LCD_Print("too soon");
-    EXPECT_EQ(screen(bus)[0], "                ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen(bus), (Rows{kBlank, kBlank}));
+    bus.withModule([](lcd::Module& m) { EXPECT_FALSE(m.controller().fourBit()); });
     std::this_thread::sleep_for(morvane::Display::kSearchInterval);
     LCD_Print("up");
-    EXPECT_EQ(screen(bus)[0], "up              ");
+    // What was asked for while the display was away is shown: Cls, then the
+    // move to line 2 and both prints.
+    EXPECT_TRUE(Shows(bus, {kBlank, "too soonup      "}));
     bus.withModule([](lcd::Module& m) { EXPECT_TRUE(m.controller().fourBit()); });
+    EXPECT_EQ(said.text(), line);
 }
 
 // The display goes away and another takes its place, as when lcdsim is restarted:
-// the press that finds the old one gone is carried out on the new one, not lost.
+// the press that finds the old one gone is carried out on the new one, not lost,
+// after what the old one showed.
 TEST_F(Failures, ThePressThatFindsTheDisplayGoneReachesTheOneThatCameBack) {
     auto bus = std::make_unique<VirtualBus>(socket);
     LCD_Init(112);
     LCD_Print("one");
-    EXPECT_EQ(screen(*bus)[0], "one             ");
+    EXPECT_TRUE(ShowsRow(*bus, 0, "one             "));
 
     bus.reset();
     bus = std::make_unique<VirtualBus>(socket);  // a fresh, never initialised module
-    ::testing::internal::CaptureStderr();
+    const StderrCapture said;
     LCD_Print("two");  // must not raise SIGPIPE
     LCD_Print(" three");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(screen(*bus)[0], "two three       ");
+    EXPECT_TRUE(ShowsRow(*bus, 0, "onetwo three    "));
+    EXPECT_EQ(said.text(), "");
     bus->withModule([](lcd::Module& m) { EXPECT_TRUE(m.controller().fourBit()); });
 }
 
 TEST_F(Failures, AHangUpWithNothingBackIsSaidOnceAndRetriedLater) {
     auto bus = std::make_unique<VirtualBus>(socket);
-    LCD_Init(112);
+    ASSERT_TRUE(Initialised(*bus));
     bus.reset();
-    ::testing::internal::CaptureStderr();
+    const StderrCapture said;
     LCD_Print("lost");
     LCD_Print("lost again");
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "morvane: " + socket +
-                        ": cannot open for the display at 0x38: No such file or directory\n");
+    const std::string line =
+        "morvane: " + socket + ": cannot open for the display at 0x38: No such file or directory\n";
+    EXPECT_EQ(said.once(line), line);
 
     bus = std::make_unique<VirtualBus>(socket);
     std::this_thread::sleep_for(morvane::Display::kSearchInterval);
     LCD_Print("back");
-    EXPECT_EQ(screen(*bus)[0], "back            ");
+    EXPECT_TRUE(ShowsRow(*bus, 0, "lostlost againba"));
+    EXPECT_EQ(said.text(), line);
 }
 
 TEST_F(Failures, ADeviceThatIsNoBusIsNamed) {
     const std::string file = dir.file("plain");
     std::fclose(std::fopen(file.c_str(), "w"));
     ::setenv("MORVANE_DEVICE", file.c_str(), 1);
-    ::testing::internal::CaptureStderr();
+    const StderrCapture said;
     LCD_Init(112);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "morvane: " + file +
-                  ": cannot reach the display at 0x38: neither an I2C adapter nor a display "
-                  "socket\n");
+    const std::string line = "morvane: " + file +
+                             ": cannot reach the display at 0x38: neither an I2C adapter nor a "
+                             "display socket\n";
+    EXPECT_EQ(said.once(line), line);
 }
 
-class DefaultSocket : public ::testing::Test {
+class DefaultSocket : public LibraryTest {
 protected:
     void SetUp() override {
         ::unsetenv("MORVANE_DEVICE");
@@ -278,19 +472,18 @@ TEST_F(DefaultSocket, FoundInThePrivateRuntimeDirectory) {
     VirtualBus bus{dir.file("morvane-lcd.sock")};
     LCD_Init(112);
     LCD_Print("found");
-    EXPECT_EQ(screen(bus)[0], "found           ");
+    EXPECT_TRUE(ShowsRow(bus, 0, "found           "));
 }
 
 TEST_F(DefaultSocket, RefusedInADirectoryOthersCanEnter) {
     VirtualBus bus{dir.file("morvane-lcd.sock")};
     ::chmod(dir.path().c_str(), 0755);
-    ::testing::internal::CaptureStderr();
+    const StderrCapture said;
     LCD_Init(112);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(
-        said.find("refusing the display at 0x38: " + dir.path().string() + ": not private to user"),
-        std::string::npos)
-        << said;
+    const std::string refused =
+        "refusing the display at 0x38: " + dir.path().string() + ": not private to user";
+    const std::string text = said.onceHolding(refused);
+    EXPECT_NE(text.find(refused), std::string::npos) << text;
     bus.settle();
     EXPECT_TRUE(bus.packets().empty());
 }

@@ -165,3 +165,36 @@ INSTANTIATE_TEST_SUITE_P(
                                 "MORVANE_BACKLIGHT=on is neither high nor low"}));
 
 }  // namespace
+
+namespace {
+
+// MORVANE_REFRESH: whole seconds, 0 or unset for none; anything else is said
+// and left unused.
+TEST(RefreshSetting, IsWholeSecondsUpToADay) {
+    struct Case {
+        const char* setting;  // nullptr: not set
+        std::optional<std::chrono::seconds> refresh;
+        bool problem;
+    };
+    using std::chrono::seconds;
+    for (const Case& c : {Case{nullptr, std::nullopt, false}, Case{"", std::nullopt, false},
+                          Case{"10", seconds(10), false}, Case{"1", seconds(1), false},
+                          Case{"86400", seconds(86400), false}, Case{"0", std::nullopt, false},
+                          Case{"86401", std::nullopt, true}, Case{"999999", std::nullopt, true},
+                          Case{"1.5", std::nullopt, true}, Case{"-1", std::nullopt, true},
+                          Case{"10s", std::nullopt, true}, Case{" 5", std::nullopt, true}}) {
+        const std::string name = c.setting ? c.setting : "unset";
+        c.setting ? ::setenv("MORVANE_REFRESH", c.setting, 1) : ::unsetenv("MORVANE_REFRESH");
+        const morvane::Settings settings = morvane::readSettings(112);
+        EXPECT_EQ(settings.refresh, c.refresh) << name;
+        const std::string said = morvane::messages::settingProblems(settings.problems);
+        EXPECT_EQ(said, c.problem ? "MORVANE_REFRESH=" + name +
+                                        " is not a whole number of seconds from 0 (off) to "
+                                        "86400; it is left unused"
+                                  : "")
+            << name;
+    }
+    ::unsetenv("MORVANE_REFRESH");
+}
+
+}  // namespace

@@ -82,11 +82,13 @@ void VirtualBus::serve(std::stop_token stop) {
         }
         for (int client; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
             clients_.push_back(client);
+            serials_[client] = ++connections_;
         }
         for (auto it = clients_.begin(); it != clients_.end();) {
             bool closed = false;
             receiveFrom(*it, closed);
             if (closed) {
+                serials_.erase(*it);
                 ::close(*it);
                 it = clients_.erase(it);
             } else {
@@ -102,6 +104,7 @@ void VirtualBus::serve(std::stop_token stop) {
                     ::close(fd);
                 }
                 clients_.clear();
+                serials_.clear();
                 hangUp_ = false;
             }
             settleDone_ = settleRequests_;
@@ -124,10 +127,12 @@ void VirtualBus::receiveFrom(int fd, bool& closed) {
         const std::span<const std::uint8_t> packet(buffer.data(), static_cast<std::size_t>(size));
         Packet record;
         record.received = std::chrono::steady_clock::now();
+        record.client = serials_[fd];
         if (const auto request = wire::framing::parseRequest(packet)) {
             record.address = request->address;
             record.read = request->read;
             record.bytes.assign(request->written.begin(), request->written.end());
+            record.count = request->count;
         }
         std::vector<std::uint8_t> answer;
         {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,8 @@ struct Packet {
     std::uint8_t address = 0;
     bool read = false;
     std::vector<std::uint8_t> bytes;  // a write's bytes
+    std::size_t count = 0;            // how many bytes a read asked for
+    int client = 0;                   // the connection it came on: 1 for the first, and so on
     std::chrono::steady_clock::time_point received;
 };
 
@@ -51,6 +54,8 @@ private:
     int listener_ = -1;
     int wakeup_[2] = {-1, -1};
     std::vector<int> clients_;
+    std::map<int, int> serials_;  // each client's connection number
+    int connections_ = 0;
     std::mutex mutex_;
     std::condition_variable settled_;
     std::uint64_t settleRequests_ = 0;

@@ -11,7 +11,10 @@ XConnection::XConnection() : display_(XOpenDisplay(nullptr)) {
     if (!display_) {
         throw std::runtime_error("cannot open the X display");
     }
-    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    // Top-level windows mapped; and a ping's answer, which is sent to the root
+    // window for its structure's listeners.
+    XSelectInput(display_, DefaultRootWindow(display_),
+                 SubstructureNotifyMask | StructureNotifyMask);
     XSync(display_, False);
 }
 
@@ -77,6 +80,47 @@ void XConnection::requestClose(Window window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
     XFlush(display_);
+}
+
+// The answer is the same message, sent to the root window, where this
+// connection hears it (StructureNotifyMask).
+std::optional<std::chrono::milliseconds> XConnection::ping(Window window,
+                                                           std::chrono::milliseconds timeout) {
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom pingAtom = XInternAtom(display_, "_NET_WM_PING", False);
+    static long serial = 0;
+    const long stamp = ++serial;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(pingAtom);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    const auto start = std::chrono::steady_clock::now();
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+    const auto deadline = start + timeout;
+    for (;;) {
+        while (XPending(display_)) {
+            XEvent answer;
+            XNextEvent(display_, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                static_cast<Atom>(answer.xclient.data.l[0]) == pingAtom &&
+                answer.xclient.data.l[1] == stamp) {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start);
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
 }
 
 }  // namespace testing_support

@@ -23,6 +23,9 @@ public:
     bool anyMapped(const std::string& title);
     // The close box's request: WM_DELETE_WINDOW.
     void requestClose(Window window);
+    // A window manager's ping (_NET_WM_PING): how long the window's program
+    // took to answer, as its event loop does; empty when not within timeout.
+    std::optional<std::chrono::milliseconds> ping(Window window, std::chrono::milliseconds timeout);
 
 private:
     bool isMappedWithTitle(Window window, const std::string& title);

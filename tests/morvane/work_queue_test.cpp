@@ -1,0 +1,205 @@
+// The queue between the five calls and the library's thread: what a later call
+// drops, what cuts a print in progress, the bound on waiting text, the close.
+#include "morvane/work_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "eventually.h"
+
+namespace {
+
+using morvane::Work;
+using morvane::WorkQueue;
+using testing_support::eventually;
+
+// "init cls pos:64 print:abc cursor:1", one call each.
+std::vector<Work> calls(const std::string& text) {
+    std::vector<Work> works;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        const auto colon = word.find(':');
+        const std::string name = word.substr(0, colon);
+        const std::string argument = colon == std::string::npos ? "" : word.substr(colon + 1);
+        if (name == "init") {
+            works.push_back(Work::init({}));
+        } else if (name == "cls") {
+            works.push_back(Work::clear());
+        } else if (name == "pos") {
+            works.push_back(Work::move(static_cast<std::uint8_t>(std::stoi(argument))));
+        } else if (name == "print") {
+            works.push_back(Work::print(argument));
+        } else {
+            works.push_back(Work::cursor(argument == "1"));
+        }
+    }
+    return works;
+}
+
+std::string named(const Work& w) {
+    switch (w.kind) {
+        case Work::Kind::init:
+            return "init";
+        case Work::Kind::clear:
+            return "cls";
+        case Work::Kind::move:
+            return "pos:" + std::to_string(w.address);
+        case Work::Kind::print:
+            return "print:" + w.text;
+        case Work::Kind::cursor:
+            return std::string("cursor:") + (w.on ? "1" : "0");
+    }
+    return "?";
+}
+
+// Everything queued, taken in order as the library's thread would.
+std::string takeAll(WorkQueue& queue) {
+    std::string taken;
+    while (std::optional<Work> work = queue.take(WorkQueue::Clock::now())) {
+        taken += (taken.empty() ? "" : " ") + named(*work);
+        queue.finished();
+    }
+    return taken;
+}
+
+struct Coalescing {
+    const char* queued;
+    const char* carriedOut;
+};
+
+class WorkDropped : public ::testing::TestWithParam<Coalescing> {};
+
+TEST_P(WorkDropped, ByTheCallsThatMakeItUseless) {
+    WorkQueue queue;
+    for (Work& work : calls(GetParam().queued)) {
+        ASSERT_TRUE(queue.put(std::move(work)));
+    }
+    EXPECT_EQ(takeAll(queue), GetParam().carriedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkDropped,
+    ::testing::Values(
+        // Cls wipes what queued prints, moves and clears would have shown.
+        Coalescing{"print:a pos:64 print:b cls", "cls"}, Coalescing{"cls pos:3 cls", "cls"},
+        // ... but a cursor switch is kept, in its place.
+        Coalescing{"cursor:1 print:a cursor:0 cls", "cursor:1 cursor:0 cls"},
+        // Init supersedes everything queued before it.
+        Coalescing{"print:a cursor:1 pos:5 cls init", "init"},
+        Coalescing{"init print:a init", "init"},
+        // What comes after an init is all that Cls wipes.
+        Coalescing{"init print:a pos:64 cls", "init cls"},
+        Coalescing{"init cursor:1 print:a cls print:b", "init cursor:1 cls print:b"},
+        // Prints, moves and cursor switches drop nothing.
+        Coalescing{"pos:64 print:a pos:0 print:b cursor:1 cursor:0",
+                   "pos:64 print:a pos:0 print:b cursor:1 cursor:0"},
+        Coalescing{"cls print:a", "cls print:a"}),
+    [](const ::testing::TestParamInfo<Coalescing>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+// A later call that makes the print in progress useless cuts it between two
+// of its pieces; the others let it finish.
+TEST(PrintInProgress, IsCutByClsAndInitOnly) {
+    struct Case {
+        const char* later;
+        bool cuts;
+    };
+    for (const Case& c : {Case{"cls", true}, Case{"init", true}, Case{"pos:1", false},
+                          Case{"print:b", false}, Case{"cursor:1", false}}) {
+        WorkQueue queue;
+        queue.put(Work::print("a long text"));
+        ASSERT_TRUE(queue.take(WorkQueue::Clock::now()));
+        EXPECT_FALSE(queue.cut(5)) << c.later;
+        queue.put(std::move(calls(c.later).front()));
+        EXPECT_EQ(queue.cut(4), c.cuts) << c.later;
+        queue.finished();
+        // The next print starts whole.
+        queue.put(Work::print("next"));
+        while (std::optional<Work> work = queue.take(WorkQueue::Clock::now())) {
+            if (work->kind == Work::Kind::print) {
+                EXPECT_FALSE(queue.cut(work->text.size())) << c.later;
+            }
+            queue.finished();
+        }
+    }
+}
+
+// While more than a mebibyte of text waits, a print waits for room; Cls and
+// Init never wait, and make room by what they drop.
+TEST(WaitingText, HoldsPrintsBackAndClsMakesRoom) {
+    for (const char* maker : {"cls", "init"}) {
+        WorkQueue queue;
+        ASSERT_TRUE(queue.put(Work::print(std::string(WorkQueue::kMaxWaitingText + 1, 'x'))));
+        std::atomic<bool> queued = false;
+        std::thread caller([&] {
+            queue.put(Work::print("after"));
+            queued = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(queued) << maker;
+        ASSERT_TRUE(queue.put(std::move(calls(maker).front())));  // returns at once
+        EXPECT_TRUE(eventually([&] { return queued.load(); })) << maker;
+        caller.join();
+        EXPECT_EQ(takeAll(queue), std::string(maker) + " print:after");
+    }
+}
+
+TEST(WaitingText, AsTheThreadTakesIt) {
+    WorkQueue queue;
+    ASSERT_TRUE(queue.put(Work::print(std::string(WorkQueue::kMaxWaitingText + 1, 'x'))));
+    std::atomic<bool> queued = false;
+    std::thread caller([&] {
+        queue.put(Work::print("after"));
+        queued = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(queued);
+    ASSERT_TRUE(queue.take(WorkQueue::Clock::now()));  // the mebibyte is in progress now
+    EXPECT_TRUE(eventually([&] { return queued.load(); }));
+    caller.join();
+}
+
+// What the exit leaves: the queued work, and the print in progress with what
+// it still had to send. A print waiting for room gives up; nothing more is queued.
+TEST(Closing, CountsWhatIsLeftAndTakesNothingMore) {
+    WorkQueue queue;
+    queue.put(Work::print(std::string(WorkQueue::kMaxWaitingText + 1, 'x')));
+    ASSERT_TRUE(queue.take(WorkQueue::Clock::now()));
+    EXPECT_FALSE(queue.cut(700));
+    queue.put(Work::print(std::string(WorkQueue::kMaxWaitingText + 1, 'y')));
+    queue.put(Work::move(64));
+    std::atomic<int> refused = 0;
+    std::thread caller([&] { refused = queue.put(Work::print("waits")) ? 0 : 1; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const morvane::Left left = queue.close();
+    EXPECT_EQ(left.operations, 3u);
+    EXPECT_EQ(left.characters, 700u + WorkQueue::kMaxWaitingText + 1);
+    caller.join();
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(queue.cut(10));  // the print in progress stops
+    EXPECT_FALSE(queue.put(Work::clear()));
+    EXPECT_FALSE(queue.take(WorkQueue::Clock::now()));
+}
+
+TEST(Idle, IsNothingQueuedNothingInProgress) {
+    WorkQueue queue;
+    EXPECT_TRUE(queue.waitUntilIdle(WorkQueue::Clock::now()));
+    queue.put(Work::clear());
+    EXPECT_FALSE(queue.waitUntilIdle(WorkQueue::Clock::now() + std::chrono::milliseconds(20)));
+    ASSERT_TRUE(queue.take(WorkQueue::Clock::now()));
+    EXPECT_FALSE(queue.waitUntilIdle(WorkQueue::Clock::now() + std::chrono::milliseconds(20)));
+    queue.finished();
+    EXPECT_TRUE(queue.waitUntilIdle(WorkQueue::Clock::now()));
+    // Idle work counts as work; it does not start while work waits.
+    ASSERT_TRUE(queue.beginIdleWork());
+    EXPECT_FALSE(queue.waitUntilIdle(WorkQueue::Clock::now() + std::chrono::milliseconds(20)));
+    queue.finished();
+    queue.put(Work::clear());
+    EXPECT_FALSE(queue.beginIdleWork());
+}
+
+}  // namespace

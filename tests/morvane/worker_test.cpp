@@ -1,0 +1,335 @@
+// The library's thread over a local virtual bus: the order of the calls kept
+// across threads and reconnects, the display healing itself, MORVANE_REFRESH,
+// the idle check's manners, and the exit's drain.
+#include "morvane/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "eventually.h"
+#include "stderr_capture.h"
+#include "temp_dir.h"
+#include "virtual_bus.h"
+#include "wire/wiring.h"
+
+namespace {
+
+using morvane::Work;
+using morvane::Worker;
+using testing_support::eventually;
+using testing_support::Packet;
+using testing_support::StderrCapture;
+using testing_support::TempDir;
+using testing_support::VirtualBus;
+using Rows = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 20s;
+
+Rows screen(VirtualBus& bus) {
+    bus.settle();
+    Rows rows;
+    bus.withModule([&](lcd::Module& m) { rows = m.controller().rows({16, 2}); });
+    return rows;
+}
+
+::testing::AssertionResult Shows(VirtualBus& bus, const Rows& expected) {
+    Rows rows;
+    if (eventually([&] { return (rows = screen(bus)) == expected; })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the glass shows " << ::testing::PrintToString(rows);
+}
+
+// Each write of the bus's answer delayed, as on a slow wire.
+class SlowBus final : public morvane::Bus {
+public:
+    SlowBus(std::unique_ptr<morvane::Bus> inner, std::chrono::milliseconds delay)
+        : Bus(inner->device()), inner_(std::move(inner)), delay_(delay) {}
+
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
+        std::this_thread::sleep_for(delay_);
+        return inner_->write(address, bytes);
+    }
+    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
+        return inner_->read(address, into);
+    }
+
+private:
+    std::unique_ptr<morvane::Bus> inner_;
+    std::chrono::milliseconds delay_;
+};
+
+morvane::Display::Finder slowly(std::chrono::milliseconds delay) {
+    return [delay](const morvane::Settings& settings) {
+        morvane::Search search = morvane::findDisplay(settings);
+        if (search.bus) {
+            search.bus = std::make_unique<SlowBus>(std::move(search.bus), delay);
+        }
+        return search;
+    };
+}
+
+class Library : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
+        ::unsetenv("MORVANE_ADDRESS");
+        ::unsetenv("MORVANE_REFRESH");
+        ::unsetenv("MORVANE_WIRING");
+    }
+    void TearDown() override { ::unsetenv("MORVANE_REFRESH"); }
+
+    void show(Worker& worker) {
+        worker.put(Work::init(morvane::readSettings(112)));
+        worker.put(Work::print("Heal me"));
+        worker.put(Work::move(64));
+        worker.put(Work::print("line two"));
+        worker.put(Work::cursor(true));
+        ASSERT_TRUE(worker.flush(kLimit));
+        ASSERT_TRUE(Shows(*bus, kShown));
+    }
+    bool underlined() {
+        bool on = false;
+        bus->withModule([&](lcd::Module& m) { on = m.controller().cursor({16, 2}).underline; });
+        return on;
+    }
+
+    const Rows kShown{"Heal me         ", "line two        "};
+    TempDir dir;
+    std::string socket = dir.file("lcd.sock");
+    std::unique_ptr<VirtualBus> bus = std::make_unique<VirtualBus>(socket);
+};
+
+// Several threads at once: each one's prints arrive in its order, and no
+// print's characters are mixed with another's.
+TEST_F(Library, KeepsEachThreadsOrderAndEachPrintWhole) {
+    Worker worker;
+    worker.put(Work::init(morvane::readSettings(112)));
+    ASSERT_TRUE(worker.flush(kLimit));
+    std::string received;
+    bus->withModule([&](lcd::Module& m) {
+        m.controller().onWrite = [&](bool rs, std::uint8_t value) {
+            if (rs) {
+                received.push_back(static_cast<char>(value));
+            }
+        };
+    });
+    constexpr int kPrints = 200;
+    std::vector<std::thread> callers;
+    for (const char who : {'A', 'B', 'C', 'D'}) {
+        callers.emplace_back([&worker, who] {
+            for (int i = 0; i < kPrints; ++i) {
+                const std::string number = std::to_string(1000 + i).substr(1);
+                worker.put(Work::print(who + number));
+            }
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    ASSERT_TRUE(worker.flush(kLimit));
+    bus->settle();
+    bus->withModule([&](lcd::Module& m) {
+        m.controller().onWrite = nullptr;
+        ASSERT_EQ(received.size(), 4u * 4 * kPrints);
+        std::map<char, int> next;
+        for (std::size_t at = 0; at < received.size(); at += 4) {
+            const std::string print = received.substr(at, 4);
+            ASSERT_TRUE(std::isupper(static_cast<unsigned char>(print[0]))) << print;
+            EXPECT_EQ(std::stoi(print.substr(1)), next[print[0]]++) << print;
+        }
+    });
+}
+
+// The display hangs up (or another takes its place) between two calls: what
+// came before shows again, then the rest, in order.
+TEST_F(Library, KeepsTheOrderAcrossAReconnect) {
+    for (const bool fresh : {false, true}) {
+        Worker worker;
+        worker.put(Work::init(morvane::readSettings(112)));
+        worker.put(Work::print("ab"));
+        ASSERT_TRUE(worker.flush(kLimit));
+        ASSERT_TRUE(Shows(*bus, {"ab              ", std::string(16, ' ')}));
+        if (fresh) {
+            bus.reset();
+            bus = std::make_unique<VirtualBus>(socket);
+        } else {
+            bus->closeClients();
+        }
+        worker.put(Work::move(64));
+        worker.put(Work::print("cd"));
+        worker.put(Work::print("ef"));
+        worker.put(Work::move(2));
+        worker.put(Work::print("!"));
+        ASSERT_TRUE(worker.flush(kLimit));
+        EXPECT_TRUE(Shows(*bus, {"ab!             ", "cdef            "})) << fresh;
+    }
+}
+
+// A power cut: the idle check finds the controller blank, initialises it
+// again and shows what it showed, cursor included; said once a minute at most.
+TEST_F(Library, HealsAfterAPowerCycle) {
+    Worker worker;
+    show(worker);
+    const StderrCapture said;
+    const std::string line = "morvane: " + socket +
+                             ": the display at 0x38 had lost what it showed (power cut or "
+                             "glitch?): shown again\n";
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        bus->withModule([](lcd::Module& m) { m.powerCycle(); });
+        EXPECT_TRUE(Shows(*bus, kShown)) << cycle;
+        EXPECT_TRUE(eventually([&] { return underlined(); })) << cycle;
+        EXPECT_EQ(said.once(line), line) << cycle;
+    }
+}
+
+// A glitch on E: the controller takes one nibble too many and every byte after
+// it is out of step. The check sees it, and the next print lands whole.
+TEST_F(Library, HealsAfterANibbleOutOfStep) {
+    Worker worker;
+    show(worker);
+    const StderrCapture said;
+    bus->withModule([](lcd::Module& m) {
+        const wire::Wiring& w = m.board().wiring;
+        m.portWrite(w.port(0x0, {.enable = true}));
+        m.portWrite(w.port(0x0, {}));
+    });
+    const std::string line = "morvane: " + socket +
+                             ": the display at 0x38 had lost what it showed (power cut or "
+                             "glitch?): shown again\n";
+    EXPECT_EQ(said.once(line), line);
+    worker.put(Work::print("!"));
+    ASSERT_TRUE(worker.flush(kLimit));
+    EXPECT_TRUE(Shows(*bus, {"Heal me         ", "line two!       "}));
+}
+
+// Nothing amiss: the checks read, put the counter back, and leave the
+// controller as it was; about once a second.
+TEST_F(Library, TheIdleCheckLeavesTheControllerAsItFoundIt) {
+    Worker worker;
+    show(worker);
+    const StderrCapture said;
+    bus->clearPackets();
+    std::this_thread::sleep_for(3500ms);
+    bus->settle();
+    const auto packets = bus->packets();
+    const auto reads =
+        std::count_if(packets.begin(), packets.end(), [](const Packet& p) { return p.read; });
+    EXPECT_GE(reads, 2) << "no check ran";
+    EXPECT_LE(reads, 4 * 5) << "more than one check a second";
+    EXPECT_EQ(screen(*bus), kShown);
+    bus->withModule([](lcd::Module& m) {
+        const lcd::CursorView cursor = m.controller().cursor({16, 2});
+        EXPECT_EQ(cursor.row, 1);
+        EXPECT_EQ(cursor.column, 8);
+        EXPECT_TRUE(cursor.underline);
+    });
+    EXPECT_EQ(said.text(), "");
+}
+
+// No check while work is queued: the work goes first, back to back.
+TEST_F(Library, ChecksNothingWhileWorkWaits) {
+    Worker worker(slowly(4ms));
+    worker.put(Work::init(morvane::readSettings(112)));
+    ASSERT_TRUE(worker.flush(kLimit));
+    bus->clearPackets();
+    for (int i = 0; i < 400; ++i) {  // 1.6 s of work or more
+        worker.put(Work::print("x"));
+    }
+    ASSERT_TRUE(worker.flush(kLimit));
+    bus->settle();
+    // The idle check reads, and each of its writes sets RW.
+    const auto check = [](const Packet& p) {
+        return p.read || std::any_of(p.bytes.begin(), p.bytes.end(),
+                                     [](std::uint8_t b) { return b & wire::kCommonWiring.rw; });
+    };
+    const auto packets = bus->packets();
+    const auto first = std::find_if_not(packets.begin(), packets.end(), check);
+    const auto last = std::find_if_not(packets.rbegin(), packets.rend(), check).base();
+    ASSERT_LT(first, last);
+    EXPECT_EQ(std::count_if(first, last, check), 0);
+    EXPECT_EQ(std::distance(first, last), 400);
+}
+
+// A board that cannot be read cannot be checked: unchecked, a power cut leaves
+// it blank; with MORVANE_REFRESH it is written again that often.
+TEST_F(Library, RefreshWritesEverythingAgainOnABoardThatCannotReadBack) {
+    const wire::Board boards[] = {
+        wire::kMcp23008Board,
+        *wire::parseBoard("rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3").board};
+    for (const wire::Board& board : boards) {
+        for (const bool refresh : {false, true}) {
+            const std::string name = wire::boardName(board) + (refresh ? " refreshed" : "");
+            bus.reset();
+            bus = std::make_unique<VirtualBus>(socket, 0x38, board);
+            if (refresh) {
+                ::setenv("MORVANE_REFRESH", "1", 1);
+            } else {
+                ::unsetenv("MORVANE_REFRESH");
+            }
+            Worker worker;
+            {
+                const StderrCapture quiet;  // the board's line
+                show(worker);
+            }
+            bus->withModule([](lcd::Module& m) { m.powerCycle(); });
+            bus->clearPackets();
+            if (refresh) {
+                EXPECT_TRUE(Shows(*bus, kShown)) << name;
+                EXPECT_TRUE(eventually([&] { return underlined(); })) << name;
+            } else {
+                std::this_thread::sleep_for(2500ms);
+                bus->settle();
+                EXPECT_TRUE(bus->packets().empty()) << name;
+                EXPECT_EQ(screen(*bus), Rows(2, std::string(16, ' '))) << name;
+            }
+        }
+    }
+}
+
+// At exit the queue is finished for a while; what is left then is dropped,
+// and one line says how much.
+TEST_F(Library, TheExitFinishesTheQueueOrSaysWhatItDropped) {
+    const std::string text(1000, 'x');  // 8 pieces of up to 128 characters
+    {
+        Worker worker(slowly(50ms));
+        worker.put(Work::init(morvane::readSettings(112)));
+        worker.put(Work::print(text));
+        const StderrCapture said;
+        worker.drain(5s);
+        EXPECT_EQ(said.text(), "");
+        worker.put(Work::print("after the exit"));  // not taken
+    }
+    bus->settle();
+    bus->withModule([](lcd::Module& m) {
+        EXPECT_EQ(m.controller().rows({16, 2})[1], std::string(16, 'x'));
+    });
+
+    Worker worker(slowly(200ms));
+    worker.put(Work::init(morvane::readSettings(112)));
+    ASSERT_TRUE(worker.flush(kLimit));
+    worker.put(Work::print(text));
+    worker.put(Work::move(0));
+    const StderrCapture said;
+    worker.drain(300ms);
+    const std::string line = said.text();
+    const std::string start = "morvane: " + socket + ": 2 operations (";
+    const std::string end =
+        " characters of text) dropped at exit: the display had not taken them after 0.3 s\n";
+    ASSERT_EQ(line.substr(0, start.size()), start) << line;
+    ASSERT_GT(line.size(), start.size() + end.size()) << line;
+    ASSERT_EQ(line.substr(line.size() - end.size()), end) << line;
+    const int left = std::stoi(line.substr(start.size()));
+    EXPECT_GT(left, 1000 - 3 * 128) << line;
+    EXPECT_LT(left, 1000) << line;
+}
+
+}  // namespace
