@@ -3,12 +3,17 @@
 // LCD_Init and LCD_Print("Hello"), and the one line LCD_Init says.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Morvane.h"
+#include "library_helpers.h"
+#include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 #include "wire/wiring.h"
@@ -22,6 +27,10 @@ const std::string kUnread =
     "power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); "
     "driving it as wiring common, backlight on high";
 const std::string kAt = "display at 0x38, wiring ";
+// An MCP23008 board: its controller cannot be read, so what it shows is not checked.
+const std::string kUnchecked =
+    "cannot read back (RW not wired): what it shows is not checked (MORVANE_REFRESH=SECONDS "
+    "writes it again that often)";
 
 struct DetectionCase {
     const char* name;
@@ -80,14 +89,14 @@ const DetectionCase kCases[] = {
      nullptr,
      nullptr,
      true,
-     kAt + "mcp23008, backlight on high, cannot read back (RW not wired)"},
+     kAt + "mcp23008, backlight on high, " + kUnchecked},
     {"mcp23008_named",
      "mcp23008",
      {},
      "mcp23008",
      nullptr,
      true,
-     kAt + "mcp23008 (MORVANE_WIRING), backlight on high, cannot read back (RW not wired)"},
+     kAt + "mcp23008 (MORVANE_WIRING), backlight on high, " + kUnchecked},
     {"common_backlight_low", "common", false, nullptr, "low", true,
      kAt + "common, backlight on low (MORVANE_BACKLIGHT), reads back"},
     {"data_low_backlight_high", "data-low", true, "data-low", "high", true,
@@ -150,6 +159,14 @@ protected:
              {"MORVANE_DEVICE", "MORVANE_ADDRESS", "MORVANE_WIRING", "MORVANE_BACKLIGHT"}) {
             ::unsetenv(variable);
         }
+        testing_support::leaveTheLibraryIdle();
+    }
+
+    std::string firstRow(testing_support::VirtualBus& bus) {
+        bus.settle();
+        std::string row;
+        bus.withModule([&](lcd::Module& m) { row = m.controller().rows({16, 2})[0]; });
+        return row;
     }
 
     testing_support::TempDir dir;
@@ -165,19 +182,22 @@ TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
     setOrUnset("MORVANE_WIRING", c.wiring);
     setOrUnset("MORVANE_BACKLIGHT", c.backlight);
 
-    ::testing::internal::CaptureStderr();
+    // The library works on its own thread: the glass and the line are waited for.
+    const testing_support::StderrCapture capture;
     LCD_Init(112);
     LCD_Print("Hello");
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, c.line.empty() ? "" : "morvane: " + socket + ": " + c.line + "\n");
-
-    bus.settle();
-    std::string firstRow;
-    bus.withModule([&](lcd::Module& m) { firstRow = m.controller().rows({16, 2})[0]; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (c.showsText && firstRow(bus) != "Hello           " &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string expected = c.line.empty() ? "" : "morvane: " + socket + ": " + c.line + "\n";
+    EXPECT_EQ(expected.empty() ? capture.text() : capture.once(expected), expected);
     if (c.showsText) {
-        EXPECT_EQ(firstRow, "Hello           ");
+        EXPECT_EQ(firstRow(bus), "Hello           ");
     } else {
-        EXPECT_NE(firstRow, "Hello           ");  // as on a real module: never the text
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_NE(firstRow(bus), "Hello           ");  // as on a real module: never the text
     }
 }
 

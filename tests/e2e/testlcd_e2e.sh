@@ -6,7 +6,7 @@
 set -euo pipefail
 case_name=$1 testlcd=$2 recording=$3 incomplete=$4 xwindow=$5 lcdsim=$6
 source "$(dirname "$0")/x_session.sh"
-source "$(dirname "$0")/../../scripts/wait_for_lcdsim.sh"
+source "$(dirname "$0")/../../scripts/wait.sh"
 export MORVANE_RECORD="$work/calls" LC_ALL=C.UTF-8
 title="Test LCD"
 
