@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "lcdsim/run/g_ref.h"
-#include "lcdsim/run/lcdsim_link.h"
-#include "lcdsim/run/serial_worker.h"
-#include "lcdsim/run/virtual_adapter.h"
+#include "lcdsim-run/g_ref.h"
+#include "lcdsim-run/lcdsim_link.h"
+#include "lcdsim-run/serial_worker.h"
+#include "lcdsim-run/virtual_adapter.h"
 
 namespace lcdrun {
 

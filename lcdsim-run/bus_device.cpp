@@ -1,11 +1,11 @@
-#include "lcdsim/run/bus_device.h"
+#include "lcdsim-run/bus_device.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
-#include "lcdsim/run/i2c_dev_file.h"
+#include "lcdsim-run/i2c_dev_file.h"
 
 namespace lcdrun {
 

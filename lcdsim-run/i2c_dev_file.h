@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "lcdsim/run/virtual_adapter.h"
+#include "lcdsim-run/virtual_adapter.h"
 
 namespace lcdrun {
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "lcdsim/run/adapter_kinds.h"
-#include "lcdsim/run/g_ref.h"
+#include "lcdsim-run/adapter_kinds.h"
+#include "lcdsim-run/g_ref.h"
 
 namespace lcdrun {
 

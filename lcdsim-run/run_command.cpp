@@ -1,4 +1,4 @@
-#include "lcdsim/run/run_command.h"
+#include "lcdsim-run/run_command.h"
 
 #include <spawn.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "lcdsim/run/lcdsim_link.h"
+#include "lcdsim-run/lcdsim_link.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "lcdsim/run/testbed.h"
+#include "lcdsim-run/testbed.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lcdsim/run/adapter_kinds.h"
+#include "lcdsim-run/adapter_kinds.h"
 
 namespace lcdrun {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "lcdsim/run/bus_wire.h"
+#include "lcdsim-run/bus_wire.h"
 #include "wire/socket_path.h"
 #include "wire/unique_fd.h"
 

@@ -1,4 +1,4 @@
-#include "lcdsim/run/adapter_kinds.h"
+#include "lcdsim-run/adapter_kinds.h"
 
 #include <linux/i2c.h>
 

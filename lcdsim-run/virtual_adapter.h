@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "lcdsim/run/adapter_kinds.h"
-#include "lcdsim/run/bus_wire.h"
+#include "lcdsim-run/adapter_kinds.h"
+#include "lcdsim-run/bus_wire.h"
 
 namespace lcdrun {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "lcdsim/run/bus_device.h"
-#include "lcdsim/run/command_line.h"
-#include "lcdsim/run/run_command.h"
-#include "lcdsim/run/testbed.h"
+#include "lcdsim-run/bus_device.h"
+#include "lcdsim-run/command_line.h"
+#include "lcdsim-run/run_command.h"
+#include "lcdsim-run/testbed.h"
 #include "wire/printable.h"
 #include "wire/socket_path.h"
 
