@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "morvane/backpack_check.h"
 #include "morvane/open_bus.h"
 
 namespace morvane {
@@ -87,18 +86,18 @@ private:
 
 enum class Checked { backpack, notBackpack, failed };
 
-// Takes bus for the display at address when a backpack's expander is there.
+// Takes bus for the display at address when a module of a known kind is there.
 Checked check(Search& search, Looking& looking, std::unique_ptr<Bus>& bus, std::uint8_t address) {
-    const Identified identified = identifyBackpack(*bus, address);
+    const Identification identified = identifyModule(*bus, address);
     if (!identified.result) {
         looking.drop(bus, identified.result.error);
         return Checked::failed;
     }
-    if (!identified.expander) {
+    if (!identified.kind) {
         search.notBackpacks.push_back({bus->device(), address});
         return Checked::notBackpack;
     }
-    search.expander = *identified.expander;
+    search.kind = identified.kind;
     search.address = address;
     search.bus = std::move(bus);
     return Checked::backpack;
@@ -106,7 +105,7 @@ Checked check(Search& search, Looking& looking, std::unique_ptr<Bus>& bus, std::
 
 void lookInTheRanges(Search& search, Looking& looking) {
     for (auto& bus : looking.buses()) {
-        for (const AddressRange& range : kBackpackRanges) {
+        for (const AddressRange& range : moduleRanges()) {
             for (int address = range.first; address <= range.last; ++address) {
                 const auto candidate = static_cast<std::uint8_t>(address);
                 if (candidate != search.wanted && looking.answers(bus, candidate)) {

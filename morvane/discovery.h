@@ -5,9 +5,9 @@
 // Address: the one asked for; when nothing answers there and no address was
 // set, the one backpack found in 0x20-0x27 or 0x38-0x3F. Addresses are only
 // probed, with a one-byte read that merely samples an expander's pins; the one
-// asked for, and the one found in the ranges, are then checked to be a
-// backpack's expander (morvane/backpack_check.h) before anything else is
-// written there. Nothing is written anywhere else.
+// asked for, and the one found in the ranges, are then checked to be a module
+// of a known kind (morvane/module_kinds.h) before anything else is written
+// there. Nothing is written anywhere else.
 #pragma once
 
 #include <array>
@@ -20,17 +20,10 @@
 
 #include "morvane/adapters.h"
 #include "morvane/bus.h"
+#include "morvane/module_kinds.h"
 #include "morvane/settings.h"
 
 namespace morvane {
-
-struct AddressRange {
-    std::uint8_t first, last;
-};
-
-// The addresses a backpack's expander comes at: a PCF8574 or MCP23008 at
-// 0x20-0x27, a PCF8574A at 0x38-0x3F.
-inline constexpr std::array<AddressRange, 2> kBackpackRanges{{{0x20, 0x27}, {0x38, 0x3F}}};
 
 // How long probing may take in all, failures aside (each costs one timeout).
 inline constexpr std::chrono::milliseconds kSearchTime{1000};
@@ -63,11 +56,11 @@ struct Search {
     std::vector<BusError> failures;       // buses dropped from the search at a failure
     bool cutShort = false;                // the search's time ran out
     std::vector<Answering> elsewhere;     // answering in the ranges, not at wanted
-    std::vector<Answering> notBackpacks;  // answering, but neither expander: left alone
+    std::vector<Answering> notBackpacks;  // answering, but of no known kind: left alone
 
-    std::unique_ptr<Bus> bus;                           // chosen, when one was
-    std::uint8_t address = 0;                           // where the display answers on it
-    wire::Expander expander = wire::Expander::pcf8574;  // the backpack's there
+    std::unique_ptr<Bus> bus;          // chosen, when one was
+    std::uint8_t address = 0;          // where the display answers on it
+    const ModuleKind* kind = nullptr;  // the module's there
 };
 
 Search findDisplay(const Settings& settings, const System& system = realSystem());

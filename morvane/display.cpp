@@ -6,12 +6,10 @@
 #include "morvane/board_detection.h"
 #include "morvane/heal.h"
 #include "morvane/messages.h"
-#include "wire/hd44780.h"
-#include "wire/mcp23008.h"
 
 namespace morvane {
 
-using namespace wire::hd44780;
+using namespace std::chrono_literals;
 
 Display::Display(Finder finder, Kept kept)
     : finder_(std::move(finder)),
@@ -24,6 +22,7 @@ void Display::init(const Settings& settings) {
     if (!settings.problems.empty()) {
         log_.report(messages::settingProblems(settings.problems));
     }
+    link_.reset();
     bus_.reset();
     {
         std::lock_guard lock(keptMutex_);
@@ -41,12 +40,15 @@ void Display::init(const Settings& settings) {
 }
 
 void Display::clear() {
-    perform([&] { writer_.instruction(kClearDisplay); }, kClearTime);
+    perform([&] { return controller().clear(*link_); });
     keep([](Shadow& s) { s.clear(); });
 }
 
 void Display::moveTo(std::uint8_t address) {
-    perform([&] { writer_.instruction(kSetDdramAddress | (address & kDdramAddressMask)); }, 0us);
+    perform([&] {
+        controller().moveTo(*link_, address);
+        return 0us;
+    });
     keep([&](Shadow& s) { s.moveTo(address); });
 }
 
@@ -58,15 +60,13 @@ void Display::print(std::string_view text, const Stop& stop) {
             return;
         }
         std::size_t piece = text.size();  // all of it, where there is no bus
-        perform(
-            [&] {
-                const std::size_t lead = board_.expander == wire::Expander::mcp23008 ? 1 : 0;
-                piece = std::min(text.size(), writer_.dataFitting(kPieceBytes - lead));
-                for (const char c : text.substr(0, piece)) {
-                    writer_.data(static_cast<std::uint8_t>(c));
-                }
-            },
-            0us);
+        perform([&] {
+            piece = std::min(text.size(), link_->dataFitting(kPieceBytes));
+            for (const char c : text.substr(0, piece)) {
+                link_->data(static_cast<std::uint8_t>(c));
+            }
+            return 0us;
+        });
         keep([&](Shadow& s) {
             for (const char c : text.substr(0, piece)) {
                 s.write(static_cast<std::uint8_t>(c));
@@ -77,7 +77,10 @@ void Display::print(std::string_view text, const Stop& stop) {
 }
 
 void Display::cursor(bool on) {
-    perform([&] { writer_.instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0)); }, 0us);
+    perform([&] {
+        controller().cursor(*link_, on);
+        return 0us;
+    });
     keep([&](Shadow& s) { s.cursor(on); });
 }
 
@@ -99,18 +102,16 @@ Display::Kept Display::keptWhileLocked() const {
 // found gone only by the operation that tries it. Reaching it anew initialises
 // the module and writes back what it should show; the operation then goes to
 // the display that is there now, instead of being lost.
-bool Display::perform(const std::function<void()>& build, std::chrono::microseconds settle) {
+bool Display::perform(const std::function<std::chrono::microseconds()>& build) {
     if (!reachBus()) {
         return false;
     }
-    build();
-    BusResult sent = transmit(settle);
+    BusResult sent = transmit(build());
     if (sent.status == BusStatus::gone) {
         if (!reachBus()) {
             return true;  // it said why
         }
-        build();
-        sent = transmit(settle);
+        sent = transmit(build());
     }
     if (!sent) {
         log_.report(messages::busFailure(sent.error));
@@ -141,11 +142,12 @@ bool Display::reachBus(bool asked) {
     searchFailedAt_.reset();
     bus_ = std::move(search.bus);
     address_ = search.address;
-    const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,
-                                            [this](std::chrono::microseconds time) {
-                                                readyAt_ = Clock::now() + time;
-                                                payOwedWait();
-                                            });
+    kind_ = search.kind;
+    const Detection detection =
+        detectBoard(*bus_, address_, *kind_, *settings_, [this](std::chrono::microseconds time) {
+            readyAt_ = Clock::now() + time;
+            payOwedWait();
+        });
     if (std::string line = messages::board(detection, *settings_, *bus_, address_);
         detection.result && !line.empty()) {
         said.push_back(line);
@@ -166,13 +168,13 @@ bool Display::reachBus(bool asked) {
         device_ = bus_->device();
         adapterName_ = bus_->name();
     }
-    readsBack_ = detection.readsBack;
+    readsBack_ = detection.readsBack && link_->reader();
     if (const BusResult initialised = initialise(detection.readsBack); !initialised) {
         log_.report(messages::busFailure(initialised.error));
         return false;
     }
     if (!shadow_.initial()) {
-        shadow_.restore(writer_);
+        shadow_.restore(*link_);
         if (const BusResult restored = transmit(0us); !restored) {
             log_.report(messages::busFailure(restored.error));
             return false;
@@ -183,21 +185,17 @@ bool Display::reachBus(bool asked) {
     return true;
 }
 
-// The writer for the board found; an MCP23008 is made the board's port first.
+// The link for the board found, which makes the board ready.
 BusResult Display::setUp(const wire::Board& board) {
     board_ = board;
-    writer_ = PortWriter(board.wiring);
-    if (board.expander != wire::Expander::mcp23008) {
-        return {};
-    }
-    return setUpMcp23008(*bus_, address_, board.wiring);
+    link_ = kind_->link(*bus_, address_, board);
+    return link_->setUp();
 }
 
-// Initialisation by instruction: three wake-ups reach the 8-bit interface from
-// any state, then 4-bit mode, two lines of 5x8 dots, display on, incrementing.
-// Clear comes last, so that its wait is owed to the next operation, not paid here.
-// A controller that has just read back is idle in step with 4-bit mode: its first
-// wake-up is only a high nibble, and needs no more than the second's wait.
+const Controller& Display::controller() const {
+    return kind_ ? kind_->controller() : hd44780();
+}
+
 // A write refused for its length never reached the pins; still, an
 // initialisation that met one is done again whole, so that nothing half-sent stays.
 BusResult Display::initialise(bool readBack) {
@@ -210,32 +208,13 @@ BusResult Display::initialise(bool readBack) {
 }
 
 BusResult Display::initialiseOnce(bool readBack) {
-    writer_.instructionNibble(kWakeNibble);
-    if (BusResult sent = transmit(readBack ? kAfterSecondWake : kAfterFirstWake); !sent) {
-        return sent;
-    }
-    writer_.instructionNibble(kWakeNibble);
-    if (BusResult sent = transmit(kAfterSecondWake); !sent) {
-        return sent;
-    }
-    writer_.instructionNibble(kWakeNibble);
-    writer_.instructionNibble(kFourBitNibble);
-    writer_.instruction(kFunctionSet | kTwoLines);
-    writer_.instruction(kDisplayControl | kDisplayOn);
-    writer_.instruction(kEntryModeSet | kEntryIncrement);
-    writer_.instruction(kClearDisplay);
-    return transmit(kClearTime);
+    return controller().initialise(
+        *link_, readBack, [this](std::chrono::microseconds settle) { return transmit(settle); });
 }
 
 BusResult Display::transmit(std::chrono::microseconds settle) {
-    const std::vector<std::uint8_t> bytes = writer_.take();
     payOwedWait();
-    // An MCP23008's pointer stays on OLAT: each transaction names it, then every
-    // byte after it is the port.
-    const std::optional<std::uint8_t> lead = board_.expander == wire::Expander::mcp23008
-                                                 ? std::optional(wire::mcp23008::kOlat)
-                                                 : std::nullopt;
-    BusResult result = bus_->send(address_, bytes, lead);
+    BusResult result = link_->flush();
     if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
         log_.report(messages::lengthLimit(*bus_, *limit));
     }
@@ -249,6 +228,7 @@ BusResult Display::transmit(std::chrono::microseconds settle) {
 }
 
 void Display::lost() {
+    link_.reset();
     bus_.reset();
     lostAt_ = Clock::now();
 }
@@ -299,8 +279,7 @@ void Display::idle() {
 
 void Display::check() {
     payOwedWait();
-    const Checked checked = checkController(*bus_, address_, board_.wiring, shadow_);
-    writer_ = PortWriter(board_.wiring);  // the check left RS where it read last
+    const ControllerCheck checked = controller().check(*link_->reader(), shadow_);
     if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
         log_.report(messages::lengthLimit(*bus_, *limit));
     }
@@ -327,15 +306,15 @@ void Display::check() {
 }
 
 // After a power cut or a lost nibble the controller's state is unknown: the
-// initialisation waits as after power-on. An expander that lost power too (an
-// MCP23008's pins are inputs again) is made the board's port first.
+// initialisation waits as after power-on. A board that lost power too (an
+// expander's pins may be inputs again) is set up first.
 bool Display::showAgain() {
     BusResult sent = setUp(board_);
     if (sent) {
         sent = initialise(false);
     }
     if (sent) {
-        shadow_.restore(writer_);
+        shadow_.restore(*link_);
         sent = transmit(0us);
     }
     if (!sent) {

@@ -18,7 +18,8 @@
 #include "morvane/bus.h"
 #include "morvane/discovery.h"
 #include "morvane/failure_log.h"
-#include "morvane/port_writer.h"
+#include "morvane/link.h"
+#include "morvane/module_kinds.h"
 #include "morvane/settings.h"
 #include "morvane/shadow.h"
 
@@ -68,16 +69,20 @@ public:
     void lockKept() { keptMutex_.lock(); }
     void unlockKept() { keptMutex_.unlock(); }
     Kept keptWhileLocked() const;
-    void dropBusInChild() { bus_.reset(); }
+    void dropBusInChild() {
+        link_.reset();
+        bus_.reset();
+    }
 
     // Time spent sleeping for the controller, in all.
     std::chrono::nanoseconds waited() const { return waited_; }
 
 private:
-    // Builds an operation's port bytes with build and sends them; where the bus
-    // turns out to have gone, reaches it anew and carries the operation out there.
-    // False when the operation could not be built: no bus.
-    bool perform(const std::function<void()>& build, std::chrono::microseconds settle);
+    // Builds an operation on the link with build, which says the wait owed
+    // after it, and sends it; where the bus turns out to have gone, reaches it
+    // anew and carries the operation out there. False when the operation could
+    // not be built: no bus.
+    bool perform(const std::function<std::chrono::microseconds()>& build);
     // asked: by LCD_Init, which always looks anew; an operation does so at most
     // once every kSearchInterval while nothing is found.
     bool reachBus(bool asked = false);
@@ -90,6 +95,8 @@ private:
     // Initialises the controller again and writes back what it should show.
     bool showAgain();
     void check();
+    // The controller of the module reached, or the one a module is expected to have.
+    const Controller& controller() const;
     void keep(const std::function<void(Shadow&)>& change);
 
     Finder finder_;
@@ -100,10 +107,11 @@ private:
     std::string adapterName_;
     mutable std::mutex keptMutex_;  // over settings_, shadow_ and the device, which a fork copies
     std::unique_ptr<Bus> bus_;
-    std::uint8_t address_ = 0;  // where the display answers on bus_
+    std::uint8_t address_ = 0;          // where the display answers on bus_
+    const ModuleKind* kind_ = nullptr;  // the module's there
     wire::Board board_;
-    PortWriter writer_;
-    bool readsBack_ = false;  // the board found on bus_ can be checked
+    std::unique_ptr<Link> link_;  // over bus_: dropped with it
+    bool readsBack_ = false;      // the board found on bus_ can be checked
     Clock::time_point readyAt_{};
     std::optional<Clock::time_point> searchFailedAt_;
     std::optional<Clock::time_point> lostAt_;  // when bus_ was last dropped

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 
+#include "morvane/module_kinds.h"
 #include "morvane/variables.h"
 #include "wire/address.h"
 #include "wire/board_text.h"
@@ -99,7 +101,7 @@ std::string reason(const BusError& error) {
 
 std::string rangesText() {
     std::vector<std::string> ranges;
-    for (const AddressRange& range : kBackpackRanges) {
+    for (const AddressRange& range : moduleRanges()) {
         ranges.push_back(hex(range.first) + "-" + hex(range.last));
     }
     return joined(ranges, " or ");
@@ -141,12 +143,26 @@ std::string noBus(const Search& s) {
            " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing;
 }
 
+// Every kind by name, for "neither ...": "a PCF8574 nor an MCP23008".
+std::string kindsNamed() {
+    const std::span<const ModuleKind> kinds = moduleKinds();
+    std::string text;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        text += std::string(i == 0                  ? ""
+                            : i + 1 == kinds.size() ? " nor "
+                                                    : ", ") +
+                std::string(kinds[i].article) + " " + std::string(kinds[i].name);
+    }
+    return text;
+}
+
 // "nothing answers at 0x38", or, where only devices that are no backpack answer
 // there, "no backpack answers at 0x38".
 std::string nothingAt(const Search& s) {
     const bool other = std::any_of(s.notBackpacks.begin(), s.notBackpacks.end(),
                                    [&](const Answering& a) { return a.address == s.wanted; });
-    return (other ? "no backpack answers at " : "nothing answers at ") + hex(s.wanted);
+    return (other ? "no " + std::string(kModuleWord) + " answers at " : "nothing answers at ") +
+           hex(s.wanted);
 }
 
 // Why no display was chosen on the buses looked at.
@@ -186,10 +202,9 @@ std::string described(const wire::Board& board, const Settings& settings) {
 
 std::string disagreement(const Detection& d) {
     switch (d.disagreement) {
-        case Disagreement::otherExpander:
-            return std::string("the expander is ") +
-                   (d.expander == wire::Expander::mcp23008 ? "an " : "a ") +
-                   wire::expanderName(d.expander);
+        case Disagreement::otherKind:
+            return "the expander is " + std::string(d.kind->article) + " " +
+                   std::string(d.kind->name);
         case Disagreement::otherWiring:
             return "wiring " + wire::boardName(d.readsBackAs) + " reads back";
         case Disagreement::nothingReadsBack:
@@ -219,7 +234,7 @@ std::vector<std::string> search(const Search& s) {
     }
     for (const Answering& other : s.notBackpacks) {
         lines.push_back(nameOf(s, other.device) + ": the device at " + hex(other.address) +
-                        " is neither a PCF8574 nor an MCP23008: it is left alone");
+                        " is neither " + kindsNamed() + ": it is left alone");
     }
     if (s.bus) {
         // A stuck bus is a fault of the hardware worth hearing of, display or not.
@@ -276,7 +291,7 @@ std::string board(const Detection& d, const Settings& settings, const Bus& bus,
                           "=SECONDS writes it again that often)");
     }
     if (!d.readsBack) {
-        return where + "a backpack answers at " + hex(address) +
+        return where + "a " + std::string(kModuleWord) + " answers at " + hex(address) +
                " but no display reads back through it: check the display's power and wiring (a "
                "board without RW wired cannot read back: set " +
                var(variables::kWiring) + "); driving it as " + text;

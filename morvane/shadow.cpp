@@ -1,23 +1,15 @@
 #include "morvane/shadow.h"
 
-#include "wire/hd44780.h"
+#include <algorithm>
 
 namespace morvane {
 
-namespace {
-
-using namespace wire::hd44780;
-
-// The two lines of display RAM in two-line mode.
-constexpr std::uint8_t kLineStarts[] = {0x00, 0x40};
-constexpr std::uint8_t kLineLength = 40;
-
-bool inRam(std::uint8_t address) {
-    const std::uint8_t offset = address & 0x3F;
-    return offset < kLineLength;
+bool Shadow::inRam(std::uint8_t address) const {
+    const Controller::Lines& lines = controller_->lines();
+    return std::any_of(lines.starts.begin(), lines.starts.end(), [&](std::uint8_t start) {
+        return address >= start && address < start + lines.length;
+    });
 }
-
-}  // namespace
 
 void Shadow::initialise() {
     clear();
@@ -30,20 +22,25 @@ void Shadow::clear() {
 }
 
 void Shadow::moveTo(std::uint8_t address) {
-    counter_ = address & kDdramAddressMask;
+    counter_ = address & controller_->lines().addressMask;
 }
 
 void Shadow::write(std::uint8_t character) {
     if (inRam(counter_)) {
         ddram_[counter_] = character;
     }
-    counter_ = counter_ == 0x27   ? 0x40
-               : counter_ == 0x67 ? 0x00
-                                  : static_cast<std::uint8_t>((counter_ + 1) & kDdramAddressMask);
+    const Controller::Lines& lines = controller_->lines();
+    for (std::size_t line = 0; line < lines.starts.size(); ++line) {
+        if (counter_ == lines.starts[line] + lines.length - 1) {
+            counter_ = lines.starts[(line + 1) % lines.starts.size()];
+            return;
+        }
+    }
+    counter_ = static_cast<std::uint8_t>((counter_ + 1) & lines.addressMask);
 }
 
 std::optional<std::uint8_t> Shadow::at(std::uint8_t address) const {
-    address &= kDdramAddressMask;
+    address &= controller_->lines().addressMask;
     if (!inRam(address)) {
         return std::nullopt;
     }
@@ -54,24 +51,25 @@ bool Shadow::initial() const {
     return counter_ == 0 && !cursorOn_ && ddram_ == blankRam();
 }
 
-void Shadow::restore(PortWriter& writer) const {
-    for (const std::uint8_t start : kLineStarts) {
+void Shadow::restore(Link& link) const {
+    const Controller::Lines& lines = controller_->lines();
+    for (const std::uint8_t start : lines.starts) {
         // An initialised line is blank: only up to its last character is written.
-        int end = kLineLength;
+        int end = lines.length;
         while (end > 0 && ddram_[start + end - 1] == ' ') {
             --end;
         }
         if (end == 0) {
             continue;
         }
-        writer.instruction(kSetDdramAddress | start);
+        controller_->moveTo(link, start);
         for (int i = 0; i < end; ++i) {
-            writer.data(ddram_[start + i]);
+            link.data(ddram_[start + i]);
         }
     }
-    writer.instruction(kEntryModeSet | kEntryIncrement);
-    writer.instruction(kDisplayControl | kDisplayOn | (cursorOn_ ? kCursorOn : 0));
-    writer.instruction(kSetDdramAddress | counter_);
+    controller_->entryMode(link);
+    controller_->cursor(link, cursorOn_);
+    controller_->moveTo(link, counter_);
 }
 
 }  // namespace morvane

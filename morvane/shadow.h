@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "morvane/port_writer.h"
+#include "morvane/controller.h"
+#include "morvane/hd44780_controller.h"
+#include "morvane/link.h"
 
 namespace morvane {
 
@@ -27,16 +29,19 @@ public:
     std::uint8_t counter() const { return counter_; }
     bool cursorOn() const { return cursorOn_; }
     // The display RAM's byte at address; empty where the controller has none
-    // (0x28-0x3F, 0x68-0x7F in two-line mode).
+    // (on an HD44780, 0x28-0x3F and 0x68-0x7F in two-line mode).
     std::optional<std::uint8_t> at(std::uint8_t address) const;
     // Nothing asked for since an initialisation.
     bool initial() const;
 
     // The instructions and data that bring a controller just initialised to
     // this state: each line's text, the entry mode, display and cursor, the counter.
-    void restore(PortWriter& writer) const;
+    void restore(Link& link) const;
 
 private:
+    bool inRam(std::uint8_t address) const;
+
+    const Controller* controller_ = &hd44780();  // the one controller there is today
     std::array<std::uint8_t, 128> ddram_ = blankRam();
     std::uint8_t counter_ = 0;
     bool cursorOn_ = false;
