@@ -167,11 +167,6 @@ Search findDisplay(const Settings& settings, const System& system) {
             search.lookedAt.push_back(devices[i]);
         }
     }
-    // A failure on the one bus there was is the whole answer.
-    if (devices.size() == 1 && !search.bus && search.failures.size() == 1) {
-        search.failed = search.failures[0];
-        search.failures.clear();
-    }
     return search;
 }
 

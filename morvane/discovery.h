@@ -52,11 +52,10 @@ struct Search {
     std::vector<std::string> lookedAt;                // the buses probed, in order
     std::vector<Adapter> builtIn;                     // the computer's own, never probed
     std::vector<BusError> unusable;                   // buses that could not be opened
-    std::optional<BusError> failed;       // the one bus probed failed at the wanted address
-    std::vector<BusError> failures;       // buses dropped from the search at a failure
-    bool cutShort = false;                // the search's time ran out
-    std::vector<Answering> elsewhere;     // answering in the ranges, not at wanted
-    std::vector<Answering> notBackpacks;  // answering, but of no known kind: left alone
+    std::vector<BusError> failures;                   // buses dropped from the search at a failure
+    bool cutShort = false;                            // the search's time ran out
+    std::vector<Answering> elsewhere;                 // answering in the ranges, not at wanted
+    std::vector<Answering> notBackpacks;              // answering, but of no known kind: left alone
 
     std::unique_ptr<Bus> bus;          // chosen, when one was
     std::uint8_t address = 0;          // where the display answers on it

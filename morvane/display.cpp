@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "morvane/board_detection.h"
-#include "morvane/heal.h"
 #include "morvane/messages.h"
 
 namespace morvane {
@@ -12,18 +10,15 @@ namespace morvane {
 using namespace std::chrono_literals;
 
 Display::Display(Finder finder, Kept kept)
-    : finder_(std::move(finder)),
-      settings_(std::move(kept.settings)),
+    : settings_(std::move(kept.settings)),
       shadow_(kept.shadow),
-      device_(std::move(kept.device)),
-      adapterName_(std::move(kept.adapterName)) {}
+      connection_(std::move(finder), std::move(kept.device), std::move(kept.adapterName)) {}
 
 void Display::init(const Settings& settings) {
     if (!settings.problems.empty()) {
         log_.report(messages::settingProblems(settings.problems));
     }
-    link_.reset();
-    bus_.reset();
+    connection_.drop();
     {
         std::lock_guard lock(keptMutex_);
         settings_.reset();
@@ -37,19 +32,20 @@ void Display::init(const Settings& settings) {
     if (settings_) {
         reachBus(true);
     }
+    connection_.sayNotes(log_);
 }
 
 void Display::clear() {
-    perform([&] { return controller().clear(*link_); });
-    keep([](Shadow& s) { s.clear(); });
+    perform([&] { return connection_.controller().clear(connection_.link()); });
+    changeShadow([](Shadow& s) { s.clear(); });
 }
 
 void Display::moveTo(std::uint8_t address) {
     perform([&] {
-        controller().moveTo(*link_, address);
+        connection_.controller().moveTo(connection_.link(), address);
         return 0us;
     });
-    keep([&](Shadow& s) { s.moveTo(address); });
+    changeShadow([&](Shadow& s) { s.moveTo(address); });
 }
 
 // Piece by piece, each as many characters as kPieceBytes holds; what the
@@ -61,13 +57,14 @@ void Display::print(std::string_view text, const Stop& stop) {
         }
         std::size_t piece = text.size();  // all of it, where there is no bus
         perform([&] {
-            piece = std::min(text.size(), link_->dataFitting(kPieceBytes));
+            Link& link = connection_.link();
+            piece = std::min(text.size(), link.dataFitting(kPieceBytes));
             for (const char c : text.substr(0, piece)) {
-                link_->data(static_cast<std::uint8_t>(c));
+                link.data(static_cast<std::uint8_t>(c));
             }
             return 0us;
         });
-        keep([&](Shadow& s) {
+        changeShadow([&](Shadow& s) {
             for (const char c : text.substr(0, piece)) {
                 s.write(static_cast<std::uint8_t>(c));
             }
@@ -78,24 +75,34 @@ void Display::print(std::string_view text, const Stop& stop) {
 
 void Display::cursor(bool on) {
     perform([&] {
-        controller().cursor(*link_, on);
+        connection_.controller().cursor(connection_.link(), on);
         return 0us;
     });
-    keep([&](Shadow& s) { s.cursor(on); });
+    changeShadow([&](Shadow& s) { s.cursor(on); });
 }
 
-void Display::keep(const std::function<void(Shadow&)>& change) {
+void Display::changeShadow(const std::function<void(Shadow&)>& change) {
     std::lock_guard lock(keptMutex_);
     change(shadow_);
 }
 
 Display::Kept Display::kept() const {
-    std::lock_guard lock(keptMutex_);
+    std::scoped_lock lock(keptMutex_, connection_.keptMutex());
     return keptWhileLocked();
 }
 
+void Display::lockKept() {
+    keptMutex_.lock();
+    connection_.keptMutex().lock();
+}
+
+void Display::unlockKept() {
+    connection_.keptMutex().unlock();
+    keptMutex_.unlock();
+}
+
 Display::Kept Display::keptWhileLocked() const {
-    return {settings_, shadow_, device_, adapterName_};
+    return {settings_, shadow_, connection_.device(), connection_.adapterName()};
 }
 
 // A display that went away (lcdsim restarted, an adapter plugged in again) is
@@ -116,6 +123,7 @@ bool Display::perform(const std::function<std::chrono::microseconds()>& build) {
     if (!sent) {
         log_.report(messages::busFailure(sent.error));
     }
+    connection_.sayNotes(log_);
     return true;
 }
 
@@ -123,114 +131,58 @@ bool Display::perform(const std::function<std::chrono::microseconds()>& build) {
 // power-cycled while we could not reach it: initialise before anything else,
 // then show what the display should.
 bool Display::reachBus(bool asked) {
-    if (bus_) {
+    if (connection_.reached()) {
         return true;
     }
-    const auto now = Clock::now();
-    if (!settings_ || (!asked && searchFailedAt_ && now - *searchFailedAt_ < kSearchInterval)) {
-        return false;
-    }
-    Search search = finder_(*settings_);
-    // How the display was found, and what stopped it: one group, said once
-    // however many presses run into it.
-    std::vector<std::string> said = messages::search(search);
-    if (!search.bus) {
-        searchFailedAt_ = now;
-        log_.report(said);
-        return false;
-    }
-    searchFailedAt_.reset();
-    bus_ = std::move(search.bus);
-    address_ = search.address;
-    kind_ = search.kind;
-    const Detection detection =
-        detectBoard(*bus_, address_, *kind_, *settings_, [this](std::chrono::microseconds time) {
+    if (!settings_ ||
+        !connection_.reach(*settings_, asked, log_, [this](std::chrono::microseconds time) {
             readyAt_ = Clock::now() + time;
             payOwedWait();
-        });
-    if (std::string line = messages::board(detection, *settings_, *bus_, address_);
-        detection.result && !line.empty()) {
-        said.push_back(line);
-    }
-    const BusResult setUpResult = detection.result ? setUp(detection.board) : detection.result;
-    if (!setUpResult) {
-        said.push_back(messages::busFailure(setUpResult.error));
-    }
-    if (!said.empty()) {
-        log_.report(said);
-    }
-    if (!setUpResult) {
-        lost();
+        })) {
         return false;
     }
-    {
-        std::lock_guard lock(keptMutex_);
-        device_ = bus_->device();
-        adapterName_ = bus_->name();
-    }
-    readsBack_ = detection.readsBack && link_->reader();
-    if (const BusResult initialised = initialise(detection.readsBack); !initialised) {
+    if (const BusResult initialised = initialise(connection_.readsBack()); !initialised) {
         log_.report(messages::busFailure(initialised.error));
         return false;
     }
     if (!shadow_.initial()) {
-        shadow_.restore(*link_);
+        shadow_.restore(connection_.link());
         if (const BusResult restored = transmit(0us); !restored) {
             log_.report(messages::busFailure(restored.error));
             return false;
         }
     }
-    checkAt_ = Clock::now() + kCheckInterval;
-    refreshAt_ = Clock::now() + settings_->refresh.value_or(std::chrono::seconds{});
+    heal_.shown(*settings_);
     return true;
-}
-
-// The link for the board found, which makes the board ready.
-BusResult Display::setUp(const wire::Board& board) {
-    board_ = board;
-    link_ = kind_->link(*bus_, address_, board);
-    return link_->setUp();
-}
-
-const Controller& Display::controller() const {
-    return kind_ ? kind_->controller() : hd44780();
 }
 
 // A write refused for its length never reached the pins; still, an
 // initialisation that met one is done again whole, so that nothing half-sent stays.
 BusResult Display::initialise(bool readBack) {
-    const int refusals = bus_->refusals();
+    const int refusals = connection_.bus().refusals();
     BusResult result = initialiseOnce(readBack);
-    if (result && bus_->refusals() != refusals) {
+    if (result && connection_.bus().refusals() != refusals) {
         result = initialiseOnce(readBack);
     }
     return result;
 }
 
 BusResult Display::initialiseOnce(bool readBack) {
-    return controller().initialise(
-        *link_, readBack, [this](std::chrono::microseconds settle) { return transmit(settle); });
+    return connection_.controller().initialise(
+        connection_.link(), readBack,
+        [this](std::chrono::microseconds settle) { return transmit(settle); });
 }
 
 BusResult Display::transmit(std::chrono::microseconds settle) {
     payOwedWait();
-    BusResult result = link_->flush();
-    if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
-        log_.report(messages::lengthLimit(*bus_, *limit));
-    }
+    BusResult result = connection_.link().flush();
     if (!result) {
-        lost();
+        connection_.lose(log_);
         return result;
     }
     log_.clear();
     readyAt_ = Clock::now() + settle;
     return result;
-}
-
-void Display::lost() {
-    link_.reset();
-    bus_.reset();
-    lostAt_ = Clock::now();
 }
 
 void Display::payOwedWait() {
@@ -242,50 +194,49 @@ void Display::payOwedWait() {
 }
 
 // A display that could not be reached is looked for again as often as an
-// operation would look; one that reads back is checked, at most once every
-// kCheckInterval; with MORVANE_REFRESH, everything is written again that often.
+// operation would look; one that is reached is checked or written again as
+// the heal says.
 std::optional<Display::Clock::time_point> Display::idleWorkAt() const {
     if (!settings_) {
         return std::nullopt;
     }
-    if (!bus_) {
-        const auto since = std::max(searchFailedAt_.value_or(Clock::time_point{}),
-                                    lostAt_.value_or(Clock::time_point{}));
-        return since + kSearchInterval;
+    if (!connection_.reached()) {
+        return connection_.searchDueAt();
     }
-    std::optional<Clock::time_point> at;
-    if (settings_->refresh) {
-        at = refreshAt_;
-    }
-    if (readsBack_) {
-        at = std::min(at.value_or(checkAt_), checkAt_);
-    }
-    return at;
+    return heal_.dueAt(*settings_, connection_.readsBack());
 }
 
 void Display::idle() {
-    const std::optional<Clock::time_point> due = idleWorkAt();
-    if (!due || Clock::now() < *due) {
+    if (!settings_) {
         return;
     }
-    if (!bus_) {
-        reachBus(true);
-    } else if (settings_->refresh && Clock::now() >= refreshAt_) {
-        showAgain();
-    } else if (readsBack_) {
-        check();
+    if (!connection_.reached()) {
+        if (Clock::now() >= connection_.searchDueAt()) {
+            reachBus(true);
+            connection_.sayNotes(log_);
+        }
+        return;
     }
+    switch (heal_.due(*settings_, connection_.readsBack())) {
+        case IdleWork::showAgain:
+            showAgain();
+            break;
+        case IdleWork::check:
+            check();
+            break;
+        case IdleWork::none:
+            return;
+    }
+    connection_.sayNotes(log_);
 }
 
 void Display::check() {
     payOwedWait();
-    const ControllerCheck checked = controller().check(*link_->reader(), shadow_);
-    if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
-        log_.report(messages::lengthLimit(*bus_, *limit));
-    }
-    checkAt_ = Clock::now() + kCheckInterval;
+    const ControllerCheck checked =
+        connection_.controller().check(*connection_.link().reader(), shadow_);
+    heal_.checked();
     if (!checked.result) {
-        lost();
+        connection_.lose(log_);
         // A display gone (lcdsim restarted) is reached anew, as an operation
         // would, and shown again there; reaching it says why it could not.
         if (checked.result.status == BusStatus::gone) {
@@ -298,10 +249,8 @@ void Display::check() {
     if (checked.agrees || !showAgain()) {
         return;
     }
-    const auto now = Clock::now();
-    if (!healSaidAt_ || now - *healSaidAt_ >= kHealSaidInterval) {
-        healSaidAt_ = now;
-        log_.report(messages::shownAgain(*bus_, address_));
+    if (heal_.sayShownAgain()) {
+        log_.report(messages::shownAgain(connection_.bus(), connection_.address()));
     }
 }
 
@@ -309,21 +258,20 @@ void Display::check() {
 // initialisation waits as after power-on. A board that lost power too (an
 // expander's pins may be inputs again) is set up first.
 bool Display::showAgain() {
-    BusResult sent = setUp(board_);
+    BusResult sent = connection_.setUpAgain();
     if (sent) {
         sent = initialise(false);
     }
     if (sent) {
-        shadow_.restore(*link_);
+        shadow_.restore(connection_.link());
         sent = transmit(0us);
     }
     if (!sent) {
-        lost();
+        connection_.lose(log_);
         log_.report(messages::busFailure(sent.error));
         return false;
     }
-    checkAt_ = Clock::now() + kCheckInterval;
-    refreshAt_ = Clock::now() + settings_->refresh.value_or(std::chrono::seconds{});
+    heal_.shown(*settings_);
     return true;
 }
 

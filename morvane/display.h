@@ -1,25 +1,24 @@
-// The display's protocol: initialisation, clear, positioning, text and cursor,
-// written once against a bus. Each operation is one transaction unless the
-// controller needs a wait inside it, or it is a long print, sent in pieces; a
-// wait owed is paid before the next one. Whatever the bus does, the display
-// keeps what it should show (morvane/shadow.h), and writes it back to a module
-// reached anew or found to have lost it (morvane/heal.h).
+// The display's five operations: initialisation, clear, positioning, text and
+// cursor, written once against a link to the controller (morvane/connection.h
+// finds it). Each operation is one transaction unless the controller needs a
+// wait inside it, or it is a long print, sent in pieces; a wait owed is paid
+// before the next one. Whatever the bus does, the display keeps what it should
+// show (morvane/shadow.h), and writes it back to a module reached anew or found
+// to have lost it (morvane/heal.h).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "morvane/bus.h"
+#include "morvane/connection.h"
 #include "morvane/discovery.h"
 #include "morvane/failure_log.h"
-#include "morvane/link.h"
-#include "morvane/module_kinds.h"
+#include "morvane/heal.h"
 #include "morvane/settings.h"
 #include "morvane/shadow.h"
 
@@ -29,12 +28,12 @@ class Display {
 public:
     using Clock = std::chrono::steady_clock;
 
-    static constexpr std::chrono::seconds kSearchInterval{3};
+    static constexpr std::chrono::seconds kSearchInterval = Connection::kSearchInterval;
     // A print longer than one piece goes in transactions of at most this many
     // bytes (46 ms at 100 kHz), so that a later call can drop the rest.
     static constexpr std::size_t kPieceBytes = 512;
 
-    using Finder = std::function<Search(const Settings&)>;
+    using Finder = Connection::Finder;
     // The machine's own buses.
     static Search findOnMachine(const Settings& settings) { return findDisplay(settings); }
 
@@ -66,13 +65,10 @@ public:
     Kept kept() const;
     // Around fork(): what is kept held still while the process is copied; in
     // the child, the parent's bus is dropped and never used.
-    void lockKept() { keptMutex_.lock(); }
-    void unlockKept() { keptMutex_.unlock(); }
+    void lockKept();
+    void unlockKept();
     Kept keptWhileLocked() const;
-    void dropBusInChild() {
-        link_.reset();
-        bus_.reset();
-    }
+    void dropBusInChild() { connection_.dropInChild(); }
 
     // Time spent sleeping for the controller, in all.
     std::chrono::nanoseconds waited() const { return waited_; }
@@ -83,41 +79,25 @@ private:
     // anew and carries the operation out there. False when the operation could
     // not be built: no bus.
     bool perform(const std::function<std::chrono::microseconds()>& build);
-    // asked: by LCD_Init, which always looks anew; an operation does so at most
-    // once every kSearchInterval while nothing is found.
+    // Reaches the display, initialises it and shows what it should. asked: by
+    // LCD_Init, which always looks anew.
     bool reachBus(bool asked = false);
-    BusResult setUp(const wire::Board& board);
     BusResult initialise(bool readBack);
     BusResult initialiseOnce(bool readBack);
     BusResult transmit(std::chrono::microseconds settle);
     void payOwedWait();
-    void lost();
     // Initialises the controller again and writes back what it should show.
     bool showAgain();
     void check();
-    // The controller of the module reached, or the one a module is expected to have.
-    const Controller& controller() const;
-    void keep(const std::function<void(Shadow&)>& change);
+    void changeShadow(const std::function<void(Shadow&)>& change);
 
-    Finder finder_;
     FailureLog log_;
     std::optional<Settings> settings_;  // empty until the first init
     Shadow shadow_;
-    std::string device_;  // the bus last reached
-    std::string adapterName_;
-    mutable std::mutex keptMutex_;  // over settings_, shadow_ and the device, which a fork copies
-    std::unique_ptr<Bus> bus_;
-    std::uint8_t address_ = 0;          // where the display answers on bus_
-    const ModuleKind* kind_ = nullptr;  // the module's there
-    wire::Board board_;
-    std::unique_ptr<Link> link_;  // over bus_: dropped with it
-    bool readsBack_ = false;      // the board found on bus_ can be checked
+    mutable std::mutex keptMutex_;  // over settings_ and shadow_, which a fork copies
+    Connection connection_;
+    Heal heal_;
     Clock::time_point readyAt_{};
-    std::optional<Clock::time_point> searchFailedAt_;
-    std::optional<Clock::time_point> lostAt_;  // when bus_ was last dropped
-    Clock::time_point checkAt_{};
-    Clock::time_point refreshAt_{};
-    std::optional<Clock::time_point> healSaidAt_;
     std::chrono::nanoseconds waited_{};
 };
 

@@ -252,13 +252,12 @@ std::vector<std::string> search(const Search& s) {
         return lines;
     }
     // Nothing chosen: every adapter that failed or could not be opened is named,
-    // since the display may well be behind one of them.
+    // since the display may well be behind one of them. A failure on the one
+    // bus there was is the whole answer: that bus was not looked at to the end.
     for (const BusError& failure : s.failures) {
         lines.push_back(busFailure(failure));
     }
-    if (s.failed) {
-        lines.push_back(busFailure(*s.failed));
-    } else if (!s.lookedAt.empty()) {
+    if (!s.lookedAt.empty()) {
         lines.push_back(notChosen(s) +
                         (s.cutShort
                              ? " (the search stopped after " + seconds(kSearchTime) + ": set " +
