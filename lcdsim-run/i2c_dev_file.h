@@ -11,11 +11,12 @@
 #include <span>
 
 #include "lcdsim-run/virtual_adapter.h"
+#include "wire/framing.h"
 
 namespace lcdrun {
 
-// i2c-dev's limits: the longest message, the most messages in one I2C_RDWR.
-inline constexpr std::size_t kLongestMessage = 8192;
+// i2c-dev's limits: the longest message (wire/framing.h), the most messages in one I2C_RDWR.
+inline constexpr std::size_t kLongestMessage = wire::framing::kMaxBytes;
 inline constexpr std::size_t kMostMessages = I2C_RDWR_IOCTL_MAX_MSGS;
 
 // What i2c-dev copies of an I2C_SMBUS call's data: how many bytes, in and out.
