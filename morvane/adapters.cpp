@@ -117,6 +117,13 @@ std::string adapterName(const std::string& device, const std::string& sysDir) {
     return name;
 }
 
+AdapterIdentity adapterIdentity(const std::string& device, const std::string& sysDir) {
+    std::error_code error;
+    const fs::path parent =
+        fs::canonical(fs::path(sysDir) / fs::path(device).filename() / "device", error);
+    return {adapterName(device, sysDir), error ? std::string() : parent.string()};
+}
+
 bool isBuiltInAdapter(const Adapter& adapter) {
     return adapter.computersOwn || isBuiltInAdapterName(adapter.name);
 }

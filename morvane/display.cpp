@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "morvane/board_detection.h"
 #include "morvane/heal.h"
@@ -18,7 +19,8 @@ Display::Display(Finder finder, Kept kept)
       settings_(std::move(kept.settings)),
       shadow_(kept.shadow),
       device_(std::move(kept.device)),
-      adapterName_(std::move(kept.adapterName)) {}
+      adapterName_(std::move(kept.adapterName)),
+      parents_(kept.reached) {}
 
 void Display::init(const Settings& settings) {
     if (!settings.problems.empty()) {
@@ -92,7 +94,14 @@ Display::Kept Display::kept() const {
 }
 
 Display::Kept Display::keptWhileLocked() const {
-    return {settings_, shadow_, device_, adapterName_};
+    return {settings_, shadow_, device_, adapterName_, {}};
+}
+
+std::optional<Display::Reached> Display::reached() const {
+    if (!bus_) {
+        return std::nullopt;
+    }
+    return Reached{address_, board_, readsBack_};
 }
 
 // A display that went away (lcdsim restarted, an adapter plugged in again) is
@@ -141,6 +150,19 @@ bool Display::reachBus(bool asked) {
     searchFailedAt_.reset();
     bus_ = std::move(search.bus);
     address_ = search.address;
+    // Detection and the initialisation would disturb what the parent showed.
+    if (const std::optional<Reached> parents = std::exchange(parents_, std::nullopt);
+        parents && bus_->device() == device_ && address_ == parents->address) {
+        if (!said.empty()) {
+            log_.report(said);
+        }
+        board_ = parents->board;
+        writer_ = PortWriter(board_.wiring);
+        readsBack_ = parents->readsBack;
+        checkAt_ = Clock::now() + kCheckInterval;
+        refreshAt_ = Clock::now() + settings_->refresh.value_or(std::chrono::seconds{});
+        return true;
+    }
     const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,
                                             [this](std::chrono::microseconds time) {
                                                 readyAt_ = Clock::now() + time;

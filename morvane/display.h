@@ -37,6 +37,13 @@ public:
     // The machine's own buses.
     static Search findOnMachine(const Settings& settings) { return findDisplay(settings); }
 
+    // The module as a fork's parent left it: initialised, showing the shadow,
+    // at this address of the device, on this board.
+    struct Reached {
+        std::uint8_t address = 0;
+        wire::Board board;
+        bool readsBack = false;
+    };
     // What a fork's child takes from its parent's display: the settings and
     // what it should show; and the device last reached, to name it.
     struct Kept {
@@ -44,6 +51,7 @@ public:
         Shadow shadow;
         std::string device;
         std::string adapterName;  // the kernel's, for an i2c-dev adapter
+        std::optional<Reached> reached;
     };
 
     explicit Display(Finder finder = findOnMachine, Kept kept = {});
@@ -68,6 +76,8 @@ public:
     void lockKept() { keptMutex_.lock(); }
     void unlockKept() { keptMutex_.unlock(); }
     Kept keptWhileLocked() const;
+    // Only while the library's thread is idle: the module, if it is reached.
+    std::optional<Reached> reached() const;
     void dropBusInChild() { bus_.reset(); }
 
     // Time spent sleeping for the controller, in all.
@@ -98,6 +108,8 @@ private:
     Shadow shadow_;
     std::string device_;  // the bus last reached
     std::string adapterName_;
+    // A fork's child goes on from the module its parent left, where it finds it.
+    std::optional<Reached> parents_;
     mutable std::mutex keptMutex_;  // over settings_, shadow_ and the device, which a fork copies
     std::unique_ptr<Bus> bus_;
     std::uint8_t address_ = 0;  // where the display answers on bus_

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "morvane/shadow.h"
 #include "morvane/variables.h"
 #include "wire/address.h"
 #include "wire/board_text.h"
@@ -311,6 +312,14 @@ std::string settingProblems(const std::vector<SettingProblem>& problems) {
 std::string shownAgain(const Bus& bus, std::uint8_t address) {
     return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
            " had lost what it showed (power cut or glitch?): shown again";
+}
+
+std::string printShortened(std::size_t dropped, std::size_t sent) {
+    return "LCD_Print of " + std::to_string(dropped + sent) +
+           " characters: " + std::to_string(dropped) +
+           " in its middle are not sent, as they would not change " +
+           "what the display shows; its first " + std::to_string(Shadow::kIntoTheCells) +
+           " and last " + std::to_string(sent - Shadow::kIntoTheCells) + " are";
 }
 
 std::string leftAtExit(const Left& left, const std::string& device, const std::string& name,

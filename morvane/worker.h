@@ -10,12 +10,18 @@
 #include <thread>
 
 #include "morvane/display.h"
+#include "morvane/failure_log.h"
 #include "morvane/work_queue.h"
 
 namespace morvane {
 
 // At exit, the queue is finished for this long at most.
 inline constexpr std::chrono::seconds kExitDrainTime{5};
+// fork() waits this long at most for the queue, so that the child starts from
+// a display that shows everything asked for before it.
+inline constexpr std::chrono::seconds kForkFlushTime{2};
+// How often the idle thread looks whether it is the process's last one.
+inline constexpr std::chrono::milliseconds kLastThreadLook{250};
 
 class Worker {
 public:
@@ -32,13 +38,17 @@ public:
     // Waits until everything queued so far is carried out, up to limit; true if so.
     bool flush(std::chrono::milliseconds limit);
     // At exit: the queue finished for up to limit; then what is left is
-    // dropped, and one line says how much. Nothing is taken after it.
+    // dropped, and one line says how much. A call that comes after a drain
+    // that finished is carried out in place.
     void drain(std::chrono::milliseconds limit);
 
-    // Around fork(): the queue and what the display keeps held still while the
-    // process is copied. In the child, this worker (its thread is not there,
-    // its bus is the parent's) gives up its queue and bus, and hands over what
-    // the child's own worker starts from.
+    // Around fork(): the queue finished first (up to kForkFlushTime), then it
+    // and what the display keeps held still while the process is copied. In
+    // the child, this worker (its thread is not there, its bus is the
+    // parent's) gives up its queue and bus, and hands over what the child's
+    // own worker starts from: the display as the parent left it, or, where
+    // the parent had not finished, what the queued work would make of it (the
+    // parent still carries that out).
     void prepareFork();
     void parentAfterFork();
     Display::Kept abandonInChild();
@@ -46,6 +56,7 @@ public:
 private:
     void run();
     void carryOut(Work& work);
+    static void foresee(Display::Kept& kept, const Work& work);
     bool start();
 
     WorkQueue queue_;
@@ -55,7 +66,10 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> draining_{false};
+    std::atomic<bool> drained_{false};  // the exit's drain finished: calls go in place
+    bool flushedAtFork_ = false;
     std::mutex inPlace_;  // when no thread could be started, calls are carried out in place
+    FailureLog said_;     // the library thread's own lines
 };
 
 }  // namespace morvane
