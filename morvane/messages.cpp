@@ -83,7 +83,8 @@ std::string reason(const BusError& error) {
         case Cause::stuck:
             return "the bus does not answer in time";
         case Cause::noProc:
-            return "/proc is not mounted, and the socket is reached through /proc/self/fd (mount "
+            return "/proc is not mounted, and the socket is reached through /proc/thread-self/fd "
+                   "(mount "
                    "it: mount -t proc proc /proc)";
         case Cause::system:
             break;
