@@ -201,6 +201,13 @@ exit_status_and_signals)
     wait "$runner" || code=$?
     expect "ended by SIGTERM" 143 "$code"
     ;;
+bad_pointers)
+    # Pointers that can be no memory of the program's, as i2c-dev answers them:
+    # EFAULT, and the program goes on.
+    start --address 0x27
+    expect "the calls" $'EFAULT\nEFAULT\nEFAULT\nok' \
+        "$(on_bus "$python" "$calls" /dev/i2c-1 badfuncs badmsgs badbuf:27 write:27:1)"
+    ;;
 other_adapters_hidden)
     # The machine's own adapters, made in a private mount namespace as files that
     # say "real": the command reaches none of them, and sees only the virtual bus 1.
