@@ -2,7 +2,7 @@
 // memory it adds at its peak (the caller's text itself not counted), how long
 // the call holds the caller, and whether the glass ends as the whole text would
 // leave it. One length a run, as the peak only grows:
-//   print_bound_bench [MiB]   (64 by default; below 1, the text is sent whole
+//   print_bound_bench [MiB]   (64 by default; up to 2, the text is sent whole
 //   and the virtual bus's own record of the packets counts too)
 #include <unistd.h>
 

@@ -9,7 +9,7 @@ namespace morvane {
 Work Work::print(std::string_view text) {
     Work w;
     w.kind = Kind::print;
-    if (text.size() <= WorkQueue::kMaxWaitingText) {
+    if (text.size() <= WorkQueue::kLongestPrint) {
         w.text = text;
         return w;
     }

@@ -6,7 +6,7 @@
 //             would have shown it wipes); a cursor switch is kept;
 // and either cuts a print in progress, between two of its pieces. While more
 // than kMaxWaitingText of text waits, a print waits for room; the other calls
-// never wait. A print longer than kMaxWaitingText keeps only what decides the
+// never wait. A print longer than kLongestPrint keeps only what decides the
 // glass (Work::print).
 #pragma once
 
@@ -46,7 +46,7 @@ struct Work {
         w.address = address;
         return w;
     }
-    // Up to kMaxWaitingText, the text as it is. Beyond, only its first
+    // Up to kLongestPrint, the text as it is. Beyond, only its first
     // Shadow::kIntoTheCells characters and its last round of Shadow::kCells or
     // a little more: the rounds dropped between them would leave the counter
     // where it was, and the last round lands last on every cell.
@@ -70,6 +70,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr std::size_t kMaxWaitingText = std::size_t{1} << 20;
+    // One print's text is kept whole up to this: with what may wait, the
+    // library holds a few mebibytes of text at most.
+    static constexpr std::size_t kLongestPrint = 2 * kMaxWaitingText;
 
     // False once the queue is closed: the work is not done.
     bool put(Work work);

@@ -135,7 +135,7 @@ TEST(PrintInProgress, IsCutByClsAndInitOnly) {
 // and the counter as the whole would, from any address: on the line, at its
 // end, where the controller has no RAM.
 TEST(LongPrint, KeepsWhatDecidesTheGlass) {
-    const std::size_t bound = WorkQueue::kMaxWaitingText;
+    const std::size_t bound = WorkQueue::kLongestPrint;
     for (const std::size_t length : {bound, bound + 1, bound + 79, bound + 80, 3 * bound + 17}) {
         std::string text(length, ' ');
         for (std::size_t i = 0; i < length; ++i) {
