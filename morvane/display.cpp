@@ -159,6 +159,7 @@ bool Display::reachBus(bool asked) {
         board_ = parents->board;
         writer_ = PortWriter(board_.wiring);
         readsBack_ = parents->readsBack;
+        readyAt_ = Clock::now() + kClearTime;  // the parent's last wait may still be owed
         checkAt_ = Clock::now() + kCheckInterval;
         refreshAt_ = Clock::now() + settings_->refresh.value_or(std::chrono::seconds{});
         return true;

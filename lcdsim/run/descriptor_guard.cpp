@@ -54,7 +54,10 @@ struct Table {
     int open = 0;
     bool said = false;
 };
-Table& table = *std::make_unique<Table>().release();
+Table& table() {
+    static Table& made = *std::make_unique<Table>().release();
+    return made;
+}
 // Whether adapters[fd] is set, looked at without the lock by every call.
 std::array<std::atomic<bool>, kLargestFd> tracked{};
 
@@ -95,10 +98,10 @@ void say(const char* path) {
 
 // Whether another adapter may be opened; says so once when not. Under guard.
 bool roomFor(const char* path) {
-    if (table.open < kMostOpen) {
+    if (table().open < kMostOpen) {
         return true;
     }
-    if (!std::exchange(table.said, true)) {
+    if (!std::exchange(table().said, true)) {
         say(path);
     }
     errno = EMFILE;
@@ -109,9 +112,9 @@ void track(int fd, const char* path, int flags) {
     if (fd < 0 || fd >= kLargestFd) {
         return;
     }
-    table.adapters[fd] = std::make_unique<Adapter>(Adapter{path, flags, ::getpid()});
+    table().adapters[fd] = std::make_unique<Adapter>(Adapter{path, flags, ::getpid()});
     tracked[fd] = true;
-    ++table.open;
+    ++table().open;
 }
 
 template <typename Open>
@@ -119,7 +122,7 @@ int opened(const char* path, int flags, Open&& open) {
     if (!isAdapterPath(path)) {
         return open();
     }
-    std::lock_guard lock(table.guard);
+    std::lock_guard lock(table().guard);
     if (!roomFor(path)) {
         return -1;
     }
@@ -134,8 +137,8 @@ int ownFd(int fd) {
     if (fd < 0 || fd >= kLargestFd || !tracked[fd]) {
         return fd;
     }
-    std::lock_guard lock(table.guard);
-    Adapter* adapter = table.adapters[fd].get();
+    std::lock_guard lock(table().guard);
+    Adapter* adapter = table().adapters[fd].get();
     const pid_t self = ::getpid();
     if (!adapter || adapter->opener == self) {
         return fd;
@@ -151,7 +154,7 @@ int ownFd(int fd) {
     if (own < 0) {
         return -1;
     }
-    ++table.open;
+    ++table().open;
     static const auto realIoctl = next<IoctlFn>("ioctl");
     for (std::size_t i = 0; i < std::size(kSettings); ++i) {
         if (adapter->set[i]) {
@@ -169,8 +172,8 @@ void remember(int fd, unsigned long request, long value) {
     }
     for (std::size_t i = 0; i < std::size(kSettings); ++i) {
         if (kSettings[i] == request) {
-            std::lock_guard lock(table.guard);
-            if (Adapter* adapter = table.adapters[fd].get()) {
+            std::lock_guard lock(table().guard);
+            if (Adapter* adapter = table().adapters[fd].get()) {
                 adapter->settings[i] = value;
                 adapter->set[i] = true;
             }
@@ -235,14 +238,14 @@ __attribute__((visibility("default"))) int openat64(int dir, const char* path, i
 __attribute__((visibility("default"))) int close(int fd) {
     static const auto real = next<CloseFn>("close");
     if (fd >= 0 && fd < kLargestFd && tracked[fd]) {
-        std::lock_guard lock(table.guard);
-        if (const std::unique_ptr<Adapter> adapter = std::move(table.adapters[fd])) {
+        std::lock_guard lock(table().guard);
+        if (const std::unique_ptr<Adapter> adapter = std::move(table().adapters[fd])) {
             if (adapter->own >= 0 && adapter->ownFor == ::getpid()) {
                 real(adapter->own);
-                --table.open;
+                --table().open;
             }
             tracked[fd] = false;
-            --table.open;
+            --table().open;
         }
     }
     return real(fd);

@@ -40,7 +40,11 @@ std::string guardLibrary() {
 std::vector<std::string> commandEnvironment(const std::string& root) {
     std::vector<std::string> variables;
     const std::string guard = guardLibrary();
-    std::string preload = "LD_PRELOAD=" + (guard.empty() ? "" : guard + ":") + UMOCKDEV_PRELOAD;
+    std::string preload = "LD_PRELOAD=";
+    if (!guard.empty()) {
+        preload.append(guard).append(1, ':');
+    }
+    preload.append(UMOCKDEV_PRELOAD);
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
         if (text.rfind("LD_PRELOAD=", 0) == 0) {
