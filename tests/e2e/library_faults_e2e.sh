@@ -123,8 +123,9 @@ daemon_keeps_what_came_before_and_after)
     ;;
 pthread_exit_from_main)
     # The process ends within 1 s of its last thread, and its text is shown.
+    # (Kept alive, it would take no SIGTERM either: hence the KILL.)
     start
-    said=$(timeout 10 "$drive" init pthread-exit print:threaded 2>"$work/said") ||
+    said=$(timeout -k 1 10 "$drive" init pthread-exit print:threaded 2>"$work/said") ||
         fail "it ended with $?"
     ended=$(date +%s%N)
     thread=${said#thread ended at }
