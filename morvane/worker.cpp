@@ -22,7 +22,7 @@ Worker::~Worker() {
 }
 
 void Worker::put(Work work) {
-    if (!drained_ && start()) {
+    if (start()) {
         queue_.put(std::move(work));
         return;
     }
@@ -71,7 +71,6 @@ void Worker::drain(std::chrono::milliseconds limit) {
         } else if (thread_.joinable()) {
             thread_.join();
         }
-        drained_ = true;
         return;
     }
     if (const Left left = queue_.close(); left.operations > 0) {

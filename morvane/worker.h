@@ -38,8 +38,7 @@ public:
     // Waits until everything queued so far is carried out, up to limit; true if so.
     bool flush(std::chrono::milliseconds limit);
     // At exit: the queue finished for up to limit; then what is left is
-    // dropped, and one line says how much. A call that comes after a drain
-    // that finished is carried out in place.
+    // dropped, and one line says how much. Nothing is taken after it.
     void drain(std::chrono::milliseconds limit);
 
     // Around fork(): the queue finished first (up to kForkFlushTime), then it
@@ -66,7 +65,6 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> draining_{false};
-    std::atomic<bool> drained_{false};  // the exit's drain finished: calls go in place
     bool flushedAtFork_ = false;
     std::mutex inPlace_;  // when no thread could be started, calls are carried out in place
     FailureLog said_;     // the library thread's own lines
