@@ -22,6 +22,7 @@ Worker::~Worker() {
 }
 
 void Worker::put(Work work) {
+    leftToTheChild_ = false;
     if (start()) {
         queue_.put(std::move(work));
         return;
@@ -99,7 +100,9 @@ void Worker::run() {
             guarded([&] { carryOut(*work); });
             queue_.finished();
         } else if (!draining_ && queue_.beginIdleWork()) {
-            guarded([&] { display_.idle(); });
+            if (!leftToTheChild_) {
+                guarded([&] { display_.idle(); });
+            }
             queue_.finished();
             if (isLastThread()) {
                 return;
@@ -138,6 +141,7 @@ void Worker::prepareFork() {
 }
 
 void Worker::parentAfterFork() {
+    leftToTheChild_ = true;
     display_.unlockKept();
     queue_.unlockAfterFork();
 }

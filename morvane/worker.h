@@ -17,9 +17,10 @@ namespace morvane {
 
 // At exit, the queue is finished for this long at most.
 inline constexpr std::chrono::seconds kExitDrainTime{5};
-// fork() waits this long at most for the queue, so that the child starts from
-// a display that shows everything asked for before it.
-inline constexpr std::chrono::seconds kForkFlushTime{2};
+// fork() waits as long at most for the queue, so that the child starts from a
+// display that shows everything asked for before it (daemon()'s parent leaves
+// at once, through _exit, as if it had exited).
+inline constexpr std::chrono::seconds kForkFlushTime = kExitDrainTime;
 // How often the idle thread looks whether it is the process's last one.
 inline constexpr std::chrono::milliseconds kLastThreadLook{250};
 
@@ -48,6 +49,8 @@ public:
     // own worker starts from: the display as the parent left it, or, where
     // the parent had not finished, what the queued work would make of it (the
     // parent still carries that out).
+    // The parent leaves the display to the child until its own next call: its
+    // idle checks would take the child's text for a fault and undo it.
     void prepareFork();
     void parentAfterFork();
     Display::Kept abandonInChild();
@@ -66,6 +69,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> draining_{false};
     bool flushedAtFork_ = false;
+    std::atomic<bool> leftToTheChild_{false};  // no idle work until the next call
     std::mutex inPlace_;  // when no thread could be started, calls are carried out in place
     FailureLog said_;     // the library thread's own lines
 };

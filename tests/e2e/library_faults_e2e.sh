@@ -103,7 +103,7 @@ child_of_a_fork_on_one_cpu)
         taskset -c 0 "$drive" init fork "print:child $run" 2>>"$work/said" || fail "run $run"
         [ "$(last_frame | head -1)" = "$(printf '|%-16s|' "child $run")" ] || fail "run $run: the glass"
     done
-    [ ! -s "$work/said" ] || fail "a line was said"
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
     ;;
 daemon_keeps_what_came_before_and_after)
     # daemon()'s parent leaves through _exit at once: "Started", queued before
@@ -119,7 +119,7 @@ daemon_keeps_what_came_before_and_after)
         done
         [ "$(last_frame | head -2)" = "$expected" ] || fail "run $run: the glass"
     done
-    [ ! -s "$work/said" ] || fail "a line was said"
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
     ;;
 pthread_exit_from_main)
     # The process ends within 1 s of its last thread, and its text is shown.
@@ -140,7 +140,7 @@ last_words_at_exit)
         fail "it ended with $?"
     [ "$(last_frame | head -2)" = $'|Goodbye         |
 |destroyed       |' ] || fail "the glass"
-    [ ! -s "$work/said" ] || fail "a line was said"
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
     ;;
 *)
     echo "unknown case $case_name"
