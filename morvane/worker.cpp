@@ -98,6 +98,7 @@ void Worker::run() {
         }
         if (work) {
             guarded([&] { carryOut(*work); });
+            work.reset();  // before a fork that waited for it copies it into the child
             queue_.finished();
         } else if (!draining_ && queue_.beginIdleWork()) {
             if (!leftToTheChild_) {
