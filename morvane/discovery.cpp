@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "morvane/backpack_check.h"
+#include "morvane/exclusion.h"
 #include "morvane/open_bus.h"
 
 namespace morvane {
@@ -88,8 +89,12 @@ private:
 enum class Checked { backpack, notBackpack, failed };
 
 // Takes bus for the display at address when a backpack's expander is there.
+// Its writes could end another program's E pulse: they wait for its unit to end.
 Checked check(Search& search, Looking& looking, std::unique_ptr<Bus>& bus, std::uint8_t address) {
-    const Identified identified = identifyBackpack(*bus, address);
+    const Identified identified = [&] {
+        const Exclusive unit(bus->lockFile(address));
+        return identifyBackpack(*bus, address);
+    }();
     if (!identified.result) {
         looking.drop(bus, identified.result.error);
         return Checked::failed;

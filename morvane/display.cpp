@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "morvane/board_detection.h"
 #include "morvane/heal.h"
@@ -21,9 +22,11 @@ Display::Display(Finder finder, Kept kept)
       adapterName_(std::move(kept.adapterName)) {}
 
 void Display::init(const Settings& settings) {
+    const Unit unit{*this};
     if (!settings.problems.empty()) {
         log_.report(messages::settingProblems(settings.problems));
     }
+    held_.reset();
     bus_.reset();
     {
         std::lock_guard lock(keptMutex_);
@@ -41,11 +44,13 @@ void Display::init(const Settings& settings) {
 }
 
 void Display::clear() {
+    const Unit unit{*this};
     perform([&] { writer_.instruction(kClearDisplay); }, kClearTime);
     keep([](Shadow& s) { s.clear(); });
 }
 
 void Display::moveTo(std::uint8_t address) {
+    const Unit unit{*this};
     perform([&] { writer_.instruction(kSetDdramAddress | (address & kDdramAddressMask)); }, 0us);
     keep([&](Shadow& s) { s.moveTo(address); });
 }
@@ -53,6 +58,7 @@ void Display::moveTo(std::uint8_t address) {
 // Piece by piece, each as many characters as kPieceBytes holds; what the
 // display should show follows each piece, sent or not.
 void Display::print(std::string_view text, const Stop& stop) {
+    const Unit unit{*this};
     while (!text.empty()) {
         if (stop && stop(text.size())) {
             return;
@@ -77,6 +83,7 @@ void Display::print(std::string_view text, const Stop& stop) {
 }
 
 void Display::cursor(bool on) {
+    const Unit unit{*this};
     perform([&] { writer_.instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0)); }, 0us);
     keep([&](Shadow& s) { s.cursor(on); });
 }
@@ -103,6 +110,7 @@ bool Display::perform(const std::function<void()>& build, std::chrono::microseco
     if (!reachBus()) {
         return false;
     }
+    holdDisplay();
     build();
     BusResult sent = transmit(settle);
     if (sent.status == BusStatus::gone) {
@@ -141,6 +149,7 @@ bool Display::reachBus(bool asked) {
     searchFailedAt_.reset();
     bus_ = std::move(search.bus);
     address_ = search.address;
+    holdDisplay();
     const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,
                                             [this](std::chrono::microseconds time) {
                                                 readyAt_ = Clock::now() + time;
@@ -248,7 +257,21 @@ BusResult Display::transmit(std::chrono::microseconds settle) {
     return result;
 }
 
+void Display::holdDisplay() {
+    if (held_ || !bus_) {
+        return;
+    }
+    held_.emplace(bus_->lockFile(address_),
+                  othersStalled_ ? std::chrono::milliseconds{0} : kExclusionLimit);
+    if (!held_->waitedOut()) {
+        othersStalled_ = false;
+    } else if (!std::exchange(othersStalled_, true)) {
+        log_.report(messages::heldBack(*bus_, address_, kExclusionLimit));
+    }
+}
+
 void Display::lost() {
+    held_.reset();
     bus_.reset();
     lostAt_ = Clock::now();
 }
@@ -288,6 +311,8 @@ void Display::idle() {
     if (!due || Clock::now() < *due) {
         return;
     }
+    const Unit unit{*this};
+    holdDisplay();
     if (!bus_) {
         reachBus(true);
     } else if (settings_->refresh && Clock::now() >= refreshAt_) {

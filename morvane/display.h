@@ -17,6 +17,7 @@
 
 #include "morvane/bus.h"
 #include "morvane/discovery.h"
+#include "morvane/exclusion.h"
 #include "morvane/failure_log.h"
 #include "morvane/port_writer.h"
 #include "morvane/settings.h"
@@ -74,6 +75,15 @@ public:
     std::chrono::nanoseconds waited() const { return waited_; }
 
 private:
+    // One call's transactions as a unit against other programs on the display
+    // (morvane/exclusion.h): the display is held from when its bus is reached
+    // to the end of the call.
+    struct Unit {
+        Display& display;
+        ~Unit() { display.held_.reset(); }
+    };
+    void holdDisplay();
+
     // Builds an operation's port bytes with build and sends them; where the bus
     // turns out to have gone, reaches it anew and carries the operation out there.
     // False when the operation could not be built: no bus.
@@ -111,6 +121,10 @@ private:
     Clock::time_point refreshAt_{};
     std::optional<Clock::time_point> healSaidAt_;
     std::chrono::nanoseconds waited_{};
+    std::optional<Exclusive> held_;
+    // Another program held the display for the whole limit: until it lets go,
+    // units go on without waiting for it.
+    bool othersStalled_ = false;
 };
 
 }  // namespace morvane

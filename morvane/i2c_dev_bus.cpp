@@ -4,6 +4,7 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "morvane/adapters.h"
+#include "morvane/exclusion.h"
 
 namespace morvane {
 
@@ -58,11 +60,27 @@ int smbus(int fd, std::uint8_t readWrite, std::uint8_t command, std::uint32_t si
     return ::ioctl(fd, I2C_SMBUS, &call);
 }
 
+// The device number of the adapter open on fd, as the kernel knows it; through
+// the path where the descriptor does not say (a device stood in for by a test bed).
+std::optional<dev_t> adapterIdentity(int fd, const std::string& device) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode)) {
+        return info.st_rdev;
+    }
+    if (::stat(device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+        return info.st_rdev;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 I2cDevBus::I2cDevBus(std::string device, std::string name, wire::UniqueFd fd,
-                     unsigned long functions)
-    : Bus(std::move(device), std::move(name)), fd_(std::move(fd)), functions_(functions) {
+                     unsigned long functions, std::optional<dev_t> identity)
+    : Bus(std::move(device), std::move(name)),
+      fd_(std::move(fd)),
+      functions_(functions),
+      identity_(identity) {
     auto& known = knownLimits<LengthLimit>();
     std::lock_guard lock(known.mutex);
     if (const auto found = known.byDevice.find(this->device()); found != known.byDevice.end()) {
@@ -80,9 +98,22 @@ Opened I2cDevBus::open(const std::string& device, std::uint8_t address) {
     if (::ioctl(fd.get(), I2C_FUNCS, &functions) < 0) {
         functions = I2C_FUNC_I2C;
     }
-    return {
-        std::unique_ptr<Bus>(new I2cDevBus(device, adapterName(device), std::move(fd), functions)),
-        {}};
+    const std::optional<dev_t> identity = adapterIdentity(fd.get(), device);
+    return {std::unique_ptr<Bus>(
+                new I2cDevBus(device, adapterName(device), std::move(fd), functions, identity)),
+            {}};
+}
+
+int I2cDevBus::lockFile(std::uint8_t address) {
+    if (!identity_) {
+        return -1;
+    }
+    auto found = lockFiles_.find(address);
+    if (found == lockFiles_.end()) {
+        found =
+            lockFiles_.emplace(address, openLockFile(adapterLockPath(*identity_, address))).first;
+    }
+    return found->second.get();
 }
 
 std::size_t I2cDevBus::longestWrite() const {

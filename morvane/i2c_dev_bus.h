@@ -4,8 +4,11 @@
 // only SMBus (a PC's host) takes the same bytes on the wire as SMBus calls.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,9 +23,11 @@ public:
     static Opened open(const std::string& device, std::uint8_t address);
 
 private:
-    I2cDevBus(std::string device, std::string name, wire::UniqueFd fd, unsigned long functions);
+    I2cDevBus(std::string device, std::string name, wire::UniqueFd fd, unsigned long functions,
+              std::optional<dev_t> identity);
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
+    int lockFile(std::uint8_t address) override;
     std::size_t longestWrite() const override;
     void keep(const LengthLimit& limit) override;
 
@@ -34,7 +39,9 @@ private:
                               std::chrono::steady_clock::duration took) const;
 
     wire::UniqueFd fd_;
-    unsigned long functions_;  // I2C_FUNC_*
+    unsigned long functions_;        // I2C_FUNC_*
+    std::optional<dev_t> identity_;  // the adapter's device number, whatever path named it
+    std::map<std::uint8_t, wire::UniqueFd> lockFiles_;  // by address, opened when first asked
     std::optional<std::uint8_t> selected_;
     // The last write that went, to tell a refusal for length from a missing acknowledge.
     std::optional<std::pair<std::uint8_t, std::size_t>> lastWrite_;

@@ -313,6 +313,12 @@ std::string shownAgain(const Bus& bus, std::uint8_t address) {
            " had lost what it showed (power cut or glitch?): shown again";
 }
 
+std::string heldBack(const Bus& bus, std::uint8_t address, std::chrono::milliseconds waited) {
+    return named(bus.device(), bus.name()) + ": another program has held the display at " +
+           hex(address) + " for " + seconds(waited) +
+           " (stopped?): going on without waiting for it";
+}
+
 std::string leftAtExit(const Left& left, const std::string& device, const std::string& name,
                        std::chrono::milliseconds waited) {
     const auto count = [](std::size_t n, const char* one, const char* many) {
