@@ -111,6 +111,10 @@ bool Display::perform(const std::function<void()>& build, std::chrono::microseco
         return false;
     }
     holdDisplay();
+    if (othersShown_) {
+        // Another program moved the counter: this one writes from where it left it.
+        writer_.instruction(kSetDdramAddress | shadow_.counter());
+    }
     build();
     BusResult sent = transmit(settle);
     if (sent.status == BusStatus::gone) {
@@ -187,6 +191,7 @@ bool Display::reachBus(bool asked) {
             return false;
         }
     }
+    othersShown_ = false;
     checkAt_ = Clock::now() + kCheckInterval;
     refreshAt_ = Clock::now() + settings_->refresh.value_or(std::chrono::seconds{});
     return true;
@@ -341,7 +346,20 @@ void Display::check() {
         }
         return;
     }
-    if (checked.agrees || !showAgain()) {
+    switch (checked.found) {
+        case Found::agrees:
+            othersShown_ = false;
+            return;
+        case Found::otherProgram:
+            // Theirs now: not healed, and said once.
+            if (!std::exchange(othersShown_, true)) {
+                log_.report(messages::otherProgramWrote(*bus_, address_));
+            }
+            return;
+        case Found::lost:
+            break;
+    }
+    if (!showAgain()) {
         return;
     }
     const auto now = Clock::now();
@@ -368,6 +386,7 @@ bool Display::showAgain() {
         log_.report(messages::busFailure(sent.error));
         return false;
     }
+    othersShown_ = false;
     checkAt_ = Clock::now() + kCheckInterval;
     refreshAt_ = Clock::now() + settings_->refresh.value_or(std::chrono::seconds{});
     return true;

@@ -68,6 +68,16 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A counter read in 8-bit mode gives its high nibble twice; so does a counter
+// with both nibbles alike read in step.
+bool halvesAlike(std::uint8_t status) {
+    return status >> 4 == (status & 0x0F);
+}
+
+}  // namespace
+
 Checked checkController(Bus& bus, std::uint8_t address, const wire::Wiring& wiring,
                         const Shadow& shadow) {
     ControllerReader reader(bus, address, wiring);
@@ -76,19 +86,29 @@ Checked checkController(Bus& bus, std::uint8_t address, const wire::Wiring& wiri
         return {read};
     }
     const std::uint8_t counter = status & kAddressCounterMask;
-    bool agrees = !(status & kBusyFlag) && counter == shadow.counter();
-    if (const std::optional<std::uint8_t> expected = shadow.at(counter); agrees && expected) {
-        std::uint8_t data = 0;
-        if (BusResult read = reader.read(true, data); !read) {
+    reader.instruction(kSetDdramAddress | counter);  // loads the data register from RAM there
+    std::uint8_t data = 0;
+    if (BusResult read = reader.read(true, data); !read) {
+        return {read};
+    }
+    const std::optional<std::uint8_t> expected = shadow.at(counter);
+    const bool ours = counter == shadow.counter() && (!expected || data == *expected);
+    bool inStep = !(status & kBusyFlag) && !halvesAlike(status);
+    if (!ours || !inStep) {
+        std::uint8_t after = 0;
+        if (BusResult read = reader.read(false, after); !read) {
             return {read};
         }
-        agrees = data == *expected;
+        inStep = !(status & kBusyFlag) && !(after & kBusyFlag) &&
+                 (after & kAddressCounterMask) == nextAddress(counter);
+    }
+    if (inStep) {
         reader.instruction(kSetDdramAddress | counter);  // the read moved it on
     }
     if (BusResult finished = reader.finish(); !finished) {
         return {finished};
     }
-    return {{}, agrees};
+    return {{}, !inStep ? Found::lost : ours ? Found::agrees : Found::otherProgram};
 }
 
 }  // namespace morvane

@@ -313,6 +313,11 @@ std::string shownAgain(const Bus& bus, std::uint8_t address) {
            " had lost what it showed (power cut or glitch?): shown again";
 }
 
+std::string otherProgramWrote(const Bus& bus, std::uint8_t address) {
+    return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
+           " shows what another program wrote: left as it is";
+}
+
 std::string heldBack(const Bus& bus, std::uint8_t address, std::chrono::milliseconds waited) {
     return named(bus.device(), bus.name()) + ": another program has held the display at " +
            hex(address) + " for " + seconds(waited) +

@@ -33,6 +33,9 @@ std::string settingProblems(const std::vector<SettingProblem>& problems);
 // The idle check found the display had lost what it showed, and showed it again.
 std::string shownAgain(const Bus& bus, std::uint8_t address);
 
+// The idle check found the display in order, showing what another program wrote.
+std::string otherProgramWrote(const Bus& bus, std::uint8_t address);
+
 // Another program held the display for `waited`: this one went on without waiting.
 std::string heldBack(const Bus& bus, std::uint8_t address, std::chrono::milliseconds waited);
 

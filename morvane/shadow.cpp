@@ -19,6 +19,13 @@ bool inRam(std::uint8_t address) {
 
 }  // namespace
 
+std::uint8_t nextAddress(std::uint8_t address) {
+    address &= kDdramAddressMask;
+    return address == 0x27   ? 0x40
+           : address == 0x67 ? 0x00
+                             : static_cast<std::uint8_t>((address + 1) & kDdramAddressMask);
+}
+
 void Shadow::initialise() {
     clear();
     cursorOn_ = false;
@@ -37,9 +44,7 @@ void Shadow::write(std::uint8_t character) {
     if (inRam(counter_)) {
         ddram_[counter_] = character;
     }
-    counter_ = counter_ == 0x27   ? 0x40
-               : counter_ == 0x67 ? 0x00
-                                  : static_cast<std::uint8_t>((counter_ + 1) & kDdramAddressMask);
+    counter_ = nextAddress(counter_);
 }
 
 std::optional<std::uint8_t> Shadow::at(std::uint8_t address) const {

@@ -12,6 +12,10 @@
 
 namespace morvane {
 
+// Where the controller's counter goes after a data write or read, in two-line
+// mode: on by one, from the end of one line to the start of the other.
+std::uint8_t nextAddress(std::uint8_t address);
+
 class Shadow {
 public:
     // As an initialisation, or Clear display, leaves the controller: blank,
