@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -23,11 +24,27 @@ constexpr std::chrono::milliseconds kRetryEvery{1};
 
 }  // namespace
 
-std::string adapterLockPath(dev_t adapter, std::uint8_t address) {
+std::optional<std::string> adapterIdentity(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) < 0) {
+        return std::nullopt;
+    }
     char name[64];
-    std::snprintf(name, sizeof name, "/morvane-i2c-%u-%u-0x%02x.lock", major(adapter),
-                  minor(adapter), address);
-    return kLockDirectory + std::string(name);
+    if (S_ISCHR(info.st_mode)) {
+        std::snprintf(name, sizeof name, "%u-%u", major(info.st_rdev), minor(info.st_rdev));
+    } else if (S_ISREG(info.st_mode)) {
+        std::snprintf(name, sizeof name, "file-%ju-%ju", static_cast<std::uintmax_t>(info.st_dev),
+                      static_cast<std::uintmax_t>(info.st_ino));
+    } else {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::string adapterLockPath(const std::string& adapter, std::uint8_t address) {
+    char name[16];
+    std::snprintf(name, sizeof name, "-0x%02x.lock", address);
+    return std::string(kLockDirectory) + "/morvane-i2c-" + adapter + name;
 }
 
 std::string socketLockPath(const std::string& socket) {

@@ -2,15 +2,15 @@
 // and an idle check's or a heal's, go as a unit under an exclusive flock(2) on
 // a lock file that names the display whichever path reached it. For an i2c-dev
 // adapter the file is in kLockDirectory, named by the adapter's device number
-// and the address; for the virtual display's socket it lies beside the socket.
+// (see adapterIdentity) and the address; for the virtual display's socket it
+// lies beside the socket.
 // A program stopped in the middle of a unit holds the others back for
 // kExclusionLimit at most: the one waiting then goes on without the lock.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "wire/unique_fd.h"
@@ -22,8 +22,12 @@ inline constexpr std::chrono::milliseconds kExclusionLimit{2000};
 // Shared by every user, as the serial ports' lock files are.
 inline constexpr const char* kLockDirectory = "/run/lock";
 
-// The lock file's name for the display at address on the adapter with device number adapter.
-std::string adapterLockPath(dev_t adapter, std::uint8_t address);
+// What names the adapter open on fd whatever path opened it: its device number;
+// where the descriptor is no device but the file a test bed stands in with
+// (umockdev's), that file. Empty when neither.
+std::optional<std::string> adapterIdentity(int fd);
+// The lock file for the display at address on the adapter so named.
+std::string adapterLockPath(const std::string& adapter, std::uint8_t address);
 // The lock file for a socket: beside the socket a symbolic link leads to, if it is one.
 std::string socketLockPath(const std::string& socket);
 

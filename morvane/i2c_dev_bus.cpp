@@ -4,7 +4,6 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,23 +59,10 @@ int smbus(int fd, std::uint8_t readWrite, std::uint8_t command, std::uint32_t si
     return ::ioctl(fd, I2C_SMBUS, &call);
 }
 
-// The device number of the adapter open on fd, as the kernel knows it; through
-// the path where the descriptor does not say (a device stood in for by a test bed).
-std::optional<dev_t> adapterIdentity(int fd, const std::string& device) {
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode)) {
-        return info.st_rdev;
-    }
-    if (::stat(device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
-        return info.st_rdev;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 I2cDevBus::I2cDevBus(std::string device, std::string name, wire::UniqueFd fd,
-                     unsigned long functions, std::optional<dev_t> identity)
+                     unsigned long functions, std::optional<std::string> identity)
     : Bus(std::move(device), std::move(name)),
       fd_(std::move(fd)),
       functions_(functions),
@@ -98,9 +84,9 @@ Opened I2cDevBus::open(const std::string& device, std::uint8_t address) {
     if (::ioctl(fd.get(), I2C_FUNCS, &functions) < 0) {
         functions = I2C_FUNC_I2C;
     }
-    const std::optional<dev_t> identity = adapterIdentity(fd.get(), device);
-    return {std::unique_ptr<Bus>(
-                new I2cDevBus(device, adapterName(device), std::move(fd), functions, identity)),
+    std::optional<std::string> identity = adapterIdentity(fd.get());
+    return {std::unique_ptr<Bus>(new I2cDevBus(device, adapterName(device), std::move(fd),
+                                               functions, std::move(identity))),
             {}};
 }
 

@@ -4,8 +4,6 @@
 // only SMBus (a PC's host) takes the same bytes on the wire as SMBus calls.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -24,7 +22,7 @@ public:
 
 private:
     I2cDevBus(std::string device, std::string name, wire::UniqueFd fd, unsigned long functions,
-              std::optional<dev_t> identity);
+              std::optional<std::string> identity);
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
     int lockFile(std::uint8_t address) override;
@@ -39,8 +37,8 @@ private:
                               std::chrono::steady_clock::duration took) const;
 
     wire::UniqueFd fd_;
-    unsigned long functions_;        // I2C_FUNC_*
-    std::optional<dev_t> identity_;  // the adapter's device number, whatever path named it
+    unsigned long functions_;              // I2C_FUNC_*
+    std::optional<std::string> identity_;  // whatever path named the adapter (exclusion.h)
     std::map<std::uint8_t, wire::UniqueFd> lockFiles_;  // by address, opened when first asked
     std::optional<std::uint8_t> selected_;
     // The last write that went, to tell a refusal for length from a missing acknowledge.

@@ -3,6 +3,13 @@
 // pause waits for a line on stdin before going on: the calls before it are
 // carried out meanwhile, so that a later Cls finds nothing queued to drop.
 // exit-in-thread ends the program with exit() from a thread of its own.
+// sleep:S waits S seconds (the library idles meanwhile). fork leaves the rest
+// of the steps to a child; the parent makes no call after it, and waits for the
+// child to end.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +35,18 @@ int main(int argc, char** argv) {
             LCD_Curseur(static_cast<uint8_t>(std::atoi(argument.c_str())));
         } else if (name == "exit-in-thread") {
             std::thread([] { std::exit(0); }).join();
+        } else if (name == "sleep") {
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argument.c_str())));
+        } else if (name == "fork") {
+            const pid_t child = ::fork();
+            if (child < 0) {
+                return 1;
+            }
+            if (child > 0) {
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+            }
         } else if (name == "pause") {
             char line[16];
             if (!std::fgets(line, sizeof line, stdin)) {

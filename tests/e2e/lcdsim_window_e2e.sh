@@ -32,6 +32,29 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lcdsim 16x2$' |
     fail "no lcdsim window"
 blank16='|                |'
 
+# F5 while the library idles: its next check, within 2 s, finds the controller
+# as a power cut leaves it and shows the text again, whatever address 0 holds.
+power_cut_heals() {  # ROW STEP...: the text's first row, the steps that show it
+    local shown="$1"$'\n'"$blank16"
+    shift
+    "$drive" init "$@" sleep:6 2>"$work/said" &
+    local program=$!
+    shows() { [ "$(last_frame | head -2)" = "$shown" ]; }
+    wait_until 5 shows || fail "no text"
+    sleep 1.3
+    xdotool windowfocus --sync "$window"
+    xdotool key F5
+    wait_until 5 frame_is "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off" ||
+        grep -q "display off" "$work/dump" || fail "no power cut"
+    local cut=$(date +%s%N)
+    healed() { last_frame | grep -q "display on" && shows; }
+    wait_until 3 healed || fail "not healed"
+    local took=$((($(date +%s%N) - cut) / 1000000))
+    [ "$took" -le 2000 ] || fail "healed after $took ms"
+    wait "$program"
+    grep -q "had lost what it showed" "$work/said" || fail "not said"
+}
+
 case $case_name in
 power_cycle_dumps_a_frame)
     # F5 puts the module back as it powers on, and the dump shows that at once,
@@ -42,6 +65,9 @@ power_cycle_dumps_a_frame)
     xdotool key F5
     expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
     ;;
+power_cut_heals_blank) power_cut_heals "$blank16" ;;
+power_cut_heals_hello) power_cut_heals "|Hello           |" print:Hello ;;
+power_cut_heals_quoted) power_cut_heals '|"Q" is quoted   |' 'print:"Q" is quoted' pos:0 ;;
 *)
     echo "unknown case $case_name"
     exit 2
