@@ -56,9 +56,12 @@ void Display::moveTo(std::uint8_t address) {
 }
 
 // Piece by piece, each as many characters as kPieceBytes holds; what the
-// display should show follows each piece, sent or not.
+// display should show follows each piece, sent or not. On a display another
+// program uses too, it may have moved the counter since this one's last call:
+// the print then starts from where this program left it.
 void Display::print(std::string_view text, const Stop& stop) {
     const Unit unit{*this};
+    bool first = true;
     while (!text.empty()) {
         if (stop && stop(text.size())) {
             return;
@@ -66,6 +69,9 @@ void Display::print(std::string_view text, const Stop& stop) {
         std::size_t piece = text.size();  // all of it, where there is no bus
         perform(
             [&] {
+                if (first && shared_) {
+                    writer_.instruction(kSetDdramAddress | shadow_.counter());
+                }
                 const std::size_t lead = board_.expander == wire::Expander::mcp23008 ? 1 : 0;
                 piece = std::min(text.size(), writer_.dataFitting(kPieceBytes - lead));
                 for (const char c : text.substr(0, piece)) {
@@ -73,6 +79,7 @@ void Display::print(std::string_view text, const Stop& stop) {
                 }
             },
             0us);
+        first = false;
         keep([&](Shadow& s) {
             for (const char c : text.substr(0, piece)) {
                 s.write(static_cast<std::uint8_t>(c));
@@ -111,10 +118,6 @@ bool Display::perform(const std::function<void()>& build, std::chrono::microseco
         return false;
     }
     holdDisplay();
-    if (othersShown_) {
-        // Another program moved the counter: this one writes from where it left it.
-        writer_.instruction(kSetDdramAddress | shadow_.counter());
-    }
     build();
     BusResult sent = transmit(settle);
     if (sent.status == BusStatus::gone) {
@@ -268,6 +271,7 @@ void Display::holdDisplay() {
     }
     held_.emplace(bus_->lockFile(address_),
                   othersStalled_ ? std::chrono::milliseconds{0} : kExclusionLimit);
+    shared_ = shared_ || held_->contended();
     if (!held_->waitedOut()) {
         othersStalled_ = false;
     } else if (!std::exchange(othersStalled_, true)) {
@@ -352,6 +356,7 @@ void Display::check() {
             return;
         case Found::otherProgram:
             // Theirs now: not healed, and said once.
+            shared_ = true;
             if (!std::exchange(othersShown_, true)) {
                 log_.report(messages::otherProgramWrote(*bus_, address_));
             }

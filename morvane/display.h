@@ -122,9 +122,10 @@ private:
     std::optional<Clock::time_point> healSaidAt_;
     std::chrono::nanoseconds waited_{};
     std::optional<Exclusive> held_;
-    // The last check found another program's text: it is left as it is, and
-    // this program's next operation writes from where its own counter was.
+    // The last check found another program's text, left as it is: said once.
     bool othersShown_ = false;
+    // Another program has been seen on the display: each print sets the counter first.
+    bool shared_ = false;
     // Another program held the display for the whole limit: until it lets go,
     // units go on without waiting for it.
     bool othersStalled_ = false;

@@ -89,9 +89,10 @@ Exclusive::Exclusive(int lockFile, std::chrono::milliseconds limit) {
     }
     const auto deadline = Clock::now() + limit;
     while (::flock(own.get(), LOCK_EX | LOCK_NB) < 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR)) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
             return;  // a file system without locks: nothing to exclude with
         }
+        contended_ = contended_ || errno == EWOULDBLOCK;
         if (Clock::now() >= deadline) {
             waitedOut_ = true;
             return;

@@ -46,12 +46,15 @@ public:
 
     // Another program held the lock for the whole limit: this unit goes on without it.
     bool waitedOut() const { return waitedOut_; }
+    // Another program held the lock when this unit began.
+    bool contended() const { return contended_; }
 
 private:
     // A duplicate of the lock file's descriptor, while held: the unit's own,
     // so that the bus may close its copy in the meantime.
     wire::UniqueFd held_;
     bool waitedOut_ = false;
+    bool contended_ = false;
 };
 
 }  // namespace morvane
