@@ -175,6 +175,7 @@ two_windows_on_one_lcdsim)
     sleep 1  # each has initialised the display
     press "$first" alt+e
     expect_glass "$text"$'\n'"$blank"
+    sleep 1.5  # a check of the second's meets the first's text: it knows it shares the display
     press "$second" alt+l alt+e  # the second line
     expect_glass "$text"$'\n'"$text"
     press "$first" alt+c  # Cls: the first window's own text goes, and the second's
