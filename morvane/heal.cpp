@@ -66,10 +66,6 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace
-
-namespace {
-
 // A counter read in 8-bit mode gives its high nibble twice; so does a counter
 // with both nibbles alike read in step.
 bool halvesAlike(std::uint8_t status) {
