@@ -65,11 +65,18 @@ public:
 
     Kept kept() const;
     // Around fork(): what is kept held still while the process is copied; in
-    // the child, the parent's bus is dropped and never used.
+    // the child, the parent's bus is dropped and never used, and so is its copy
+    // of a lock the parent's thread held: closed, not let go, since letting go
+    // would let go the parent's, and kept open it would outlive a killed parent.
     void lockKept() { keptMutex_.lock(); }
     void unlockKept() { keptMutex_.unlock(); }
     Kept keptWhileLocked() const;
-    void dropBusInChild() { bus_.reset(); }
+    void dropBusInChild() {
+        if (held_) {
+            held_->forget();
+        }
+        bus_.reset();
+    }
 
     // Time spent sleeping for the controller, in all.
     std::chrono::nanoseconds waited() const { return waited_; }

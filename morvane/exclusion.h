@@ -48,6 +48,8 @@ public:
     bool waitedOut() const { return waitedOut_; }
     // Another program held the lock when this unit began.
     bool contended() const { return contended_; }
+    // In a fork's child: this process's copy of the lock is closed, the lock left as it is.
+    void forget() { held_ = wire::UniqueFd{}; }
 
 private:
     // A duplicate of the lock file's descriptor, while held: the unit's own,

@@ -73,6 +73,37 @@ TEST(Exclusion, AChildThatHoldsTheLockIsWaitedFor) {
     ::close(ready[1]);
 }
 
+// A program killed in the middle of a unit, whose fork's child lives on: the
+// child's copy of the lock, closed at the fork, does not keep it held.
+TEST(Exclusion, AForksChildDoesNotKeepItsParentsLock) {
+    TempDir dir;
+    const std::string path = dir.file("display.lock");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+        const wire::UniqueFd fd = morvane::openLockFile(path);
+        Exclusive unit(fd.get());
+        if (::fork() == 0) {
+            unit.forget();
+            ::close(fd.get());  // the bus's copy, dropped with the parent's bus
+            ::usleep(1'500'000);
+            ::_exit(0);
+        }
+        char byte = 'r';
+        (void)!::write(ready[1], &byte, 1);
+        ::_exit(0);  // as if killed: the unit never ends
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::waitpid(parent, nullptr, 0);
+    const wire::UniqueFd fd = morvane::openLockFile(path);
+    const Exclusive unit(fd.get(), 500ms);
+    EXPECT_FALSE(unit.waitedOut());
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
 TEST(Exclusion, NoLockFileExcludesNothing) {
     const Exclusive unit(-1);
     EXPECT_FALSE(unit.waitedOut());
