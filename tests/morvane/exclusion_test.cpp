@@ -1,6 +1,6 @@
 // Programs taking turns on one display: the lock file's unit, its bounded wait,
 // and the names that make every path to one adapter or socket meet one file.
-#include "morvane/exclusion.h"
+#include "morvane/buses/exclusion.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

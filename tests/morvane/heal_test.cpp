@@ -1,15 +1,16 @@
-// The idle check on the controller model, straight through its backpack's pins:
+// The HD44780's idle check on the controller model, straight through its backpack's pins:
 // what it tells from what it reads, as rows of what the program asked for and
 // what happened to the module since. Every row's reads are ones the datasheet
 // allows; the model's data register answers as the chip's would.
-#include "morvane/heal.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "lcdsim/model/module.h"
+#include "morvane/display/shadow.h"
+#include "morvane/kinds/expander_link.h"
+#include "morvane/kinds/hd44780_controller.h"
 #include "port_driver.h"
 
 namespace {
@@ -96,8 +97,8 @@ TEST_P(CheckTest, TellsWhatHappenedWhateverTheTextAndLeavesTheCounter) {
     const auto cursor = module.controller().cursor({16, 2});
 
     ModuleBus bus(module);
-    const morvane::Checked checked =
-        morvane::checkController(bus, kAt, module.board().wiring, shadow);
+    morvane::ExpanderLink link(bus, kAt, module.board());
+    const morvane::ControllerCheck checked = morvane::hd44780().check(*link.reader(), shadow);
     ASSERT_TRUE(checked.result);
     EXPECT_EQ(checked.found, c.found);
     if (c.found != Found::lost) {
