@@ -43,14 +43,15 @@ power_cut_heals() {  # ROW STEP...: the text's first row, the steps that show it
     wait_until 5 shows || fail "no text"
     sleep 1.3
     xdotool windowfocus --sync "$window"
+    local before cut took
+    before=$(wc -l <"$work/dump")
+    cut=$(date +%s%N)
     xdotool key F5
-    wait_until 5 frame_is "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off" ||
-        grep -q "display off" "$work/dump" || fail "no power cut"
-    local cut=$(date +%s%N)
-    healed() { last_frame | grep -q "display on" && shows; }
+    cut_seen() { tail -n +"$((before + 1))" "$work/dump" | grep -q "display off"; }
+    healed() { cut_seen && last_frame | grep -q "display on" && shows; }
     wait_until 3 healed || fail "not healed"
-    local took=$((($(date +%s%N) - cut) / 1000000))
-    [ "$took" -le 2000 ] || fail "healed after $took ms"
+    took=$((($(date +%s%N) - cut) / 1000000))
+    [ "$took" -le 2000 ] || fail "healed $took ms after F5"
     wait "$program"
     grep -q "had lost what it showed" "$work/said" || fail "not said"
 }

@@ -9,7 +9,7 @@ here=$(dirname "$0")
 source "$here/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 run=$3 drive=$4 noise=$5
 work=$(mktemp -d)
-simulator= programs=()
+simulator='' programs=()
 cleanup() {
     for pid in "${programs[@]}" $simulator; do
         kill -CONT "$pid" 2>/dev/null || true
@@ -101,7 +101,6 @@ extra_pulse() {  # ROW STEP...: the text's first row, the steps that show it
     programs=()
 }
 
-blank16='|                |'
 case $case_name in
 print_then_idle)
     # A print, then 5 s of checks: nothing said, the display never initialised again.
