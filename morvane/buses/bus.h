@@ -86,6 +86,10 @@ public:
     // One read transaction: into.size() bytes, at most kMaxTransaction.
     virtual BusResult read(std::uint8_t address, std::span<std::uint8_t> into) = 0;
 
+    // The lock file other programs driving the display at address lock too
+    // (morvane/buses/exclusion.h); -1 where there is none.
+    virtual int lockFile(std::uint8_t /*address*/) { return -1; }
+
 protected:
     // The longest write the bus takes: what it says it can do, or has been learned.
     virtual std::size_t longestWrite() const { return kMaxTransaction; }

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "morvane/buses/adapters.h"
+#include "morvane/buses/exclusion.h"
 
 namespace morvane {
 
@@ -70,11 +71,12 @@ int smbus(int fd, std::uint8_t readWrite, std::uint8_t command, std::uint32_t si
 }  // namespace
 
 I2cDevBus::I2cDevBus(std::string device, AdapterIdentity identity, wire::UniqueFd fd,
-                     unsigned long functions)
+                     unsigned long functions, std::optional<std::string> lockName)
     : Bus(std::move(device), identity.name),
       identity_(std::move(identity)),
       fd_(std::move(fd)),
-      functions_(functions) {
+      functions_(functions),
+      lockName_(std::move(lockName)) {
     auto& known = knownLimits<LengthLimit>();
     std::lock_guard lock(known.mutex);
     if (const auto found = known.byDevice.find(this->device()); found != known.byDevice.end()) {
@@ -101,9 +103,22 @@ OpenResult I2cDevBus::open(const std::string& device, std::uint8_t address) {
     if (::fstat(fd.get(), &info) == 0) {
         identity.number = info.st_rdev;
     }
-    return {
-        std::unique_ptr<Bus>(new I2cDevBus(device, std::move(identity), std::move(fd), functions)),
-        {}};
+    std::optional<std::string> lockName = adapterLockName(fd.get());
+    return {std::unique_ptr<Bus>(new I2cDevBus(device, std::move(identity), std::move(fd),
+                                               functions, std::move(lockName))),
+            {}};
+}
+
+int I2cDevBus::lockFile(std::uint8_t address) {
+    if (!lockName_) {
+        return -1;
+    }
+    auto found = lockFiles_.find(address);
+    if (found == lockFiles_.end()) {
+        found =
+            lockFiles_.emplace(address, openLockFile(adapterLockPath(*lockName_, address))).first;
+    }
+    return found->second.get();
 }
 
 std::size_t I2cDevBus::longestWrite() const {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,10 @@ public:
 
 private:
     I2cDevBus(std::string device, AdapterIdentity identity, wire::UniqueFd fd,
-              unsigned long functions);
+              unsigned long functions, std::optional<std::string> lockName);
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
+    int lockFile(std::uint8_t address) override;
     std::size_t longestWrite() const override;
     void rememberLimit(const LengthLimit& limit) override;
 
@@ -37,7 +39,9 @@ private:
 
     AdapterIdentity identity_;  // what its learned limit is kept with
     wire::UniqueFd fd_;
-    unsigned long functions_;  // I2C_FUNC_*
+    unsigned long functions_;              // I2C_FUNC_*
+    std::optional<std::string> lockName_;  // whatever path named the adapter (exclusion.h)
+    std::map<std::uint8_t, wire::UniqueFd> lockFiles_;  // by address, opened when first asked
     std::optional<std::uint8_t> selected_;
     // The last write that went, to tell a refusal for length from a missing acknowledge.
     std::optional<std::pair<std::uint8_t, std::size_t>> lastWrite_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "morvane/messages/messages.h"
 
@@ -16,6 +17,7 @@ Display::Display(Finder finder, ForkCopy kept)
                   std::move(kept.reached)) {}
 
 void Display::init(const Settings& settings) {
+    const Unit unit{connection_};
     if (!settings.problems.empty()) {
         log_.report(messages::settingProblems(settings.problems));
     }
@@ -37,11 +39,13 @@ void Display::init(const Settings& settings) {
 }
 
 void Display::clear() {
+    const Unit unit{connection_};
     perform([&] { return connection_.controller().clear(connection_.link()); });
     changeShadow([](Shadow& s) { s.clear(); });
 }
 
 void Display::moveTo(std::uint8_t address) {
+    const Unit unit{connection_};
     perform([&] {
         connection_.controller().moveTo(connection_.link(), address);
         return 0us;
@@ -50,8 +54,12 @@ void Display::moveTo(std::uint8_t address) {
 }
 
 // Piece by piece, each as many characters as kPieceBytes holds; what the
-// display should show follows each piece, sent or not.
+// display should show follows each piece, sent or not. On a display another
+// program uses too, it may have moved the counter since this one's last call:
+// the print then starts from where this program left it.
 void Display::print(std::string_view text, const Stop& stop) {
+    const Unit unit{connection_};
+    bool first = true;
     while (!text.empty()) {
         if (stop && stop(text.size())) {
             return;
@@ -59,12 +67,16 @@ void Display::print(std::string_view text, const Stop& stop) {
         std::size_t piece = text.size();  // all of it, where there is no bus
         perform([&] {
             Link& link = connection_.link();
+            if (first && (shared_ || connection_.metAnother())) {
+                connection_.controller().moveTo(link, shadow_.counter());
+            }
             piece = std::min(text.size(), link.dataFitting(kPieceBytes));
             for (const char c : text.substr(0, piece)) {
                 link.data(static_cast<std::uint8_t>(c));
             }
             return 0us;
         });
+        first = false;
         changeShadow([&](Shadow& s) {
             for (const char c : text.substr(0, piece)) {
                 s.write(static_cast<std::uint8_t>(c));
@@ -75,6 +87,7 @@ void Display::print(std::string_view text, const Stop& stop) {
 }
 
 void Display::cursor(bool on) {
+    const Unit unit{connection_};
     perform([&] {
         connection_.controller().cursor(connection_.link(), on);
         return 0us;
@@ -114,6 +127,7 @@ bool Display::perform(const std::function<std::chrono::microseconds()>& build) {
     if (!reachBus()) {
         return false;
     }
+    connection_.hold(log_);
     BusResult sent = transmit(build());
     if (sent.status == BusStatus::gone) {
         if (!reachBus()) {
@@ -163,6 +177,7 @@ bool Display::reachBus(bool asked) {
             return false;
         }
     }
+    othersShown_ = false;
     heal_.shown(*settings_);
     return true;
 }
@@ -221,6 +236,7 @@ void Display::idle() {
     if (!settings_) {
         return;
     }
+    const Unit unit{connection_};
     if (!connection_.reached()) {
         if (Clock::now() >= connection_.searchDueAt()) {
             reachBus(true);
@@ -228,7 +244,11 @@ void Display::idle() {
         }
         return;
     }
-    switch (heal_.due(*settings_, connection_.readsBack())) {
+    const IdleWork due = heal_.due(*settings_, connection_.readsBack());
+    if (due != IdleWork::none) {
+        connection_.hold(log_);
+    }
+    switch (due) {
         case IdleWork::showAgain:
             showAgain();
             break;
@@ -257,7 +277,21 @@ void Display::check() {
         }
         return;
     }
-    if (checked.agrees || !showAgain()) {
+    switch (checked.found) {
+        case Found::agrees:
+            othersShown_ = false;
+            return;
+        case Found::otherProgram:
+            // Theirs now: not healed, and said once.
+            shared_ = true;
+            if (!std::exchange(othersShown_, true)) {
+                log_.report(messages::otherProgramWrote(connection_.bus(), connection_.address()));
+            }
+            return;
+        case Found::lost:
+            break;
+    }
+    if (!showAgain()) {
         return;
     }
     if (heal_.sayShownAgain()) {
@@ -282,6 +316,7 @@ bool Display::showAgain() {
         log_.report(messages::busFailure(sent.error));
         return false;
     }
+    othersShown_ = false;
     heal_.shown(*settings_);
     return true;
 }

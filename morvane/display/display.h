@@ -78,6 +78,13 @@ public:
     std::chrono::nanoseconds waited() const { return waited_; }
 
 private:
+    // One call's transactions as a unit against other programs on the display:
+    // held from when its bus is reached to the end of the call.
+    struct Unit {
+        Connection& connection;
+        ~Unit() { connection.release(); }
+    };
+
     // Builds an operation on the link with build, which says the wait owed
     // after it, and sends it; where the bus turns out to have gone, reaches it
     // anew and carries the operation out there. False when the operation could
@@ -101,6 +108,10 @@ private:
     mutable std::mutex keptMutex_;  // over settings_ and shadow_, which a fork copies
     Connection connection_;
     Heal heal_;
+    // The last check found another program's text, left as it is: said once.
+    bool othersShown_ = false;
+    // Another program's text has been found: each print sets the counter first.
+    bool shared_ = false;
     Clock::time_point readyAt_{};
     std::chrono::nanoseconds waited_{};
 };

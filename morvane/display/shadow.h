@@ -34,6 +34,9 @@ public:
     void cursor(bool on) { cursorOn_ = on; }
 
     std::uint8_t counter() const { return counter_; }
+    // Where the counter goes after a data write or read at address, as the
+    // controller's does: on by one, from the end of one line to the start of the other.
+    std::uint8_t after(std::uint8_t address) const;
     bool cursorOn() const { return cursorOn_; }
     // The display RAM's byte at address; empty where the controller has none
     // (on an HD44780, 0x28-0x3F and 0x68-0x7F in two-line mode).

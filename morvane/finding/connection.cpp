@@ -41,6 +41,7 @@ Connection::Reach Connection::reach(const Settings& settings, bool asked, Failur
         readsBack_ = parents->readsBack;
         return Reach::asParentLeft;
     }
+    hold(log);
     const Detection detection = detectBoard(*bus_, address_, *kind_, settings, wait);
     BusResult setUpResult = detection.result;
     if (setUpResult) {
@@ -94,8 +95,23 @@ void Connection::lose(FailureLog& log) {
 }
 
 void Connection::drop() {
+    held_.reset();
     link_.reset();
     bus_.reset();
+}
+
+void Connection::hold(FailureLog& log) {
+    if (held_ || !bus_) {
+        return;
+    }
+    held_.emplace(bus_->lockFile(address_),
+                  othersStalled_ ? std::chrono::milliseconds{0} : kExclusionLimit);
+    metAnother_ = metAnother_ || held_->contended();
+    if (!held_->waitedOut()) {
+        othersStalled_ = false;
+    } else if (!std::exchange(othersStalled_, true)) {
+        log.report(messages::heldBack(*bus_, address_, kExclusionLimit));
+    }
 }
 
 Connection::Clock::time_point Connection::searchDueAt() const {

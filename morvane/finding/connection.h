@@ -13,6 +13,7 @@
 #include <string>
 
 #include "morvane/buses/bus.h"
+#include "morvane/buses/exclusion.h"
 #include "morvane/finding/discovery.h"
 #include "morvane/finding/settings.h"
 #include "morvane/kinds/board_detection.h"
@@ -83,13 +84,29 @@ public:
 
     // The module reached, for a fork's child; only while the library's thread is idle.
     std::optional<Reached> module() const;
+    // Other programs on the display wait (morvane/buses/exclusion.h) from
+    // hold() to release(): one call's transactions, a check's or a heal's.
+    // Once another program has held it for the whole limit, it is said on
+    // log, and units go on without waiting until it lets go.
+    void hold(FailureLog& log);
+    void release() { held_.reset(); }
+    // Another program has been met holding the display.
+    bool metAnother() const { return metAnother_; }
 
     // The device last reached and its kernel name, under keptMutex().
     std::string device() const { return device_; }
     std::string adapterName() const { return adapterName_; }
     std::mutex& keptMutex() const { return keptMutex_; }
-    // In a fork's child: the parent's bus is dropped and never used.
-    void dropInChild() { drop(); }
+    // In a fork's child: the parent's bus is dropped and never used, and so is
+    // its copy of a lock the parent's thread held: closed, not let go, since
+    // letting go would let go the parent's, and kept open it would outlive a
+    // killed parent.
+    void dropInChild() {
+        if (held_) {
+            held_->forget();
+        }
+        drop();
+    }
 
 private:
     BusResult setUp(const wire::Board& board);
@@ -103,7 +120,10 @@ private:
     bool readsBack_ = false;
     std::optional<Clock::time_point> searchFailedAt_;
     std::optional<Clock::time_point> lostAt_;  // when bus_ was last dropped
-    mutable std::mutex keptMutex_;             // over the device, which a fork copies
+    std::optional<Exclusive> held_;
+    bool othersStalled_ = false;  // another program held the display for the whole limit
+    bool metAnother_ = false;
+    mutable std::mutex keptMutex_;  // over the device, which a fork copies
     std::string device_;
     std::string adapterName_;
     std::optional<Reached> parents_;  // until the first search

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "morvane/buses/exclusion.h"
 #include "morvane/buses/open_bus.h"
 
 namespace morvane {
@@ -88,9 +89,13 @@ private:
 enum class AtAddress { module, otherDevice, busFailed };
 
 // Takes bus for the display at address when a module of a known kind is there.
+// Its writes could end another program's E pulse: they wait for its unit to end.
 AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique_ptr<Bus>& bus,
                        std::uint8_t address) {
-    const Identification identified = identifyModule(*bus, address);
+    const Identification identified = [&] {
+        const Exclusive unit(bus->lockFile(address));
+        return identifyModule(*bus, address);
+    }();
     if (!identified.result) {
         looking.drop(bus, identified.result.error);
         return AtAddress::busFailed;

@@ -17,9 +17,15 @@ namespace morvane {
 class Shadow;
 
 // What a check of the controller against what it should show found.
+enum class Found {
+    agrees,        // in step, and showing what this program asked for
+    otherProgram,  // in step, showing something else: another program wrote to it
+    lost,          // a power cut or a lost nibble: to be initialised and shown again
+};
+
 struct ControllerCheck {
     BusResult result;  // a bus that failed on the way
-    bool agrees = false;
+    Found found = Found::agrees;
 };
 
 class Controller {
@@ -54,8 +60,8 @@ public:
     // What an initialisation leaves of the entry mode, as the shadow restores it.
     virtual void entryMode(Link& link) const = 0;
 
-    // Reads the controller back and compares it with what shadow holds,
-    // leaving it as it was.
+    // Reads the controller back, as its datasheet allows, and compares it with
+    // what shadow holds, leaving it as it was unless it is lost.
     virtual ControllerCheck check(ControllerReader& reader, const Shadow& shadow) const = 0;
 };
 

@@ -338,6 +338,17 @@ std::string printShortened(std::size_t dropped, std::size_t sent) {
            " and last " + std::to_string(sent - Shadow::kIntoTheCells) + " are";
 }
 
+std::string otherProgramWrote(const Bus& bus, std::uint8_t address) {
+    return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
+           " shows what another program wrote: left as it is";
+}
+
+std::string heldBack(const Bus& bus, std::uint8_t address, std::chrono::milliseconds waited) {
+    return named(bus.device(), bus.name()) + ": another program has held the display at " +
+           hex(address) + " for " + seconds(waited) +
+           " (stopped?): going on without waiting for it";
+}
+
 std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,
                        std::chrono::milliseconds waited) {
     const auto count = [](std::size_t n, const char* one, const char* many) {

@@ -118,7 +118,7 @@ under_valgrind)
     # what the adapter learned after every static of the program is gone.
     command -v valgrind >/dev/null || { echo "skipped: no valgrind"; exit 77; }
     "$run" --socket "$socket" --bus 1 valgrind -q --error-exitcode=1 "$drive" init \
-        print:Starting sleep:1000 print:0123456789abcdefghijklmnopqrstuvwxyzABCD \
+        print:Starting sleep:1 print:0123456789abcdefghijklmnopqrstuvwxyzABCD \
         2>"$work/said" || fail "valgrind found faults ($?)"
     [ "$(last_frame | head -2)" = $'|Starting01234567|\n|wxyzABCD        |' ] || fail "the glass: $(last_frame)"
     expect_said "${found_at_0x27/NAME/lcdsim virtual bus}"

@@ -2,10 +2,11 @@
 //   drive_display init print:Hello pos:64 cursor:1 pause cls
 // pause waits for a line on stdin before going on: the calls before it are
 // carried out meanwhile, so that a later Cls finds nothing queued to drop.
-// sleep:MS waits that many milliseconds.
+// sleep:S waits S seconds (the library idles meanwhile).
 // The ways a program ends or splits, each going on with the steps after it:
 //   exit-in-thread  ends the program with exit() from a thread of its own;
-//   fork            the child goes on; the parent waits for it and ends as it did;
+//   fork            the child goes on; the parent makes no call after it, waits
+//                   for it and ends as it did;
 //   daemon          daemon(1, 1): the parent leaves at once through _exit;
 //   pthread-exit    a thread goes on, then says on stdout when it ended (in
 //                   nanoseconds of the real-time clock); main leaves through
@@ -79,8 +80,14 @@ int run(int first, int argc, char** argv) {
             LCD_Curseur(static_cast<uint8_t>(std::atoi(argument.c_str())));
         } else if (name == "exit-in-thread") {
             std::thread([] { std::exit(0); }).join();
+        } else if (name == "sleep") {
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argument.c_str())));
         } else if (name == "fork") {
-            if (const pid_t child = ::fork(); child > 0) {
+            const pid_t child = ::fork();
+            if (child < 0) {
+                return 1;
+            }
+            if (child > 0) {
                 int status = 0;
                 ::waitpid(child, &status, 0);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
@@ -102,8 +109,6 @@ int run(int first, int argc, char** argv) {
             std::atexit(sayGoodbye);
         } else if (name == "on-destruction") {
             farewell.text = argument;
-        } else if (name == "sleep") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argument.c_str())));
         } else if (name == "pause") {
             char line[16];
             if (!std::fgets(line, sizeof line, stdin)) {
