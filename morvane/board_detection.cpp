@@ -150,8 +150,8 @@ BusResult setUpMcp23008(Bus& bus, std::uint8_t address, const wire::Wiring& wiri
     const std::uint8_t used = static_cast<std::uint8_t>(wiring.rs | wiring.rw | wiring.enable |
                                                         wiring.dataMask() | wiring.backlight);
     const std::uint8_t transactions[][2] = {
-        {mcp::kIocon, mcp::kSeqop},        // the pointer stays on the register it is set to
-        {mcp::kOlat, wiring.port(0, {})},  // E low before E is driven
+        {mcp::kIocon, mcp::kSeqop},  // the pointer stays on the register it is set to
+        {mcp::kOlat, static_cast<std::uint8_t>(wiring.port(0, {}))},  // E low before E is driven
         {mcp::kIodir, static_cast<std::uint8_t>(~used)},
     };
     for (const auto& transaction : transactions) {

@@ -8,6 +8,7 @@ void Mcp23008::powerOn() {
     registers_.fill(0);
     registers_[kIodir] = kIodirAtPowerOn;
     pointer_ = 0;
+    interruptClearingReads_ = 0;
 }
 
 void Mcp23008::write(std::span<const std::uint8_t> transaction,
@@ -31,6 +32,9 @@ void Mcp23008::write(std::span<const std::uint8_t> transaction,
 
 std::uint8_t Mcp23008::read(std::uint8_t driven, std::uint8_t drivenMask) {
     std::uint8_t value = 0;
+    if (pointer_ == kGpio || pointer_ == kIntcap) {
+        ++interruptClearingReads_;
+    }
     if (pointer_ == kGpio) {
         const std::uint8_t inputs = registers_[kIodir];
         const std::uint8_t outside =

@@ -28,12 +28,15 @@ public:
     void powerOn();
 
     std::uint8_t reg(std::uint8_t address) const { return registers_.at(address); }
+    // Reads of INTCAP or GPIO, each of which would clear a pending interrupt.
+    int interruptClearingReads() const { return interruptClearingReads_; }
 
 private:
     void advance();
 
     std::array<std::uint8_t, wire::mcp23008::kRegisterCount> registers_{};
     std::uint8_t pointer_ = 0;
+    int interruptClearingReads_ = 0;
 };
 
 }  // namespace lcd

@@ -12,9 +12,15 @@ void Module::portWrite(std::uint8_t port) {
 }
 
 void Module::receive(std::span<const std::uint8_t> bytes) {
-    if (mcp()) {
-        mcp_.write(bytes, [this] { follow(mcp_.levels()); });
-        return;
+    switch (board_.expander) {
+        case wire::Expander::mcp23008:
+            mcp_.write(bytes, [this] { follow(mcp_.levels()); });
+            return;
+        case wire::Expander::mcp23017:
+            mcp17_.write(bytes, [this] { follow(mcp17_.levels()); });
+            return;
+        case wire::Expander::pcf8574:
+            break;
     }
     for (const std::uint8_t byte : bytes) {
         pcf_.write(byte);
@@ -23,20 +29,43 @@ void Module::receive(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint8_t Module::portRead() {
-    return mcp() ? mcp_.read(drivenLevels(), drivenMask())
-                 : pcf_.read(drivenLevels(), drivenMask());
+    switch (board_.expander) {
+        case wire::Expander::mcp23008:
+            return mcp_.read(static_cast<std::uint8_t>(drivenLevels()),
+                             static_cast<std::uint8_t>(drivenMask()));
+        case wire::Expander::mcp23017:
+            // A held button grounds its pin.
+            return mcp17_.read(drivenLevels(), static_cast<wire::Pins>(drivenMask() | buttons_));
+        case wire::Expander::pcf8574:
+            break;
+    }
+    return pcf_.read(static_cast<std::uint8_t>(drivenLevels()),
+                     static_cast<std::uint8_t>(drivenMask()));
+}
+
+wire::Pins Module::expanderLevels() const {
+    switch (board_.expander) {
+        case wire::Expander::mcp23008:
+            return mcp_.levels();
+        case wire::Expander::mcp23017:
+            return mcp17_.levels();
+        case wire::Expander::pcf8574:
+            break;
+    }
+    return pcf_.levels();
 }
 
 void Module::powerCycle() {
     controller_.powerOn();
     pcf_.powerOn();
     mcp_.powerOn();
+    mcp17_.powerOn();
     output_.reset();
     levels_ = expanderLevels();
     follow(levels_);
 }
 
-void Module::follow(std::uint8_t levels) {
+void Module::follow(wire::Pins levels) {
     const wire::Wiring& w = board_.wiring;
     const bool readBefore = w.rw && (levels_ & w.rw);
     // The controller acts on E's falling edge with what was set up while E was high.
@@ -54,16 +83,16 @@ void Module::follow(std::uint8_t levels) {
     }
 }
 
-std::uint8_t Module::drivenMask() const {
+wire::Pins Module::drivenMask() const {
     return output_ ? board_.wiring.dataMask() : 0;
 }
 
-std::uint8_t Module::drivenLevels() const {
+wire::Pins Module::drivenLevels() const {
     if (!output_) {
         return 0;
     }
     const auto nibble = static_cast<std::uint8_t>(*output_ >> 4);
-    return board_.wiring.port(nibble, {}) & board_.wiring.dataMask();
+    return static_cast<wire::Pins>(board_.wiring.port(nibble, {}) & board_.wiring.dataMask());
 }
 
 }  // namespace lcd

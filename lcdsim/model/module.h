@@ -1,5 +1,6 @@
-// A character module as it hangs on the bus: a port expander (a PCF8574, or an
-// MCP23008) whose pins reach an HD44780 through a board's wiring (wire/wiring.h).
+// A character module as it hangs on the bus: a port expander (a PCF8574, an
+// MCP23008 or an MCP23017) whose pins reach an HD44780 through a board's wiring
+// (wire/wiring.h), and on the MCP23017 plate its buttons (wire/plate.h).
 // The controller sees the pins' levels: E's falling edge latches a write with RW
 // low, and with RW and E high it drives D4-D7 for the expander to read.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include "lcdsim/model/controller.h"
 #include "lcdsim/model/mcp23008.h"
+#include "lcdsim/model/mcp23017.h"
 #include "lcdsim/model/pcf8574.h"
 #include "wire/wiring.h"
 
@@ -24,9 +26,13 @@ public:
     void portWrite(std::uint8_t port);
     // The bytes of one I2C write transaction addressed to this module.
     void receive(std::span<const std::uint8_t> bytes);
-    // One byte of a read transaction: a PCF8574's pins, or the MCP23008's
-    // register at its pointer.
+    // One byte of a read transaction: a PCF8574's pins, or the MCP23008's or
+    // MCP23017's register at its pointer.
     std::uint8_t portRead();
+    // The buttons held, as their pins (wire::plate::kButtonPins): each pulls
+    // its pin low.
+    void holdButtons(wire::Pins pins) { buttons_ = pins; }
+    wire::Pins buttonsHeld() const { return buttons_; }
     // Pulling the supply: the expander as at power-on, the controller reset.
     void powerCycle();
 
@@ -35,21 +41,25 @@ public:
     Controller& controller() { return controller_; }
     const Controller& controller() const { return controller_; }
     const Mcp23008& mcp23008() const { return mcp_; }
+    const Mcp23017& mcp23017() const { return mcp17_; }
+    // The pins' levels as the board's wires see them.
+    wire::Pins levels() const { return levels_; }
 
 private:
-    bool mcp() const { return board_.expander == wire::Expander::mcp23008; }
-    std::uint8_t expanderLevels() const { return mcp() ? mcp_.levels() : pcf_.levels(); }
+    wire::Pins expanderLevels() const;
     // The controller's part in a change of the pins' levels.
-    void follow(std::uint8_t levels);
+    void follow(wire::Pins levels);
     // The pins the controller drives while read, and their levels.
-    std::uint8_t drivenMask() const;
-    std::uint8_t drivenLevels() const;
+    wire::Pins drivenMask() const;
+    wire::Pins drivenLevels() const;
 
     wire::Board board_;
     Controller controller_;
     Pcf8574 pcf_;
     Mcp23008 mcp_;
-    std::uint8_t levels_ = 0;
+    Mcp23017 mcp17_;
+    wire::Pins buttons_ = 0;
+    wire::Pins levels_ = 0;
     std::optional<std::uint8_t> output_;  // D7..D0 while the controller is read
 };
 
