@@ -10,6 +10,13 @@
 
 namespace wire::mcp23017 {
 
+// Its three address pins put it at 0x20-0x27.
+inline constexpr std::uint8_t kFirstAddress = 0x20;
+inline constexpr std::uint8_t kLastAddress = 0x27;
+constexpr bool answersAt(std::uint8_t address) {
+    return address >= kFirstAddress && address <= kLastAddress;
+}
+
 // The eleven kinds of register, in the MCP23008's order (wire/mcp23008.h).
 enum class Kind : std::uint8_t {
     iodir,    // 1: the pin is an input

@@ -30,4 +30,10 @@ inline constexpr std::array<Button, 5> kButtons{{
 }};
 inline constexpr Pins kButtonPins = 0x1F;
 
+// A board with the plate's three LEDs, on an MCP23017, shows their colour.
+constexpr bool isPlate(const Board& board) {
+    return board.expander == Expander::mcp23017 &&
+           board.wiring.backlight == (kRed | kGreen | kBlue);
+}
+
 }  // namespace wire::plate

@@ -31,6 +31,8 @@ public:
     std::uint8_t read(wire::Pins driven = 0, wire::Pins drivenMask = 0);
     // What the pins put on the wires: outputs their latch, inputs their pull-up.
     wire::Pins levels() const;
+    // The pins IODIR makes outputs.
+    wire::Pins outputs() const { return static_cast<wire::Pins>(~inputs()); }
     void powerOn();
 
     std::uint8_t reg(wire::mcp23017::Kind kind, wire::mcp23017::Port port) const;

@@ -55,6 +55,16 @@ wire::Pins Module::expanderLevels() const {
     return pcf_.levels();
 }
 
+wire::Pins Module::litLeds() const {
+    const wire::Wiring& w = board_.wiring;
+    const wire::Pins atLevel =
+        static_cast<wire::Pins>((w.backlightActiveHigh ? levels_ : ~levels_) & w.backlight);
+    if (board_.expander != wire::Expander::mcp23017) {
+        return atLevel;
+    }
+    return static_cast<wire::Pins>(atLevel & mcp17_.outputs());
+}
+
 void Module::powerCycle() {
     controller_.powerOn();
     pcf_.powerOn();

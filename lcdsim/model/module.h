@@ -36,7 +36,11 @@ public:
     // Pulling the supply: the expander as at power-on, the controller reset.
     void powerCycle();
 
-    bool backlight() const { return board_.wiring.backlightOn(levels_); }
+    // Whether every backlight LED is lit.
+    bool backlight() const { return litLeds() == board_.wiring.backlight; }
+    // The backlight pins whose LED is lit: at the level that lights it, and on
+    // an MCP23017 driven there (an input lights nothing).
+    wire::Pins litLeds() const;
     const wire::Board& board() const { return board_; }
     Controller& controller() { return controller_; }
     const Controller& controller() const { return controller_; }
