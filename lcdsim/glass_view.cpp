@@ -54,7 +54,7 @@ void GlassView::paintEvent(QPaintEvent*) {
     QRect panel = rect();
     if (wire::plate::isPlate(module_.board())) {
         // The plate's LEDs light the glass's edge in their mix.
-        const wire::Pins lit = module_.litLeds();
+        const wire::PinMask lit = module_.litLeds();
         const QColor edge(lit & wire::plate::kRed ? 255 : 40, lit & wire::plate::kGreen ? 255 : 40,
                           lit & wire::plate::kBlue ? 255 : 40);
         painter.fillRect(panel, edge);

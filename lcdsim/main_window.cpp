@@ -16,7 +16,7 @@
 namespace {
 
 // The plate's buttons under the keys that stand for them.
-wire::Pins buttonOfKey(int key) {
+wire::PinMask buttonOfKey(int key) {
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -96,18 +96,18 @@ void MainWindow::refresh() {
 }
 
 bool MainWindow::holdButton(const QKeyEvent& event, bool held) {
-    const wire::Pins button = buttons_ ? buttonOfKey(event.key()) : 0;
+    const wire::PinMask button = buttons_ ? buttonOfKey(event.key()) : 0;
     if (!button) {
         return false;
     }
     if (!event.isAutoRepeat()) {
-        const wire::Pins before = receiver_.module().buttonsHeld();
-        buttonsChanged(static_cast<wire::Pins>(held ? before | button : before & ~button));
+        const wire::PinMask before = receiver_.module().buttonsHeld();
+        buttonsChanged(static_cast<wire::PinMask>(held ? before | button : before & ~button));
     }
     return true;
 }
 
-void MainWindow::buttonsChanged(wire::Pins held) {
+void MainWindow::buttonsChanged(wire::PinMask held) {
     if (held == receiver_.module().buttonsHeld()) {
         return;
     }

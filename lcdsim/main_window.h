@@ -36,7 +36,7 @@ private:
     QList<QSize> wishedSizes() const;
     // Whether the key is one of the plate's buttons; then held or let go.
     bool holdButton(const QKeyEvent& event, bool held);
-    void buttonsChanged(wire::Pins held);
+    void buttonsChanged(wire::PinMask held);
 
     lcd::PacketReceiver& receiver_;
     GlassView* glass_;

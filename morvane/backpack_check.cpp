@@ -1,62 +1,81 @@
 #include "morvane/backpack_check.h"
 
-#include "wire/mcp23008.h"
+#include <span>
+
+#include "morvane/chip_identity.h"
+#include "wire/mcp23017.h"
 
 namespace morvane {
 
 namespace {
 
-namespace mcp = wire::mcp23008;
+namespace mcp17 = wire::mcp23017;
 
-struct Register {
-    BusResult result;
-    std::uint8_t value = 0;
-};
-
-// Points an MCP23008 at a register and reads it; to a PCF8574 the pointer byte
-// is the port's state.
-Register readRegister(Bus& bus, std::uint8_t address, std::uint8_t which) {
-    const std::uint8_t pointer[] = {which};
-    if (BusResult written = bus.write(address, pointer); !written) {
-        return {written};
+// Points an MCP chip at a register and reads on from it; to a PCF8574 the
+// pointer byte is the port's state, and the read its pins.
+BusResult readFrom(Bus& bus, std::uint8_t address, std::uint8_t pointer,
+                   std::span<std::uint8_t> into) {
+    const std::uint8_t written[] = {pointer};
+    if (BusResult result = bus.write(address, written); !result) {
+        return result;
     }
-    std::uint8_t value[1] = {};
-    BusResult read = bus.read(address, value);
-    return {read, value[0]};
+    return bus.read(address, into);
+}
+
+Identified failed(const BusResult& result) {
+    Identified identified;
+    identified.result = result;
+    return identified;
+}
+
+Identified told(wire::Expander expander, bool bank1 = false,
+                std::optional<std::uint8_t> iocon = std::nullopt) {
+    Identified identified;
+    identified.expander = expander;
+    identified.bank1 = bank1;
+    identified.iocon = iocon;
+    return identified;
 }
 
 }  // namespace
 
-// The first write is 0x00: to a PCF8574 it is the port with every pin low, so E
-// stays low under every wiring and the controller takes nothing.
 Identified identifyBackpack(Bus& bus, std::uint8_t address) {
-    const Register iodir = readRegister(bus, address, mcp::kIodir);
-    if (!iodir.result) {
-        return {iodir.result, {}};
+    ChipReads reads;
+    for (BusResult result : {readFrom(bus, address, mcp17::kIodirA, reads.from00),
+                             readFrom(bus, address, mcp17::kIoconBank0, reads.from0A),
+                             readFrom(bus, address, 0x02, std::span(&reads.at02, 1))}) {
+        if (!result) {
+            return failed(result);
+        }
     }
-    if (iodir.value == 0) {
-        return {{}, wire::Expander::pcf8574};
+    if (pcfVerdict(reads) == PcfVerdict::notPcf8574) {
+        std::uint8_t at05 = 0;
+        if (BusResult result = readFrom(bus, address, mcp17::kIoconBank1, std::span(&at05, 1));
+            !result) {
+            return failed(result);
+        }
+        reads.at05 = at05;
+        if (wantsAt15(reads)) {
+            std::uint8_t at15 = 0;
+            if (BusResult result = readFrom(bus, address, mcp17::kIoconBank1B, std::span(&at15, 1));
+                !result) {
+                return failed(result);
+            }
+            reads.at15 = at15;
+        }
     }
-    const Register iocon = readRegister(bus, address, mcp::kIocon);
-    if (!iocon.result) {
-        return {iocon.result, {}};
+    const ToldChip chip = tellChip(reads);
+    switch (chip.chip) {
+        case Chip::pcf8574:
+            return told(wire::Expander::pcf8574);
+        case Chip::mcp23008:
+            return told(wire::Expander::mcp23008, false, chip.iocon);
+        case Chip::mcp23017:
+            return told(wire::Expander::mcp23017, chip.bank1, chip.iocon);
+        case Chip::none:
+            break;
     }
-    if (iocon.value & ~mcp::kIoconImplemented) {
-        return {};
-    }
-    // SEQOP is what the set-up writes anyway: the pointer then stays put.
-    const std::uint8_t seqop[] = {mcp::kIocon, mcp::kSeqop};
-    if (BusResult written = bus.write(address, seqop); !written) {
-        return {written, {}};
-    }
-    const Register back = readRegister(bus, address, mcp::kIocon);
-    if (!back.result) {
-        return {back.result, {}};
-    }
-    if (back.value != mcp::kSeqop) {
-        return {};
-    }
-    return {{}, wire::Expander::mcp23008};
+    return {};
 }
 
 }  // namespace morvane

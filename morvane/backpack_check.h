@@ -1,6 +1,6 @@
 // Whether the device at an address is a backpack's expander at all, and which:
-// anything may answer there (0x38 is also a common sensor's address), and only
-// an expander is written to as one.
+// anything may answer there (0x38 is also a common sensor's address, 0x20-0x27
+// relay and I/O boards'), and only an expander is written to as one.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,16 @@ namespace morvane {
 
 struct Identified {
     BusResult result;                        // a bus that failed on the way
-    std::optional<wire::Expander> expander;  // empty: neither expander
+    std::optional<wire::Expander> expander;  // empty: no expander told
+    bool bank1 = false;                      // an MCP23017 in BANK=1
+    std::optional<std::uint8_t> iocon;       // an MCP chip's IOCON, as read
 };
 
-// A PCF8574 is taken when a port written 0 reads 0; an MCP23008 when its
-// registers behave as the datasheet says: IODIR not 0 (0xFF at power-on, some
-// pins inputs as this library leaves it), IOCON's unimplemented bits reading 0,
-// and IOCON written reading back.
+// Tells a PCF8574, an MCP23008 and an MCP23017 apart by the reads of
+// morvane/chip_identity.h: every write is a lone register pointer whose byte, to
+// a PCF8574, is a port with E low under every wiring; a pointer that would raise
+// E goes only to a chip already known to be no PCF8574; no read reaches INTCAP
+// or GPIO.
 Identified identifyBackpack(Bus& bus, std::uint8_t address);
 
 }  // namespace morvane

@@ -94,7 +94,8 @@ Checked check(Search& search, Looking& looking, std::unique_ptr<Bus>& bus, std::
         looking.drop(bus, identified.result.error);
         return Checked::failed;
     }
-    if (!identified.expander) {
+    // An MCP23017 is not driven yet: nothing may be sent to it as to the others.
+    if (!identified.expander || *identified.expander == wire::Expander::mcp23017) {
         search.notBackpacks.push_back({bus->device(), address});
         return Checked::notBackpack;
     }

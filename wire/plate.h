@@ -12,13 +12,13 @@
 
 namespace wire::plate {
 
-inline constexpr Pins kRed = 0x0040;    // GPA6
-inline constexpr Pins kGreen = 0x0080;  // GPA7
-inline constexpr Pins kBlue = 0x0100;   // GPB0
+inline constexpr PinMask kRed = 0x0040;    // GPA6
+inline constexpr PinMask kGreen = 0x0080;  // GPA7
+inline constexpr PinMask kBlue = 0x0100;   // GPB0
 
 struct Button {
     std::string_view name;
-    Pins pin;
+    PinMask pin;
 };
 
 inline constexpr std::array<Button, 5> kButtons{{
@@ -28,7 +28,7 @@ inline constexpr std::array<Button, 5> kButtons{{
     {"Up", 0x08},      // GPA3
     {"Left", 0x10},    // GPA4
 }};
-inline constexpr Pins kButtonPins = 0x1F;
+inline constexpr PinMask kButtonPins = 0x1F;
 
 // A board with the plate's three LEDs, on an MCP23017, shows their colour.
 constexpr bool isPlate(const Board& board) {

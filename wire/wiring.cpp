@@ -80,10 +80,10 @@ std::string mixProblem(Expander first, Expander second, bool prefixed) {
 }
 
 ParsedBoard parseMap(std::string_view text) {
-    std::array<std::optional<Pins>, kKeyCount> masks{};
+    std::array<std::optional<PinMask>, kKeyCount> masks{};
     std::optional<Expander> expander;
     bool activeHigh = true;
-    Pins used = 0;
+    PinMask used = 0;
     for (const std::string_view entry : split(text, ',')) {
         const std::size_t equals = entry.find('=');
         if (equals == std::string_view::npos) {
@@ -125,7 +125,7 @@ ParsedBoard parseMap(std::string_view text) {
         // The backlight may be several LEDs, each on its pin: bl=GPA6+GPA7+GPB0.
         const std::vector<std::string_view> pinTexts =
             index == kBl ? split(value, '+') : std::vector{value};
-        Pins mask = 0;
+        PinMask mask = 0;
         for (const std::string_view pinText : pinTexts) {
             const std::optional<Pin> pin = parsePin(pinText);
             if (!pin) {
@@ -139,7 +139,7 @@ ParsedBoard parseMap(std::string_view text) {
                 return refused(mixProblem(*expander, pinExpander, pin->expander.has_value()));
             }
             expander = pinExpander;
-            const auto bit = static_cast<Pins>(1 << pin->number);
+            const auto bit = static_cast<PinMask>(1 << pin->number);
             if ((used | mask) & bit) {
                 return refused("a map that puts two signals on one pin");
             }
@@ -205,7 +205,7 @@ std::string boardName(const Board& board) {
 }
 
 // A pin as a map names it.
-std::string pinName(Expander expander, Pins bit) {
+std::string pinName(Expander expander, PinMask bit) {
     const int number = std::countr_zero(bit);
     if (expander == Expander::mcp23017) {
         return (number < 8 ? "GPA" : "GPB") + std::to_string(number % 8);
@@ -215,8 +215,8 @@ std::string pinName(Expander expander, Pins bit) {
 
 std::string pinMap(const Board& board) {
     const Wiring& w = board.wiring;
-    const std::array<Pins, kKeyCount> masks{w.rs,      w.rw,      w.enable,  w.data[0],
-                                            w.data[1], w.data[2], w.data[3], w.backlight};
+    const std::array<PinMask, kKeyCount> masks{w.rs,      w.rw,      w.enable,  w.data[0],
+                                               w.data[1], w.data[2], w.data[3], w.backlight};
     std::string text;
     for (std::size_t index = 0; index < kKeyCount; ++index) {
         if (!text.empty()) {
@@ -227,11 +227,11 @@ std::string pinMap(const Board& board) {
         if (!masks[index]) {
             text += "none";
         }
-        for (Pins rest = masks[index]; rest; rest &= static_cast<Pins>(rest - 1)) {
+        for (PinMask rest = masks[index]; rest; rest &= static_cast<PinMask>(rest - 1)) {
             if (rest != masks[index]) {
                 text += '+';
             }
-            text += pinName(board.expander, static_cast<Pins>(rest & -rest));
+            text += pinName(board.expander, static_cast<PinMask>(rest & -rest));
         }
     }
     if (w.backlight && !w.backlightActiveHigh) {

@@ -20,20 +20,20 @@ struct ControlPins {
     bool backlightOn = true;
 };
 
-// The levels of an expander's pins, one bit each.
-using Pins = std::uint16_t;
+// Pins of an expander's port, one bit each (above).
+using PinMask = std::uint16_t;
 
 struct Wiring {
-    Pins rs = 0;  // each a one-bit mask on the expander's port
-    Pins rw = 0;  // 0: not wired (held low on the board)
-    Pins enable = 0;
-    std::array<Pins, 4> data{};  // D4, D5, D6, D7
-    Pins backlight = 0;          // 0: not wired (always lit); one bit for each LED
+    PinMask rs = 0;  // each a one-bit mask on the expander's port
+    PinMask rw = 0;  // 0: not wired (held low on the board)
+    PinMask enable = 0;
+    std::array<PinMask, 4> data{};  // D4, D5, D6, D7
+    PinMask backlight = 0;          // 0: not wired (always lit); one bit for each LED
     bool backlightActiveHigh = true;
 
     // The port value that puts nibble on D4-D7 with the control pins as given, RW low.
-    constexpr Pins port(std::uint8_t nibble, ControlPins pins) const {
-        Pins value = 0;
+    constexpr PinMask port(std::uint8_t nibble, ControlPins pins) const {
+        PinMask value = 0;
         for (int bit = 0; bit < 4; ++bit) {
             if (nibble & (1 << bit)) {
                 value |= data[static_cast<std::size_t>(bit)];
@@ -52,11 +52,11 @@ struct Wiring {
     }
     // The port value for reading with RW high: D4-D7 written high, so that a
     // quasi-bidirectional pin reads what the controller drives on it.
-    constexpr Pins readPort(ControlPins pins) const {
-        return static_cast<Pins>(port(0x0F, pins) | rw);
+    constexpr PinMask readPort(ControlPins pins) const {
+        return static_cast<PinMask>(port(0x0F, pins) | rw);
     }
     // The nibble D4-D7 carry in a port value.
-    constexpr std::uint8_t nibble(Pins port) const {
+    constexpr std::uint8_t nibble(PinMask port) const {
         std::uint8_t value = 0;
         for (int bit = 0; bit < 4; ++bit) {
             if (port & data[static_cast<std::size_t>(bit)]) {
@@ -65,11 +65,11 @@ struct Wiring {
         }
         return value;
     }
-    constexpr Pins dataMask() const {
-        return static_cast<Pins>(data[0] | data[1] | data[2] | data[3]);
+    constexpr PinMask dataMask() const {
+        return static_cast<PinMask>(data[0] | data[1] | data[2] | data[3]);
     }
     // Whether every backlight pin is at the level that lights it.
-    constexpr bool backlightOn(Pins port) const {
+    constexpr bool backlightOn(PinMask port) const {
         return (port & backlight) == (backlightActiveHigh ? backlight : 0);
     }
     constexpr bool operator==(const Wiring&) const = default;
@@ -132,7 +132,7 @@ const std::string& boardNames();
 
 // One of the names above, or a map of pins, as on a board's pin table:
 //   rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3
-// Pins are P0-P7 on a PCF8574, GP0-GP7 on an MCP23008 (a bare 0-7 is a PCF8574's),
+// PinMask are P0-P7 on a PCF8574, GP0-GP7 on an MCP23008 (a bare 0-7 is a PCF8574's),
 // GPA0-GPA7 and GPB0-GPB7 on an MCP23017; rw=none and bl=none say the pin is not
 // wired; bl=P7:low, a backlight lit low; bl=GPA6+GPA7+GPB0, a backlight of several
 // LEDs, each on its pin.

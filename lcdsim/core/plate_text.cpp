@@ -10,7 +10,7 @@ std::string backlightColour(const Module& module) {
     namespace plate = wire::plate;
     constexpr std::array<const char*, 8> kNames{"off",  "red",     "green", "yellow",
                                                 "blue", "magenta", "cyan",  "white"};
-    const wire::Pins lit = module.litLeds();
+    const wire::PinMask lit = module.litLeds();
     const int index =
         (lit & plate::kRed ? 1 : 0) | (lit & plate::kGreen ? 2 : 0) | (lit & plate::kBlue ? 4 : 0);
     return kNames[static_cast<std::size_t>(index)];

@@ -1,5 +1,5 @@
 // The MCP23008 port expander (wire/mcp23008.h): eleven registers behind a
-// pointer that each write transaction sets with its first byte. Pins that IODIR
+// pointer that each write transaction sets with its first byte. PinMask that IODIR
 // makes outputs drive OLAT; the others are inputs, pulled up where GPPU says.
 #pragma once
 

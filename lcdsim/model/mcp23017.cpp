@@ -6,8 +6,8 @@ using namespace wire::mcp23017;
 
 namespace {
 
-wire::Pins bothPorts(std::uint8_t a, std::uint8_t b) {
-    return static_cast<wire::Pins>(a | b << 8);
+wire::PinMask bothPorts(std::uint8_t a, std::uint8_t b) {
+    return static_cast<wire::PinMask>(a | b << 8);
 }
 
 }  // namespace
@@ -53,14 +53,14 @@ void Mcp23017::write(std::span<const std::uint8_t> transaction,
     }
 }
 
-std::uint8_t Mcp23017::read(wire::Pins driven, wire::Pins drivenMask) {
+std::uint8_t Mcp23017::read(wire::PinMask driven, wire::PinMask drivenMask) {
     std::uint8_t value = 0;
     if (const auto source = registerAt(pointer_, bank1())) {
         if (source->kind == Kind::gpio) {
-            const wire::Pins outside = static_cast<wire::Pins>(
+            const wire::PinMask outside = static_cast<wire::PinMask>(
                 (driven & drivenMask) |
                 (bothPorts(reg(Kind::gppu, Port::a), reg(Kind::gppu, Port::b)) & ~drivenMask));
-            const wire::Pins pins = static_cast<wire::Pins>(
+            const wire::PinMask pins = static_cast<wire::PinMask>(
                 (bothPorts(reg(Kind::olat, Port::a), reg(Kind::olat, Port::b)) & ~inputs()) |
                 ((outside ^ bothPorts(reg(Kind::ipol, Port::a), reg(Kind::ipol, Port::b))) &
                  inputs()));
@@ -76,14 +76,14 @@ std::uint8_t Mcp23017::read(wire::Pins driven, wire::Pins drivenMask) {
     return value;
 }
 
-wire::Pins Mcp23017::inputs() const {
+wire::PinMask Mcp23017::inputs() const {
     return bothPorts(reg(Kind::iodir, Port::a), reg(Kind::iodir, Port::b));
 }
 
-wire::Pins Mcp23017::levels() const {
-    const wire::Pins latch = bothPorts(reg(Kind::olat, Port::a), reg(Kind::olat, Port::b));
-    const wire::Pins pullUps = bothPorts(reg(Kind::gppu, Port::a), reg(Kind::gppu, Port::b));
-    return static_cast<wire::Pins>((latch & ~inputs()) | (pullUps & inputs()));
+wire::PinMask Mcp23017::levels() const {
+    const wire::PinMask latch = bothPorts(reg(Kind::olat, Port::a), reg(Kind::olat, Port::b));
+    const wire::PinMask pullUps = bothPorts(reg(Kind::gppu, Port::a), reg(Kind::gppu, Port::b));
+    return static_cast<wire::PinMask>((latch & ~inputs()) | (pullUps & inputs()));
 }
 
 // Sequential mode steps on after each byte and rolls over to 0 after the map's

@@ -2,7 +2,7 @@
 // registers and IOCON behind a pointer that each write transaction sets with
 // its first byte. IOCON.BANK chooses which map the pointer addresses, at once;
 // IOCON.SEQOP stops the pointer stepping on (in BANK=0 it then toggles between
-// a pair's A and B register). Pins that IODIR makes outputs drive OLAT; the
+// a pair's A and B register). PinMask that IODIR makes outputs drive OLAT; the
 // others are inputs, pulled up where GPPU says.
 #pragma once
 
@@ -28,11 +28,11 @@ public:
     // One byte of a read transaction, from the register at the pointer; GPIO
     // reads the pins (port A bits 0-7, port B 8-15), with outside drivers on
     // drivenMask driving driven.
-    std::uint8_t read(wire::Pins driven = 0, wire::Pins drivenMask = 0);
+    std::uint8_t read(wire::PinMask driven = 0, wire::PinMask drivenMask = 0);
     // What the pins put on the wires: outputs their latch, inputs their pull-up.
-    wire::Pins levels() const;
+    wire::PinMask levels() const;
     // The pins IODIR makes outputs.
-    wire::Pins outputs() const { return static_cast<wire::Pins>(~inputs()); }
+    wire::PinMask outputs() const { return static_cast<wire::PinMask>(~inputs()); }
     void powerOn();
 
     std::uint8_t reg(wire::mcp23017::Kind kind, wire::mcp23017::Port port) const;
@@ -43,7 +43,7 @@ public:
 private:
     std::uint8_t& at(wire::mcp23017::Kind kind, wire::mcp23017::Port port);
     std::uint8_t iocon() const { return reg(wire::mcp23017::Kind::iocon, wire::mcp23017::Port::a); }
-    wire::Pins inputs() const;
+    wire::PinMask inputs() const;
     void advance();
 
     // Each port's registers in the MCP23008's order; IOCON is port A's.

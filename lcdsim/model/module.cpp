@@ -35,7 +35,7 @@ std::uint8_t Module::portRead() {
                              static_cast<std::uint8_t>(drivenMask()));
         case wire::Expander::mcp23017:
             // A held button grounds its pin.
-            return mcp17_.read(drivenLevels(), static_cast<wire::Pins>(drivenMask() | buttons_));
+            return mcp17_.read(drivenLevels(), static_cast<wire::PinMask>(drivenMask() | buttons_));
         case wire::Expander::pcf8574:
             break;
     }
@@ -43,7 +43,7 @@ std::uint8_t Module::portRead() {
                      static_cast<std::uint8_t>(drivenMask()));
 }
 
-wire::Pins Module::expanderLevels() const {
+wire::PinMask Module::expanderLevels() const {
     switch (board_.expander) {
         case wire::Expander::mcp23008:
             return mcp_.levels();
@@ -55,14 +55,14 @@ wire::Pins Module::expanderLevels() const {
     return pcf_.levels();
 }
 
-wire::Pins Module::litLeds() const {
+wire::PinMask Module::litLeds() const {
     const wire::Wiring& w = board_.wiring;
-    const wire::Pins atLevel =
-        static_cast<wire::Pins>((w.backlightActiveHigh ? levels_ : ~levels_) & w.backlight);
+    const wire::PinMask atLevel =
+        static_cast<wire::PinMask>((w.backlightActiveHigh ? levels_ : ~levels_) & w.backlight);
     if (board_.expander != wire::Expander::mcp23017) {
         return atLevel;
     }
-    return static_cast<wire::Pins>(atLevel & mcp17_.outputs());
+    return static_cast<wire::PinMask>(atLevel & mcp17_.outputs());
 }
 
 void Module::powerCycle() {
@@ -75,7 +75,7 @@ void Module::powerCycle() {
     follow(levels_);
 }
 
-void Module::follow(wire::Pins levels) {
+void Module::follow(wire::PinMask levels) {
     const wire::Wiring& w = board_.wiring;
     const bool readBefore = w.rw && (levels_ & w.rw);
     // The controller acts on E's falling edge with what was set up while E was high.
@@ -93,16 +93,16 @@ void Module::follow(wire::Pins levels) {
     }
 }
 
-wire::Pins Module::drivenMask() const {
+wire::PinMask Module::drivenMask() const {
     return output_ ? board_.wiring.dataMask() : 0;
 }
 
-wire::Pins Module::drivenLevels() const {
+wire::PinMask Module::drivenLevels() const {
     if (!output_) {
         return 0;
     }
     const auto nibble = static_cast<std::uint8_t>(*output_ >> 4);
-    return static_cast<wire::Pins>(board_.wiring.port(nibble, {}) & board_.wiring.dataMask());
+    return static_cast<wire::PinMask>(board_.wiring.port(nibble, {}) & board_.wiring.dataMask());
 }
 
 }  // namespace lcd

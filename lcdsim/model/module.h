@@ -31,8 +31,8 @@ public:
     std::uint8_t portRead();
     // The buttons held, as their pins (wire::plate::kButtonPins): each pulls
     // its pin low.
-    void holdButtons(wire::Pins pins) { buttons_ = pins; }
-    wire::Pins buttonsHeld() const { return buttons_; }
+    void holdButtons(wire::PinMask pins) { buttons_ = pins; }
+    wire::PinMask buttonsHeld() const { return buttons_; }
     // Pulling the supply: the expander as at power-on, the controller reset.
     void powerCycle();
 
@@ -40,30 +40,30 @@ public:
     bool backlight() const { return litLeds() == board_.wiring.backlight; }
     // The backlight pins whose LED is lit: at the level that lights it, and on
     // an MCP23017 driven there (an input lights nothing).
-    wire::Pins litLeds() const;
+    wire::PinMask litLeds() const;
     const wire::Board& board() const { return board_; }
     Controller& controller() { return controller_; }
     const Controller& controller() const { return controller_; }
     const Mcp23008& mcp23008() const { return mcp_; }
     const Mcp23017& mcp23017() const { return mcp17_; }
     // The pins' levels as the board's wires see them.
-    wire::Pins levels() const { return levels_; }
+    wire::PinMask levels() const { return levels_; }
 
 private:
-    wire::Pins expanderLevels() const;
+    wire::PinMask expanderLevels() const;
     // The controller's part in a change of the pins' levels.
-    void follow(wire::Pins levels);
+    void follow(wire::PinMask levels);
     // The pins the controller drives while read, and their levels.
-    wire::Pins drivenMask() const;
-    wire::Pins drivenLevels() const;
+    wire::PinMask drivenMask() const;
+    wire::PinMask drivenLevels() const;
 
     wire::Board board_;
     Controller controller_;
     Pcf8574 pcf_;
     Mcp23008 mcp_;
     Mcp23017 mcp17_;
-    wire::Pins buttons_ = 0;
-    wire::Pins levels_ = 0;
+    wire::PinMask buttons_ = 0;
+    wire::PinMask levels_ = 0;
     std::optional<std::uint8_t> output_;  // D7..D0 while the controller is read
 };
 

@@ -20,8 +20,8 @@ using namespace wire::mcp23017;
 using Bytes = std::vector<std::uint8_t>;
 
 // Writes a transaction, then reads count bytes from where it left the pointer.
-Bytes transact(lcd::Mcp23017& chip, const Bytes& written, int count, wire::Pins driven = 0,
-               wire::Pins drivenMask = 0) {
+Bytes transact(lcd::Mcp23017& chip, const Bytes& written, int count, wire::PinMask driven = 0,
+               wire::PinMask drivenMask = 0) {
     chip.write(written);
     Bytes read;
     for (int i = 0; i < count; ++i) {

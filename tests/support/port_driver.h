@@ -26,12 +26,12 @@ public:
     PortDriver(lcd::Module& module, const wire::Wiring& wiring) : module_(module), w_(wiring) {}
 
     void nibble(bool rs, std::uint8_t value) {
-        std::vector<wire::Pins> ports;
+        std::vector<wire::PinMask> ports;
         addNibble(ports, rs, value);
         send(ports);
     }
     void write(bool rs, std::uint8_t value) {
-        std::vector<wire::Pins> ports;
+        std::vector<wire::PinMask> ports;
         addNibble(ports, rs, value >> 4);
         addNibble(ports, rs, value & 0x0F);
         send(ports);
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    void put(wire::Pins port) {
+    void put(wire::PinMask port) {
         if (module_.board().expander == wire::Expander::mcp23017) {
             module_.receive(std::vector<std::uint8_t>{wire::mcp23017::kOlatB,
                                                       static_cast<std::uint8_t>(port >> 8)});
@@ -94,27 +94,27 @@ private:
         }
         module_.portWrite(static_cast<std::uint8_t>(port));
     }
-    wire::Pins sample() {
+    wire::PinMask sample() {
         if (module_.board().expander == wire::Expander::mcp23017) {
             module_.receive(std::vector<std::uint8_t>{wire::mcp23017::kGpioB});
-            return static_cast<wire::Pins>(module_.portRead() << 8);
+            return static_cast<wire::PinMask>(module_.portRead() << 8);
         }
         return module_.portRead();
     }
-    void addNibble(std::vector<wire::Pins>& ports, bool rs, std::uint8_t value) const {
+    void addNibble(std::vector<wire::PinMask>& ports, bool rs, std::uint8_t value) const {
         const auto nibble = static_cast<std::uint8_t>(value & 0x0F);
         ports.push_back(w_.port(nibble, {.rs = rs}));
         ports.push_back(w_.port(nibble, {.rs = rs, .enable = true}));
         ports.push_back(w_.port(nibble, {.rs = rs}));
     }
-    void send(const std::vector<wire::Pins>& ports) {
+    void send(const std::vector<wire::PinMask>& ports) {
         if (module_.board().expander == wire::Expander::mcp23008) {
             std::vector<std::uint8_t> transaction{wire::mcp23008::kOlat};
             transaction.insert(transaction.end(), ports.begin(), ports.end());
             module_.receive(transaction);
             return;
         }
-        for (const wire::Pins port : ports) {
+        for (const wire::PinMask port : ports) {
             put(port);
         }
     }
