@@ -48,6 +48,12 @@ expect() {  # WHAT EXPECTED ACTUAL
     [ "$2" = "$3" ] || fail "$1:"$'\n'"expected:"$'\n'"$2"$'\n'"got:"$'\n'"$3"
 }
 
+# The README's Nth Python example.
+readme_python() {
+    awk -v n="$1" '/^```python$/ { inside = ++block == n; next } /^```$/ { inside = 0 } inside' \
+        "$here/../../README.md"
+}
+
 # What lcdsim said of writes that reached nobody, after its start lines.
 unanswered() { grep '^lcdsim: nothing answers at' "$work/err" | sed 's/^lcdsim: nothing answers at //' || true; }
 
@@ -119,7 +125,7 @@ python_smbus_text_and_read)
     # the backlight high, D4-D7 high, read back as its busy flag and address
     # counter's high bits (13 characters in: 0), the rest as written.
     start --address 0x27
-    sed -n '/^```python$/,/^```$/p' "$here/../../README.md" | sed '1d;$d' >"$work/hello.py"
+    readme_python 1 >"$work/hello.py"
     on_bus "$python" "$work/hello.py" || fail "the README's example"
     expect "the glass" $'|Hello, lcdsim   |\n|                |\ncursor 0,13 off display on' \
         "$(last_frame)"
@@ -128,6 +134,30 @@ bus = SMBus(1)
 bus.write_byte(0x27, 0xFE)
 print(hex(bus.read_byte(0x27)))
 bus.write_byte(0x27, 0xFA)')"
+    ;;
+python_smbus_plate_button)
+    # The README's plate example with Up held in lcdsim's window: it reads low
+    # through lcdsim-run, and the dump's plate line says it is held.
+    own_work=$work
+    source "$here/x_session.sh"  # a private Xvfb, in a scratch folder of its own
+    trap cleanup EXIT
+    x_work=$work work=$own_work
+    : >"$work/err"
+    "$lcdsim" --dump --wiring mcp23017-plate --socket "$socket" >"$work/dump" 2>"$work/err" &
+    simulator=$!
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lcdsim 16x2$' | head -1) ||
+        fail "no lcdsim window"
+    readme_python 2 >"$work/buttons.py"
+    expect "nothing held" "" "$(on_bus "$python" "$work/buttons.py")"
+    xdotool windowfocus --sync "$window"
+    xdotool keydown Up
+    up_held() { last_frame | grep -q '^backlight off, held Up$'; }
+    wait_until 5 up_held || fail "Up not held"
+    expect "Up held" Up "$(on_bus "$python" "$work/buttons.py")"
+    xdotool keyup Up
+    up_let_go() { last_frame | grep -q '^backlight off, held none$'; }
+    wait_until 5 up_let_go || fail "Up still held"
     ;;
 testlcd_named_device)
     export MORVANE_DEVICE=/dev/i2c-1
