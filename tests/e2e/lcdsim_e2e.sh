@@ -345,6 +345,22 @@ extra_devices)
         [ "$code" -eq 2 ] && grep -q "${refused#*:}" "$work/refused" ||
             fail "${refused%%:*}: exit code $code, said $(cat "$work/refused")"
     done
+    # A kind, and the MCP23017's addresses.
+    for refused in "--extra-device 0x21:foo|a kind that is not plain or mcp23017" \
+        "--extra-device 0x50:mcp23017|an MCP23017 answers only at 0x20-0x27" \
+        "--wiring mcp23017-plate --address 0x38|an MCP23017 answers only at 0x20-0x27" \
+        "--extra-device 0x21 --extra-device 0x21:mcp23017|two devices at one address"; do
+        code=0
+        # shellcheck disable=SC2086 # the options split into words
+        "$lcdsim" --no-window --socket "$work/run/x" ${refused%%|*} 2>"$work/refused" || code=$?
+        [ "$code" -eq 2 ] && grep -q "${refused#*|}" "$work/refused" ||
+            fail "${refused%%|*}: exit code $code, said $(cat "$work/refused")"
+    done
+    stop_simulator
+    # The plate takes the MCP23017's first address; a bare chip beside it.
+    start --wiring mcp23017-plate --extra-device 0x21:mcp23017
+    grep -q "the display at 0x20 (other devices at 0x21) answers on" "$work/err" ||
+        fail "the plate's start line: $(cat "$work/err")"
     ;;
 bus_speed_answers_in_order)
     for hz in 9999 1000 5000001 fast 1e5 ""; do
