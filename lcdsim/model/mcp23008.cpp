@@ -30,7 +30,7 @@ void Mcp23008::write(std::span<const std::uint8_t> transaction,
     }
 }
 
-std::uint8_t Mcp23008::read(std::uint8_t driven, std::uint8_t drivenMask) {
+std::uint8_t Mcp23008::read(wire::PinMask driven, wire::PinMask drivenMask) {
     std::uint8_t value = 0;
     if (pointer_ == kGpio || pointer_ == kIntcap) {
         ++interruptClearingReads_;
@@ -48,7 +48,7 @@ std::uint8_t Mcp23008::read(std::uint8_t driven, std::uint8_t drivenMask) {
     return value;
 }
 
-std::uint8_t Mcp23008::levels() const {
+wire::PinMask Mcp23008::levels() const {
     const std::uint8_t inputs = registers_[kIodir];
     return static_cast<std::uint8_t>((registers_[kOlat] & ~inputs) | (registers_[kGppu] & inputs));
 }

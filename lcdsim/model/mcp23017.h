@@ -11,29 +11,35 @@
 #include <functional>
 #include <span>
 
+#include "lcdsim/model/port_expander.h"
 #include "wire/mcp23017.h"
 #include "wire/wiring.h"
 
 namespace lcd {
 
-class Mcp23017 {
+class Mcp23017 final : public PortExpander {
 public:
     Mcp23017() { powerOn(); }
 
     // One write transaction; outputsChanged is called after each byte that
     // changes what the pins drive.
-    void write(
-        std::span<const std::uint8_t> transaction,
-        const std::function<void()>& outputsChanged = [] {});
+    void write(std::span<const std::uint8_t> transaction,
+               const std::function<void()>& outputsChanged) override;
+    // A bare chip's write: no pins to follow.
+    void write(std::span<const std::uint8_t> transaction) {
+        write(transaction, [] {});
+    }
     // One byte of a read transaction, from the register at the pointer; GPIO
     // reads the pins (port A bits 0-7, port B 8-15), with outside drivers on
     // drivenMask driving driven.
-    std::uint8_t read(wire::PinMask driven = 0, wire::PinMask drivenMask = 0);
+    std::uint8_t read(wire::PinMask driven, wire::PinMask drivenMask) override;
+    // A bare chip's read: nothing outside drives its pins.
+    std::uint8_t read() { return read(0, 0); }
     // What the pins put on the wires: outputs their latch, inputs their pull-up.
-    wire::PinMask levels() const;
+    wire::PinMask levels() const override;
     // The pins IODIR makes outputs.
-    wire::PinMask outputs() const { return static_cast<wire::PinMask>(~inputs()); }
-    void powerOn();
+    wire::PinMask outputs() const override { return static_cast<wire::PinMask>(~inputs()); }
+    void powerOn() override;
 
     std::uint8_t reg(wire::mcp23017::Kind kind, wire::mcp23017::Port port) const;
     bool bank1() const { return iocon() & wire::mcp23017::kBank; }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lcdsim/model/module.h"
-#include "morvane/backpack_check.h"
+#include "morvane/kinds/module_kinds.h"
 #include "wire/mcp23008.h"
 #include "wire/mcp23017.h"
 #include "wire/wiring.h"
@@ -129,11 +129,11 @@ const Row kRows[] = {
      Taken::mcp23017Bank1},
 };
 
-Taken takenFor(const morvane::Identified& identified) {
-    if (!identified.expander) {
+Taken takenFor(const morvane::Identification& identified) {
+    if (!identified.kind) {
         return Taken::nothing;
     }
-    switch (*identified.expander) {
+    switch (*identified.kind->expander) {
         case wire::Expander::pcf8574:
             return Taken::pcf8574;
         case wire::Expander::mcp23008:
@@ -183,7 +183,7 @@ TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
     }
     const Bytes before = registers(module);
     ModelBus bus(module);
-    const morvane::Identified identified = morvane::identifyBackpack(bus, 0x20);
+    const morvane::Identification identified = morvane::identifyModule(bus, 0x20);
     ASSERT_TRUE(identified.result);
     EXPECT_EQ(takenFor(identified), row.taken);
     EXPECT_EQ(registers(module), before) << "a register was written";

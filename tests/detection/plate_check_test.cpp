@@ -8,7 +8,7 @@
 
 #include "lcdsim/model/mcp23017.h"
 #include "lcdsim/model/module.h"
-#include "morvane/plate_check.h"
+#include "morvane/kinds/plate_check.h"
 #include "wire/mcp23017.h"
 
 namespace {

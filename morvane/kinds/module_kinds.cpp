@@ -1,0 +1,109 @@
+#include "morvane/kinds/module_kinds.h"
+
+#include <algorithm>
+#include <array>
+
+#include "morvane/kinds/chip_identity.h"
+#include "morvane/kinds/expander_link.h"
+#include "morvane/kinds/hd44780_controller.h"
+#include "wire/mcp23017.h"
+
+namespace morvane {
+
+namespace {
+
+namespace mcp17 = wire::mcp23017;
+
+// Points an MCP chip at a register and reads on from it; to a PCF8574 the
+// pointer byte is the port's state, and the read its pins.
+BusResult readFrom(Bus& bus, std::uint8_t address, std::uint8_t pointer,
+                   std::span<std::uint8_t> into) {
+    const std::uint8_t written[] = {pointer};
+    if (BusResult result = bus.write(address, written); !result) {
+        return result;
+    }
+    return bus.read(address, into);
+}
+
+std::unique_ptr<Link> expanderLink(Bus& bus, std::uint8_t address, const wire::Board& board) {
+    return std::make_unique<ExpanderLink>(bus, address, board);
+}
+
+// A PCF8574, MCP23008 or MCP23017 at 0x20-0x27, a PCF8574A at 0x38-0x3F.
+constexpr AddressRange kPcf8574Ranges[] = {{0x20, 0x27}, {0x38, 0x3F}};
+constexpr AddressRange kMcpRanges[] = {{mcp17::kFirstAddress, mcp17::kLastAddress}};
+
+const std::array<ModuleKind, 3> kKinds{{
+    {"PCF8574", "a", kPcf8574Ranges, wire::Expander::pcf8574, expanderLink, hd44780},
+    {"MCP23008", "an", kMcpRanges, wire::Expander::mcp23008, expanderLink, hd44780},
+    {"MCP23017", "an", kMcpRanges, wire::Expander::mcp23017, expanderLink, hd44780},
+}};
+
+}  // namespace
+
+std::span<const ModuleKind> moduleKinds() {
+    return kKinds;
+}
+
+const ModuleKind& kindOf(wire::Expander expander) {
+    return *std::find_if(kKinds.begin(), kKinds.end(),
+                         [&](const ModuleKind& kind) { return kind.expander == expander; });
+}
+
+const std::vector<AddressRange>& moduleRanges() {
+    static const std::vector<AddressRange> ranges = [] {
+        std::vector<AddressRange> all;
+        for (const ModuleKind& kind : kKinds) {
+            for (const AddressRange& range : kind.ranges) {
+                if (std::none_of(all.begin(), all.end(), [&](const AddressRange& r) {
+                        return r.first == range.first && r.last == range.last;
+                    })) {
+                    all.push_back(range);
+                }
+            }
+        }
+        return all;
+    }();
+    return ranges;
+}
+
+Identification identifyModule(Bus& bus, std::uint8_t address) {
+    ChipReads reads;
+    for (BusResult result : {readFrom(bus, address, mcp17::kIodirA, reads.from00),
+                             readFrom(bus, address, mcp17::kIoconBank0, reads.from0A),
+                             readFrom(bus, address, 0x02, std::span(&reads.at02, 1))}) {
+        if (!result) {
+            return {result};
+        }
+    }
+    if (pcfVerdict(reads) == PcfVerdict::notPcf8574) {
+        std::uint8_t at05 = 0;
+        if (BusResult result = readFrom(bus, address, mcp17::kIoconBank1, std::span(&at05, 1));
+            !result) {
+            return {result};
+        }
+        reads.at05 = at05;
+        if (wantsAt15(reads)) {
+            std::uint8_t at15 = 0;
+            if (BusResult result = readFrom(bus, address, mcp17::kIoconBank1B, std::span(&at15, 1));
+                !result) {
+                return {result};
+            }
+            reads.at15 = at15;
+        }
+    }
+    const ToldChip told = tellChip(reads);
+    switch (told.chip) {
+        case Chip::pcf8574:
+            return {{}, &kindOf(wire::Expander::pcf8574)};
+        case Chip::mcp23008:
+            return {{}, &kindOf(wire::Expander::mcp23008)};
+        case Chip::mcp23017:
+            return {{}, &kindOf(wire::Expander::mcp23017), told.bank1};
+        case Chip::none:
+            break;
+    }
+    return {};
+}
+
+}  // namespace morvane
