@@ -62,8 +62,11 @@ grid_addresses() { awk '/^[0-7]0:/ { for (i = 2; i <= NF; ++i) if ($i != "--") p
 
 # testlcd through lcdsim-run: Alt+E sends its text; the glass shows it. Its
 # XDG_RUNTIME_DIR leads elsewhere, so that lcdsim's socket is not what it finds.
+# With arguments: what the library says, the dump's plate line, then lcdsim's options.
 testlcd_sends_text() {
-    start
+    local said=${1-} plate_line=${2-}
+    shift 2 || true
+    start "$@"
     local own_work=$work
     source "$here/x_session.sh"  # a private Xvfb, in a scratch folder of its own
     trap cleanup EXIT
@@ -80,9 +83,9 @@ testlcd_sends_text() {
     wait_until 10 glass_shows_the_text || true
     "$xwindow" close "$window"
     wait "$program" || fail "testlcd ended with $?: $(cat "$work/testlcd.out")"
-    expect "the glass" $'|Entrez le texte |\n|                |\ncursor 0,15 off display on' \
+    expect "the glass" $'|Entrez le texte |\n|                |\ncursor 0,15 off display on'"$plate_line" \
         "$(last_frame)"
-    expect "what the library said" "" "$(grep '^morvane:' "$work/testlcd.out" || true)"
+    expect "what the library said" "$said" "$(grep '^morvane:' "$work/testlcd.out" || true)"
 }
 
 # The calls of i2c_calls.py on /dev/i2c-1 of KIND, one a line, and what each gives.
@@ -162,6 +165,12 @@ python_smbus_plate_button)
 testlcd_named_device)
     export MORVANE_DEVICE=/dev/i2c-1
     testlcd_sends_text
+    ;;
+testlcd_on_the_plate)
+    # No setting: the library finds the RGB plate at 0x20 and lights it white.
+    testlcd_sends_text "morvane: /dev/i2c-1 (lcdsim virtual bus): nothing answers at 0x38; the display answers at 0x20 (an MCP23017 RGB plate; set MORVANE_ADDRESS=0x20 to choose it)
+morvane: /dev/i2c-1 (lcdsim virtual bus): display at 0x20, wiring mcp23017-plate, backlight on low, reads back" \
+        $'\nbacklight white, held none' --wiring mcp23017-plate
     ;;
 testlcd_finds_bus_1)
     # No setting at all: the library looks at the adapters and finds bus 1.
