@@ -101,8 +101,8 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
         return AtAddress::otherDevice;
     }
     // I/O and relay boards carry MCP23017s too: a display must answer first,
-    // unless MORVANE_WIRING says how the board is wired.
-    if (identified.kind->expander == wire::Expander::mcp23017 && !search.wiringSet) {
+    // unless MORVANE_WIRING says how the MCP23017's board is wired.
+    if (identified.kind->expander == wire::Expander::mcp23017 && !search.mcp23017WiringSet) {
         const PlateCheck check =
             checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
         if (!check.result) {
@@ -156,7 +156,8 @@ SearchResult findDisplay(const Settings& settings, const System& system) {
     SearchResult search;
     search.wanted = settings.address;
     search.addressSet = settings.addressSet;
-    search.wiringSet = settings.board.has_value();
+    search.mcp23017WiringSet =
+        settings.board && settings.board->expander == wire::Expander::mcp23017;
     std::vector<std::unique_ptr<Bus>> buses;
     if (settings.defaultDevice) {
         buses = busesToLookAt(settings, system, search);

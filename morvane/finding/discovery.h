@@ -59,7 +59,8 @@ struct SearchResult {
     std::vector<Answering> notBackpacks;              // answering, but of no known kind: left alone
     // MCP23017s through which no display reads back (I/O or relay boards): left alone.
     std::vector<Answering> noDisplayBehind;
-    bool wiringSet = false;  // by MORVANE_WIRING: an MCP23017 is driven without a display answering
+    // MORVANE_WIRING names an MCP23017's wiring: it is driven without a display answering.
+    bool mcp23017WiringSet = false;
 
     std::unique_ptr<Bus> bus;          // chosen, when one was
     std::uint8_t address = 0;          // where the display answers on it
