@@ -26,7 +26,7 @@ public:
     // What the pins put on the wires they drive.
     wire::PinMask levels() const override { return latch_; }
     wire::PinMask outputs() const override { return 0xFF; }  // quasi-bidirectional: all
-    void powerOn() override { latch_ = 0xFF; }  // every pin high
+    void powerOn() override { latch_ = 0xFF; }               // every pin high
 
 private:
     std::uint8_t latch_ = 0xFF;
