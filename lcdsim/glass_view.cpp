@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "lcdsim/core/character_rom.h"
+#include "wire/plate.h"
 
 namespace {
 
@@ -50,7 +51,17 @@ QSize GlassView::sizeForDot(int dot) const {
 void GlassView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const lcd::Controller& controller = module_.controller();
-    painter.fillRect(rect(), module_.backlight() ? colours_.panel : colours_.panelUnlit);
+    QRect panel = rect();
+    if (wire::plate::isPlate(module_.board())) {
+        // The plate's LEDs light the glass's edge in their mix.
+        const wire::PinMask lit = module_.litLeds();
+        const QColor edge(lit & wire::plate::kRed ? 255 : 40, lit & wire::plate::kGreen ? 255 : 40,
+                          lit & wire::plate::kBlue ? 255 : 40);
+        painter.fillRect(panel, edge);
+        const int width = std::max(3, std::min(panel.width(), panel.height()) / 16);
+        panel.adjust(width, width, -width, -width);
+    }
+    painter.fillRect(panel, module_.backlight() ? colours_.panel : colours_.panelUnlit);
     if (!controller.displayOn()) {
         return;  // nothing but the panel
     }

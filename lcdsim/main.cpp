@@ -43,9 +43,8 @@ std::unique_ptr<MainWindow> showWindow(lcd::PacketReceiver& receiver, const Opti
 // has nothing left to do and ends, removing its socket.
 class FrameDump {
 public:
-    FrameDump(bool on, bool endWhenUnread, const lcd::Controller& controller,
-              lcd::Geometry geometry)
-        : controller_(controller), geometry_(geometry) {
+    FrameDump(bool on, bool endWhenUnread, const lcd::Module& module, lcd::Geometry geometry)
+        : module_(module), geometry_(geometry) {
         if (on) {
             output_ = std::make_unique<DumpOutput>(STDOUT_FILENO, [endWhenUnread] {
                 if (endWhenUnread) {
@@ -57,12 +56,12 @@ public:
 
     void update() {
         if (output_) {
-            output_->show(lcd::frameText(controller_, geometry_));
+            output_->show(lcd::dumpFrame(module_, geometry_));
         }
     }
 
 private:
-    const lcd::Controller& controller_;
+    const lcd::Module& module_;
     lcd::Geometry geometry_;
     std::unique_ptr<DumpOutput> output_;
 };
@@ -87,10 +86,10 @@ private:
 // line (its "answers on") as the sign that drivers can reach the display, so it
 // comes once the socket is served (scripts/wait.sh).
 void sayStarted(const Options& options) {
+    std::set<std::uint8_t> addresses = options.extraDevices;
+    addresses.insert(options.bareMcp23017s.begin(), options.bareMcp23017s.end());
     const std::string others =
-        options.extraDevices.empty()
-            ? ""
-            : " (other devices at " + lcd::addressList(options.extraDevices) + ")";
+        addresses.empty() ? "" : " (other devices at " + lcd::addressList(addresses) + ")";
     std::fprintf(stderr, "lcdsim: the display at %s%s answers on %s\n",
                  wire::hex(options.address).c_str(), others.c_str(),
                  wire::printable(options.socket).c_str());
@@ -114,11 +113,16 @@ int main(int argc, char* argv[]) {
     }
 
     lcd::PacketReceiver receiver(options.address, options.extraDevices, options.board);
+    for (const std::uint8_t address : options.bareMcp23017s) {
+        receiver.addBareMcp23017(address);
+    }
     const std::unique_ptr<MainWindow> window =
         options.window ? showWindow(receiver, options) : nullptr;
-    FrameDump dump(options.dump, !window, receiver.module().controller(), options.geometry);
+    FrameDump dump(options.dump, !window, receiver.module(), options.geometry);
     if (window) {
-        window->setOnPowerCycle([&dump] { dump.update(); });  // the power-on frame at once
+        // The power-on frame at once, and a plate's buttons as they are held.
+        window->setOnPowerCycle([&dump] { dump.update(); });
+        window->setOnButtons([&dump] { dump.update(); });
     }
     UnansweredLine unanswered;
     const auto onPacket = [&](std::span<const std::uint8_t> packet) {

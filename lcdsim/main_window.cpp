@@ -2,14 +2,39 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <algorithm>
 
 #include "lcdsim/core/board_text.h"
-#include "place_memory.h"
-
 #include "lcdsim/core/bus_status.h"
+#include "lcdsim/core/plate_text.h"
+#include "place_memory.h"
+#include "wire/plate.h"
+
+namespace {
+
+// The plate's buttons under the keys that stand for them.
+wire::PinMask buttonOfKey(int key) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return wire::plate::kButtons[0].pin;  // Select
+        case Qt::Key_Right:
+            return wire::plate::kButtons[1].pin;
+        case Qt::Key_Down:
+            return wire::plate::kButtons[2].pin;
+        case Qt::Key_Up:
+            return wire::plate::kButtons[3].pin;
+        case Qt::Key_Left:
+            return wire::plate::kButtons[4].pin;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
 
 MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, PanelColours colours,
                        const QString& socketPath)
@@ -20,6 +45,11 @@ MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, Pa
     setWindowTitle("lcdsim " + placeKey_);
     setCentralWidget(glass_);
     statusBar()->addWidget(status_, 1);
+    if (wire::plate::isPlate(receiver.module().board())) {
+        buttons_ = new QLabel;
+        statusBar()->addPermanentWidget(buttons_);
+        setFocusPolicy(Qt::StrongFocus);
+    }
     setToolTip(socketPath);
 
     QMenu* display = menuBar()->addMenu("&Display");
@@ -59,5 +89,50 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::refresh() {
     status_->setText(QString::fromStdString(lcd::statusLine(receiver_)));
+    if (buttons_) {
+        buttons_->setText(QString::fromStdString("held " + lcd::heldButtons(receiver_.module())));
+    }
     glass_->update();
+}
+
+bool MainWindow::holdButton(const QKeyEvent& event, bool held) {
+    const wire::PinMask button = buttons_ ? buttonOfKey(event.key()) : 0;
+    if (!button) {
+        return false;
+    }
+    if (!event.isAutoRepeat()) {
+        const wire::PinMask before = receiver_.module().buttonsHeld();
+        buttonsChanged(static_cast<wire::PinMask>(held ? before | button : before & ~button));
+    }
+    return true;
+}
+
+void MainWindow::buttonsChanged(wire::PinMask held) {
+    if (held == receiver_.module().buttonsHeld()) {
+        return;
+    }
+    receiver_.module().holdButtons(held);
+    refresh();
+    if (onButtons_) {
+        onButtons_();
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (!holdButton(*event, true)) {
+        QMainWindow::keyPressEvent(event);
+    }
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (!holdButton(*event, false)) {
+        QMainWindow::keyReleaseEvent(event);
+    }
+}
+
+// A key let go while another window has the keyboard never comes: nothing
+// stays held once the window loses it.
+void MainWindow::focusOutEvent(QFocusEvent* event) {
+    buttonsChanged(0);
+    QMainWindow::focusOutEvent(event);
 }

@@ -10,6 +10,7 @@
 
 #include "wire/address.h"
 #include "wire/bus_time.h"
+#include "wire/mcp23017.h"
 #include "wire/printable.h"
 #include "wire/socket_path.h"
 
@@ -51,12 +52,14 @@ QString sizeHelp() {
 struct CommandLine {
     QCommandLineOption size{"size", sizeHelp(), "COLSxROWS", "16x2"};
     QCommandLineOption backlight{"backlight", "green or blue.", "COLOUR", "green"};
-    QCommandLineOption address{"address", "7-bit bus address, like 0x38 or 56.", "ADDRESS", "0x38"};
+    QCommandLineOption address{
+        "address", "7-bit bus address, like 0x38 or 56 (0x38, or 0x20 for an MCP23017's wiring).",
+        "ADDRESS"};
     QCommandLineOption extraDevice{
         "extra-device",
-        "Another device on the bus, not a display: it acknowledges, and reads give 0xFF. "
-        "Repeatable.",
-        "ADDRESS"};
+        "Another device on the bus, not a display. KIND plain (the default): it acknowledges, "
+        "and reads give 0xFF; mcp23017: a bare MCP23017, as on an I/O board. Repeatable.",
+        "ADDRESS[:KIND]"};
     QCommandLineOption busSpeed{
         "bus-speed",
         "Answer each transaction when it would end on a wire at this clock (" + busHzRange() + ").",
@@ -96,16 +99,43 @@ std::uint8_t addressFrom(const QString& option, const QString& text) {
     return *parsed.address;
 }
 
-std::set<std::uint8_t> extraDevicesFrom(const QStringList& texts, std::uint8_t display) {
-    std::set<std::uint8_t> devices;
+// --address, or where the board's expander first can answer: the MCP23017's
+// three address pins give it 0x20-0x27 only.
+std::uint8_t displayAddressFrom(const std::optional<QString>& text, const wire::Board& board) {
+    const bool mcp23017 = board.expander == wire::Expander::mcp23017;
+    if (!text) {
+        return mcp23017 ? wire::mcp23017::kFirstAddress : 0x38;
+    }
+    const std::uint8_t address = addressFrom("--address", *text);
+    if (mcp23017 && !wire::mcp23017::answersAt(address)) {
+        usageError("--address " + *text + ": an MCP23017 answers only at 0x20-0x27");
+    }
+    return address;
+}
+
+// --extra-device ADDRESS[:KIND], each into the set of its kind.
+void extraDevicesFrom(const QStringList& texts, Options& options) {
     for (const QString& text : texts) {
-        const std::uint8_t address = addressFrom("--extra-device", text);
-        if (address == display) {
+        const qsizetype colon = text.indexOf(':');
+        const QString kind = colon < 0 ? QString("plain") : text.mid(colon + 1);
+        const std::uint8_t address = addressFrom("--extra-device", text.left(colon));
+        if (address == options.address) {
             usageError("--extra-device " + text + ": the display's own address");
         }
-        devices.insert(address);
+        if (kind == "plain") {
+            options.extraDevices.insert(address);
+        } else if (kind == "mcp23017") {
+            if (!wire::mcp23017::answersAt(address)) {
+                usageError("--extra-device " + text + ": an MCP23017 answers only at 0x20-0x27");
+            }
+            options.bareMcp23017s.insert(address);
+        } else {
+            usageError("--extra-device " + text + ": a kind that is not plain or mcp23017");
+        }
+        if (options.extraDevices.contains(address) && options.bareMcp23017s.contains(address)) {
+            usageError("--extra-device " + text + ": two devices at one address");
+        }
     }
-    return devices;
 }
 
 std::uint32_t busHzFrom(const QString& text) {
@@ -142,7 +172,8 @@ wire::Board boardFrom(const QString& wiring, const std::optional<QString>& level
 Options parseOptions(const QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "The virtual display: an HD44780 module behind a PCF8574 or MCP23008 backpack.");
+        "The virtual display: an HD44780 module behind a PCF8574 or MCP23008 backpack, or "
+        "on an MCP23017 RGB plate.");
     parser.addHelpOption();
     parser.addVersionOption();
     const CommandLine o;
@@ -153,8 +184,14 @@ Options parseOptions(const QCoreApplication& application) {
     Options options;
     options.geometry = sizeFrom(parser.value(o.size));
     options.backlight = backlightFrom(parser.value(o.backlight));
-    options.address = addressFrom("--address", parser.value(o.address));
-    options.extraDevices = extraDevicesFrom(parser.values(o.extraDevice), options.address);
+    options.board =
+        boardFrom(parser.value(o.wiring), parser.isSet(o.backlightLevel)
+                                              ? std::optional(parser.value(o.backlightLevel))
+                                              : std::nullopt);
+    options.address = displayAddressFrom(
+        parser.isSet(o.address) ? std::optional(parser.value(o.address)) : std::nullopt,
+        options.board);
+    extraDevicesFrom(parser.values(o.extraDevice), options);
     if (parser.isSet(o.busSpeed)) {
         options.busHz = busHzFrom(parser.value(o.busSpeed));
     }
@@ -162,10 +199,6 @@ Options parseOptions(const QCoreApplication& application) {
         parser.isSet(o.socket) ? parser.value(o.socket).toStdString() : wire::defaultSocketPath();
     options.dump = parser.isSet(o.dump);
     options.window = !parser.isSet(o.noWindow);
-    options.board =
-        boardFrom(parser.value(o.wiring), parser.isSet(o.backlightLevel)
-                                              ? std::optional(parser.value(o.backlightLevel))
-                                              : std::nullopt);
     return options;
 }
 

@@ -14,9 +14,10 @@ struct Options {
     lcd::Geometry geometry;
     QString backlight = "green";
     std::uint8_t address = 0x38;
-    std::set<std::uint8_t> extraDevices;
-    std::uint32_t busHz = 0;  // 0: answers at once
-    std::string socket;       // where to listen
+    std::set<std::uint8_t> extraDevices;   // plain: they acknowledge, reads give 0xFF
+    std::set<std::uint8_t> bareMcp23017s;  // --extra-device ADDRESS:mcp23017
+    std::uint32_t busHz = 0;               // 0: answers at once
+    std::string socket;                    // where to listen
     bool dump = false;
     bool window = true;
     wire::Board board;

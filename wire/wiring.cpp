@@ -26,27 +26,57 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 struct Pin {
     std::optional<Expander> expander;  // empty for a bare number
-    int number = 0;
+    int number = 0;                    // the bit in the port: GPB0-GPB7 are 8-15
 };
 
+// The pin's prefix: GPA and GPB are an MCP23017's, GP an MCP23008's, P a
+// PCF8574's; in either case.
 std::optional<Pin> parsePin(std::string_view text) {
+    const auto prefixed = [&text](std::string_view prefix) {
+        if (text.size() < prefix.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if ((text[i] | 0x20) != (prefix[i] | 0x20)) {
+                return false;
+            }
+        }
+        text.remove_prefix(prefix.size());
+        return true;
+    };
     Pin pin;
-    if (text.starts_with("GP") || text.starts_with("gp")) {
+    if (prefixed("GPA")) {
+        pin.expander = Expander::mcp23017;
+    } else if (prefixed("GPB")) {
+        pin.expander = Expander::mcp23017;
+        pin.number = 8;
+    } else if (prefixed("GP")) {
         pin.expander = Expander::mcp23008;
-        text.remove_prefix(2);
-    } else if (text.starts_with("P") || text.starts_with("p")) {
+    } else if (prefixed("P")) {
         pin.expander = Expander::pcf8574;
-        text.remove_prefix(1);
     }
     if (text.size() != 1 || text[0] < '0' || text[0] > '7') {
         return std::nullopt;
     }
-    pin.number = text[0] - '0';
+    pin.number += text[0] - '0';
     return pin;
 }
 
 ParsedBoard refused(std::string problem) {
     return {std::nullopt, std::move(problem)};
+}
+
+// Why pins of two expanders cannot make one map; prefixed says whether the
+// second pin had its expander's prefix or was a bare number.
+std::string mixProblem(Expander first, Expander second, bool prefixed) {
+    if (first != Expander::mcp23017 && second != Expander::mcp23017) {
+        return prefixed ? "a map that mixes P pins (PCF8574) and GP pins (MCP23008)"
+                        : "a map that mixes bare pin numbers (a PCF8574's) and GP pins (MCP23008)";
+    }
+    const Expander other = first == Expander::mcp23017 ? second : first;
+    return std::string("a map that mixes GPA/GPB pins (MCP23017) and ") +
+           (other == Expander::mcp23008 ? "GP pins (MCP23008)"
+                                        : "P pins or bare numbers (PCF8574)");
 }
 
 ParsedBoard parseMap(std::string_view text) {
@@ -92,23 +122,28 @@ ParsedBoard parseMap(std::string_view text) {
             masks[index] = 0;
             continue;
         }
-        const std::optional<Pin> pin = parsePin(value);
-        if (!pin) {
-            return refused("a map whose " + std::string(key) + " is on no pin P0-P7 or GP0-GP7" +
-                           (index == kRw || index == kBl ? " (nor none)" : ""));
-        }
-        // A bare number is a PCF8574's pin, as P is.
-        const Expander pinExpander = pin->expander.value_or(Expander::pcf8574);
-        if (expander && *expander != pinExpander) {
-            return refused(pin->expander
-                               ? "a map that mixes P pins (PCF8574) and GP pins (MCP23008)"
-                               : "a map that mixes bare pin numbers (a PCF8574's) and GP "
-                                 "pins (MCP23008)");
-        }
-        expander = pinExpander;
-        const auto mask = static_cast<PinMask>(1 << pin->number);
-        if (used & mask) {
-            return refused("a map that puts two signals on one pin");
+        // The backlight may be several LEDs, each on its pin: bl=GPA6+GPA7+GPB0.
+        const std::vector<std::string_view> pinTexts =
+            index == kBl ? split(value, '+') : std::vector{value};
+        PinMask mask = 0;
+        for (const std::string_view pinText : pinTexts) {
+            const std::optional<Pin> pin = parsePin(pinText);
+            if (!pin) {
+                return refused("a map whose " + std::string(key) +
+                               " is on no pin P0-P7, GP0-GP7, GPA0-GPA7 or GPB0-GPB7" +
+                               (index == kRw || index == kBl ? " (nor none)" : ""));
+            }
+            // A bare number is a PCF8574's pin, as P is.
+            const Expander pinExpander = pin->expander.value_or(Expander::pcf8574);
+            if (expander && *expander != pinExpander) {
+                return refused(mixProblem(*expander, pinExpander, pin->expander.has_value()));
+            }
+            expander = pinExpander;
+            const auto bit = static_cast<PinMask>(1 << pin->number);
+            if ((used | mask) & bit) {
+                return refused("a map that puts two signals on one pin");
+            }
+            mask |= bit;
         }
         used |= mask;
         masks[index] = mask;
@@ -169,11 +204,19 @@ std::string boardName(const Board& board) {
     return pinMap(board);
 }
 
+// A pin as a map names it.
+std::string pinName(Expander expander, PinMask bit) {
+    const int number = std::countr_zero(bit);
+    if (expander == Expander::mcp23017) {
+        return (number < 8 ? "GPA" : "GPB") + std::to_string(number % 8);
+    }
+    return (expander == Expander::mcp23008 ? "GP" : "P") + std::to_string(number);
+}
+
 std::string pinMap(const Board& board) {
     const Wiring& w = board.wiring;
     const std::array<PinMask, kKeyCount> masks{w.rs,      w.rw,      w.enable,  w.data[0],
                                                w.data[1], w.data[2], w.data[3], w.backlight};
-    const std::string prefix = board.expander == Expander::mcp23008 ? "GP" : "P";
     std::string text;
     for (std::size_t index = 0; index < kKeyCount; ++index) {
         if (!text.empty()) {
@@ -181,11 +224,14 @@ std::string pinMap(const Board& board) {
         }
         text += kKeys[index];
         text += '=';
-        if (masks[index]) {
-            text += prefix;
-            text += std::to_string(std::countr_zero(masks[index]));
-        } else {
+        if (!masks[index]) {
             text += "none";
+        }
+        for (PinMask rest = masks[index]; rest; rest &= static_cast<PinMask>(rest - 1)) {
+            if (rest != masks[index]) {
+                text += '+';
+            }
+            text += pinName(board.expander, static_cast<PinMask>(rest & -rest));
         }
     }
     if (w.backlight && !w.backlightActiveHigh) {

@@ -1,6 +1,8 @@
 // How a backpack's expander pins reach the controller: which pin is RS, RW, E,
 // each of D4-D7 and the backlight, and the backlight's active level; and the
-// boards sold with each.
+// boards sold with each. Pins are bits of a 16-bit port: bits 0-7 are an 8-bit
+// expander's pins (P0-P7, GP0-GP7) or an MCP23017's port A (GPA0-GPA7), bits
+// 8-15 its port B (GPB0-GPB7).
 #pragma once
 
 #include <array>
@@ -18,16 +20,15 @@ struct ControlPins {
     bool backlightOn = true;
 };
 
-// Pins of an expander's port, one bit each: P0-P7 (or GP0-GP7) are bits 0-7;
-// an expander with two ports has its second port's pins in bits 8-15.
+// Pins of an expander's port, one bit each (above).
 using PinMask = std::uint16_t;
 
 struct Wiring {
-    PinMask rs = 0;  // each a one-bit mask
+    PinMask rs = 0;  // each a one-bit mask on the expander's port
     PinMask rw = 0;  // 0: not wired (held low on the board)
     PinMask enable = 0;
     std::array<PinMask, 4> data{};  // D4, D5, D6, D7
-    PinMask backlight = 0;          // 0: not wired (always lit)
+    PinMask backlight = 0;          // 0: not wired (always lit); one bit for each LED
     bool backlightActiveHigh = true;
 
     // The port value that puts nibble on D4-D7 with the control pins as given, RW low.
@@ -67,8 +68,9 @@ struct Wiring {
     constexpr PinMask dataMask() const {
         return static_cast<PinMask>(data[0] | data[1] | data[2] | data[3]);
     }
+    // Whether every backlight pin is at the level that lights it.
     constexpr bool backlightOn(PinMask port) const {
-        return !backlight || static_cast<bool>(port & backlight) == backlightActiveHigh;
+        return (port & backlight) == (backlightActiveHigh ? backlight : 0);
     }
     constexpr bool operator==(const Wiring&) const = default;
 };
@@ -84,7 +86,14 @@ inline constexpr Wiring kDataLowWiring{0x40, 0x20, 0x10, {0x01, 0x02, 0x04, 0x08
 // (on high); RW is tied low, so the controller cannot be read.
 inline constexpr Wiring kMcp23008Wiring{0x02, 0x00, 0x04, {0x08, 0x10, 0x20, 0x40}, 0x80, true};
 
-enum class Expander { pcf8574, mcp23008 };
+// Adafruit's RGB LCD plate and shield (an MCP23017): GPB7 RS, GPB6 RW, GPB5 E,
+// GPB4-GPB1 D4-D7 (backwards); the backlight's red, green and blue LEDs on GPA6,
+// GPA7 and GPB0, each lit by a low pin. Its buttons are wired from port A's
+// pins to ground (wire/plate.h).
+inline constexpr Wiring kMcp23017PlateWiring{
+    0x8000, 0x4000, 0x2000, {0x1000, 0x0800, 0x0400, 0x0200}, 0x01C0, false};
+
+enum class Expander { pcf8574, mcp23008, mcp23017 };
 
 // A backpack: its expander and how the expander's pins are wired.
 struct Board {
@@ -94,6 +103,7 @@ struct Board {
 };
 
 inline constexpr Board kMcp23008Board{Expander::mcp23008, kMcp23008Wiring};
+inline constexpr Board kMcp23017PlateBoard{Expander::mcp23017, kMcp23017PlateWiring};
 
 struct NamedBoard {
     std::string_view name;
@@ -101,11 +111,12 @@ struct NamedBoard {
 };
 
 // The boards known by name; the PCF8574 ones in the order detection tries them.
-inline constexpr std::array<NamedBoard, 4> kNamedBoards{{
+inline constexpr std::array<NamedBoard, 5> kNamedBoards{{
     {"common", {Expander::pcf8574, kCommonWiring}},
     {"rs-e-swapped", {Expander::pcf8574, kRsESwappedWiring}},
     {"data-low", {Expander::pcf8574, kDataLowWiring}},
     {"mcp23008", kMcp23008Board},
+    {"mcp23017-plate", kMcp23017PlateBoard},
 }};
 
 struct ParsedBoard {
@@ -121,8 +132,10 @@ const std::string& boardNames();
 
 // One of the names above, or a map of pins, as on a board's pin table:
 //   rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3
-// Pins are P0-P7 on a PCF8574, GP0-GP7 on an MCP23008 (a bare 0-7 is a PCF8574's);
-// rw=none and bl=none say the pin is not wired; bl=P7:low, a backlight lit low.
+// PinMask are P0-P7 on a PCF8574, GP0-GP7 on an MCP23008 (a bare 0-7 is a PCF8574's),
+// GPA0-GPA7 and GPB0-GPB7 on an MCP23017; rw=none and bl=none say the pin is not
+// wired; bl=P7:low, a backlight lit low; bl=GPA6+GPA7+GPB0, a backlight of several
+// LEDs, each on its pin.
 ParsedBoard parseBoard(std::string_view text);
 
 // The name a board is known by, whatever its backlight level, or its map in the
@@ -136,7 +149,15 @@ std::string pinMap(const Board& board);
 const std::string& exampleMap();
 
 constexpr const char* expanderName(Expander expander) {
-    return expander == Expander::mcp23008 ? "MCP23008" : "PCF8574";
+    switch (expander) {
+        case Expander::mcp23008:
+            return "MCP23008";
+        case Expander::mcp23017:
+            return "MCP23017";
+        case Expander::pcf8574:
+            break;
+    }
+    return "PCF8574";
 }
 
 // "high" or "low", for MORVANE_BACKLIGHT and --backlight-level.

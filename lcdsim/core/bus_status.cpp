@@ -16,8 +16,8 @@ std::string addressList(const std::set<std::uint8_t>& addresses) {
 
 std::string statusLine(const PacketReceiver& receiver) {
     std::string text = "answers at " + wire::hex(receiver.address());
-    if (!receiver.extraDevices().empty()) {
-        text += " · other devices at " + addressList(receiver.extraDevices());
+    if (const std::set<std::uint8_t> others = receiver.otherDevices(); !others.empty()) {
+        text += " · other devices at " + addressList(others);
     }
     text += " · " + boardText(receiver.module().board());
     text += " · " + std::to_string(receiver.transactions()) + " transactions, " +

@@ -1,6 +1,7 @@
 #include "lcdsim/core/frame.h"
 
 #include "lcdsim/core/character_rom.h"
+#include "lcdsim/core/plate_text.h"
 
 namespace lcd {
 
@@ -22,6 +23,12 @@ std::string frameText(const Controller& controller, Geometry geometry) {
             : cursor.blink                   ? " blink"
                                              : " off";
     text += controller.displayOn() ? " display on\n\n" : " display off\n\n";
+    return text;
+}
+
+std::string dumpFrame(const Module& module, Geometry geometry) {
+    std::string text = frameText(module.controller(), geometry);
+    text.insert(text.size() - 1, plateLine(module));
     return text;
 }
 

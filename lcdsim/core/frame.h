@@ -6,9 +6,14 @@
 
 #include "lcdsim/model/controller.h"
 #include "lcdsim/model/geometry.h"
+#include "lcdsim/model/module.h"
 
 namespace lcd {
 
 std::string frameText(const Controller& controller, Geometry geometry);
+
+// The module's frame for --dump: frameText, with an MCP23017 plate's line
+// (lcdsim/core/plate_text.h) before the blank line.
+std::string dumpFrame(const Module& module, Geometry geometry);
 
 }  // namespace lcd

@@ -14,7 +14,14 @@ void ExpanderFrontEnd::receive(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint8_t ExpanderFrontEnd::read() {
-    return expander_->read(drivenLevels(), drivenMask());
+    // A held button grounds its pin.
+    return expander_->read(drivenLevels(), static_cast<wire::PinMask>(drivenMask() | buttons_));
+}
+
+wire::PinMask ExpanderFrontEnd::litLeds() const {
+    const wire::PinMask atLevel = static_cast<wire::PinMask>(
+        (wiring_.backlightActiveHigh ? levels_ : ~levels_) & wiring_.backlight);
+    return static_cast<wire::PinMask>(atLevel & expander_->outputs());
 }
 
 void ExpanderFrontEnd::powerOn() {
@@ -24,7 +31,7 @@ void ExpanderFrontEnd::powerOn() {
     follow(levels_);
 }
 
-void ExpanderFrontEnd::follow(std::uint8_t levels) {
+void ExpanderFrontEnd::follow(wire::PinMask levels) {
     const wire::Wiring& w = wiring_;
     const bool readBefore = w.rw && (levels_ & w.rw);
     // The controller acts on E's falling edge with what was set up while E was high.
@@ -42,16 +49,16 @@ void ExpanderFrontEnd::follow(std::uint8_t levels) {
     }
 }
 
-std::uint8_t ExpanderFrontEnd::drivenMask() const {
+wire::PinMask ExpanderFrontEnd::drivenMask() const {
     return output_ ? wiring_.dataMask() : 0;
 }
 
-std::uint8_t ExpanderFrontEnd::drivenLevels() const {
+wire::PinMask ExpanderFrontEnd::drivenLevels() const {
     if (!output_) {
         return 0;
     }
     const auto nibble = static_cast<std::uint8_t>(*output_ >> 4);
-    return wiring_.port(nibble, {}) & wiring_.dataMask();
+    return static_cast<wire::PinMask>(wiring_.port(nibble, {}) & wiring_.dataMask());
 }
 
 }  // namespace lcd

@@ -1,5 +1,6 @@
 // A backpack's front end: a port expander whose pins reach the controller
-// through a board's wiring (wire/wiring.h). The controller sees the pins'
+// through a board's wiring (wire/wiring.h), and the buttons a board wires from
+// its pins to ground (the MCP23017 plate's). The controller sees the pins'
 // levels: E's falling edge latches a write with RW low, and with RW and E high
 // it drives D4-D7 for the expander to read.
 #pragma once
@@ -22,21 +23,27 @@ public:
     void receive(std::span<const std::uint8_t> bytes) override;
     std::uint8_t read() override;
     void powerOn() override;
-    bool backlight() const override { return wiring_.backlightOn(levels_); }
+    bool backlight() const override { return litLeds() == wiring_.backlight; }
+    // At the level that lights them, and driven there: an input lights nothing.
+    wire::PinMask litLeds() const override;
+    void holdButtons(wire::PinMask pins) override { buttons_ = pins; }
+    wire::PinMask buttonsHeld() const override { return buttons_; }
 
     const PortExpander& expander() const { return *expander_; }
+    wire::PinMask levels() const { return levels_; }
 
 private:
     // The controller's part in a change of the pins' levels.
-    void follow(std::uint8_t levels);
+    void follow(wire::PinMask levels);
     // The pins the controller drives while read, and their levels.
-    std::uint8_t drivenMask() const;
-    std::uint8_t drivenLevels() const;
+    wire::PinMask drivenMask() const;
+    wire::PinMask drivenLevels() const;
 
     std::unique_ptr<PortExpander> expander_;
     wire::Wiring wiring_;
     Controller& controller_;
-    std::uint8_t levels_ = 0;
+    wire::PinMask levels_ = 0;
+    wire::PinMask buttons_ = 0;
     std::optional<std::uint8_t> output_;  // D7..D0 while the controller is read
 };
 

@@ -2,6 +2,7 @@
 
 #include "lcdsim/model/expander_front_end.h"
 #include "lcdsim/model/mcp23008.h"
+#include "lcdsim/model/mcp23017.h"
 #include "lcdsim/model/pcf8574.h"
 
 namespace lcd {
@@ -12,6 +13,8 @@ std::unique_ptr<PortExpander> makeExpander(wire::Expander expander) {
     switch (expander) {
         case wire::Expander::mcp23008:
             return std::make_unique<Mcp23008>();
+        case wire::Expander::mcp23017:
+            return std::make_unique<Mcp23017>();
         case wire::Expander::pcf8574:
             break;
     }

@@ -25,6 +25,11 @@ public:
     // Pulling the supply; the controller has been reset already.
     virtual void powerOn() = 0;
     virtual bool backlight() const = 0;
+    // The backlight pins whose LED is lit (wire::Wiring's backlight bits).
+    virtual wire::PinMask litLeds() const = 0;
+    // Buttons wired to the front end's pins, held: each pulls its pin low.
+    virtual void holdButtons(wire::PinMask) {}
+    virtual wire::PinMask buttonsHeld() const { return 0; }
 };
 
 // The front end a board has, driving controller.

@@ -8,6 +8,7 @@ void Mcp23008::powerOn() {
     registers_.fill(0);
     registers_[kIodir] = kIodirAtPowerOn;
     pointer_ = 0;
+    interruptClearingReads_ = 0;
 }
 
 void Mcp23008::write(std::span<const std::uint8_t> transaction,
@@ -29,8 +30,11 @@ void Mcp23008::write(std::span<const std::uint8_t> transaction,
     }
 }
 
-std::uint8_t Mcp23008::read(std::uint8_t driven, std::uint8_t drivenMask) {
+std::uint8_t Mcp23008::read(wire::PinMask driven, wire::PinMask drivenMask) {
     std::uint8_t value = 0;
+    if (pointer_ == kGpio || pointer_ == kIntcap) {
+        ++interruptClearingReads_;
+    }
     if (pointer_ == kGpio) {
         const std::uint8_t inputs = registers_[kIodir];
         const std::uint8_t outside =
@@ -44,7 +48,7 @@ std::uint8_t Mcp23008::read(std::uint8_t driven, std::uint8_t drivenMask) {
     return value;
 }
 
-std::uint8_t Mcp23008::levels() const {
+wire::PinMask Mcp23008::levels() const {
     const std::uint8_t inputs = registers_[kIodir];
     return static_cast<std::uint8_t>((registers_[kOlat] & ~inputs) | (registers_[kGppu] & inputs));
 }

@@ -1,5 +1,5 @@
 // The MCP23008 port expander (wire/mcp23008.h): eleven registers behind a
-// pointer that each write transaction sets with its first byte. Pins that IODIR
+// pointer that each write transaction sets with its first byte. PinMask that IODIR
 // makes outputs drive OLAT; the others are inputs, pulled up where GPPU says.
 #pragma once
 
@@ -23,18 +23,24 @@ public:
                const std::function<void()>& outputsChanged) override;
     // One byte of a read transaction, from the register at the pointer; GPIO
     // reads the pins, with outside drivers on drivenMask driving driven.
-    std::uint8_t read(std::uint8_t driven, std::uint8_t drivenMask) override;
+    std::uint8_t read(wire::PinMask driven, wire::PinMask drivenMask) override;
     // What the pins put on the wires: outputs their latch, inputs their pull-up.
-    std::uint8_t levels() const override;
+    wire::PinMask levels() const override;
+    wire::PinMask outputs() const override {
+        return static_cast<std::uint8_t>(~registers_[wire::mcp23008::kIodir]);
+    }
     void powerOn() override;
 
     std::uint8_t reg(std::uint8_t address) const { return registers_.at(address); }
+    // Reads of INTCAP or GPIO, each of which would clear a pending interrupt.
+    int interruptClearingReads() const { return interruptClearingReads_; }
 
 private:
     void advance();
 
     std::array<std::uint8_t, wire::mcp23008::kRegisterCount> registers_{};
     std::uint8_t pointer_ = 0;
+    int interruptClearingReads_ = 0;
 };
 
 }  // namespace lcd

@@ -28,4 +28,13 @@ const Mcp23008& Module::mcp23008() const {
         dynamic_cast<const ExpanderFrontEnd&>(*frontEnd_).expander());
 }
 
+const Mcp23017& Module::mcp23017() const {
+    return dynamic_cast<const Mcp23017&>(
+        dynamic_cast<const ExpanderFrontEnd&>(*frontEnd_).expander());
+}
+
+wire::PinMask Module::levels() const {
+    return dynamic_cast<const ExpanderFrontEnd&>(*frontEnd_).levels();
+}
+
 }  // namespace lcd

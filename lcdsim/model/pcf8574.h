@@ -20,12 +20,13 @@ public:
         }
     }
     // The pins' levels with outside drivers on drivenMask driving driven.
-    std::uint8_t read(std::uint8_t driven, std::uint8_t drivenMask) override {
+    std::uint8_t read(wire::PinMask driven, wire::PinMask drivenMask) override {
         return latch_ & static_cast<std::uint8_t>((driven & drivenMask) | ~drivenMask);
     }
     // What the pins put on the wires they drive.
-    std::uint8_t levels() const override { return latch_; }
-    void powerOn() override { latch_ = 0xFF; }  // every pin high
+    wire::PinMask levels() const override { return latch_; }
+    wire::PinMask outputs() const override { return 0xFF; }  // quasi-bidirectional: all
+    void powerOn() override { latch_ = 0xFF; }               // every pin high
 
 private:
     std::uint8_t latch_ = 0xFF;

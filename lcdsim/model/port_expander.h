@@ -1,11 +1,14 @@
 // A port expander's chip as the pins see it: what a write transaction does to
 // the levels it drives, and what a read gives back. One model file per chip
-// (lcdsim/model/pcf8574.h, lcdsim/model/mcp23008.h).
+// (lcdsim/model/pcf8574.h, lcdsim/model/mcp23008.h, lcdsim/model/mcp23017.h).
+// Pins are wire::PinMask bits: a second port's in bits 8-15.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
+
+#include "wire/wiring.h"
 
 namespace lcd {
 
@@ -18,9 +21,11 @@ public:
     virtual void write(std::span<const std::uint8_t> transaction,
                        const std::function<void()>& outputsChanged) = 0;
     // One byte of a read transaction, with outside drivers on drivenMask driving driven.
-    virtual std::uint8_t read(std::uint8_t driven, std::uint8_t drivenMask) = 0;
+    virtual std::uint8_t read(wire::PinMask driven, wire::PinMask drivenMask) = 0;
     // What the pins put on the wires.
-    virtual std::uint8_t levels() const = 0;
+    virtual wire::PinMask levels() const = 0;
+    // The pins that drive their level, able to light an LED; inputs do not.
+    virtual wire::PinMask outputs() const = 0;
     virtual void powerOn() = 0;
 };
 

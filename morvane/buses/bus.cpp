@@ -38,11 +38,12 @@ void Bus::note(std::size_t length, bool went) {
 }
 
 BusResult Bus::send(std::uint8_t address, std::span<const std::uint8_t> bytes,
-                    std::optional<std::uint8_t> lead) {
+                    std::optional<std::uint8_t> lead, std::size_t unit) {
     std::vector<std::uint8_t> led;  // a transaction with its lead byte, when there is one
     const std::size_t leadSize = lead ? 1 : 0;
     while (!bytes.empty()) {
-        const std::size_t length = nextLength(bytes.size() + leadSize);
+        const std::size_t fits = nextLength(bytes.size() + leadSize);
+        const std::size_t length = fits <= leadSize ? fits : fits - (fits - leadSize) % unit;
         if (length <= leadSize) {
             return {BusStatus::failed, systemError(device_, Step::write, address, EMSGSIZE)};
         }

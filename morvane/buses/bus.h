@@ -70,11 +70,12 @@ public:
     const std::string& name() const { return name_; }
 
     // Sends bytes in order, in as few transactions as the bus takes; with a
-    // lead, each transaction starts with it (a register's address). A write
+    // lead, each transaction starts with it (a register's address); cut only
+    // between units of that many bytes (a port value's bytes stay together). A write
     // refused for its length is sent again in shorter pieces, and the longest
     // the adapter takes is learned on the way (see LengthLimit).
     BusResult send(std::uint8_t address, std::span<const std::uint8_t> bytes,
-                   std::optional<std::uint8_t> lead = std::nullopt);
+                   std::optional<std::uint8_t> lead = std::nullopt, std::size_t unit = 1);
 
     // The longest write learned since the last call, once: to be said.
     std::optional<std::size_t> takeLearnedLimit() { return std::exchange(learned_, {}); }

@@ -207,15 +207,19 @@ int I2cDevBus::transfer(std::span<std::uint8_t> into) {
         }
         return -1;
     }
-    if (into.size() != 1 || !(functions_ & I2C_FUNC_SMBUS_READ_BYTE)) {
+    if (!(functions_ & I2C_FUNC_SMBUS_READ_BYTE)) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    i2c_smbus_data data{};
-    if (smbus(fd_.get(), I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &data) < 0) {
-        return -1;
+    // Byte after byte, each a receive byte: an expander's register pointer steps
+    // on between them as within one read, and a PCF8574 gives its pins each time.
+    for (std::uint8_t& byte : into) {
+        i2c_smbus_data data{};
+        if (smbus(fd_.get(), I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &data) < 0) {
+            return -1;
+        }
+        byte = data.byte;
     }
-    into[0] = data.byte;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "morvane/buses/exclusion.h"
 #include "morvane/buses/open_bus.h"
+#include "morvane/kinds/plate_check.h"
 
 namespace morvane {
 
@@ -104,6 +105,20 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
         search.notBackpacks.push_back({bus->device(), address});
         return AtAddress::otherDevice;
     }
+    // I/O and relay boards carry MCP23017s too: a display must answer first,
+    // unless MORVANE_WIRING says how the MCP23017's board is wired.
+    if (identified.kind->expander == wire::Expander::mcp23017 && !search.mcp23017WiringSet) {
+        const PlateCheck check =
+            checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
+        if (!check.result) {
+            looking.drop(bus, check.result.error);
+            return AtAddress::busFailed;
+        }
+        if (!check.displayAnswers) {
+            search.noDisplayBehind.push_back({bus->device(), address});
+            return AtAddress::otherDevice;
+        }
+    }
     search.kind = identified.kind;
     search.address = address;
     search.bus = std::move(bus);
@@ -146,6 +161,8 @@ SearchResult findDisplay(const Settings& settings, const System& system) {
     SearchResult search;
     search.wanted = settings.address;
     search.addressSet = settings.addressSet;
+    search.mcp23017WiringSet =
+        settings.board && settings.board->expander == wire::Expander::mcp23017;
     std::vector<std::unique_ptr<Bus>> buses;
     if (settings.defaultDevice) {
         buses = busesToLookAt(settings, system, search);

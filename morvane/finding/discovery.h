@@ -7,7 +7,8 @@
 // probed, with a one-byte read that merely samples an expander's pins; the one
 // asked for, and the one found in the ranges, are then checked to be a module
 // of a known kind (morvane/kinds/module_kinds.h) before anything else is written
-// there. Nothing is written anywhere else.
+// there; behind an MCP23017 a display must answer the busy-flag check of
+// morvane/kinds/plate_check.h too. Nothing is written anywhere else.
 #pragma once
 
 #include <array>
@@ -56,6 +57,10 @@ struct SearchResult {
     bool cutShort = false;                            // the search's time ran out
     std::vector<Answering> elsewhere;                 // answering in the ranges, not at wanted
     std::vector<Answering> notBackpacks;              // answering, but of no known kind: left alone
+    // MCP23017s through which no display reads back (I/O or relay boards): left alone.
+    std::vector<Answering> noDisplayBehind;
+    // MORVANE_WIRING names an MCP23017's wiring: it is driven without a display answering.
+    bool mcp23017WiringSet = false;
 
     std::unique_ptr<Bus> bus;          // chosen, when one was
     std::uint8_t address = 0;          // where the display answers on it

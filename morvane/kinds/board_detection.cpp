@@ -29,8 +29,15 @@ struct WiringProbe {
 // That read is valid at any time, as the datasheet has it; no data is read.
 WiringProbe probeWiring(Bus& bus, std::uint8_t address, const wire::Board& board,
                         const Wait& wait) {
-    // Identifying the module left every pin low: RS and RW are set for the first E pulse.
+    // Identifying a PCF8574 left every pin low: RS and RW are set for the first
+    // E pulse. An expander with registers is set up first (only once it is
+    // known to be driven as a display: an MCP23017's display has answered).
     ExpanderLink link(bus, address, board, true);
+    if (expanderTraits(board.expander).setUp) {
+        if (BusResult r = link.setUp(); !r) {
+            return {r};
+        }
+    }
     link.wakeNibble(kWakeNibble);
     if (BusResult r = link.flush(); !r) {
         return {r};
@@ -88,7 +95,8 @@ wire::Board firstBoard(wire::Expander expander) {
 }  // namespace
 
 bool canReadBack(const wire::Board& board) {
-    return expanderTraits(board.expander).readsPins && board.wiring.rw;
+    const ExpanderTraits& traits = expanderTraits(board.expander);
+    return (traits.readsPins || traits.pins) && board.wiring.rw;
 }
 
 Detection detectBoard(Bus& bus, std::uint8_t address, const ModuleKind& kind,

@@ -1,34 +1,129 @@
 #include "morvane/kinds/expander_link.h"
 
+#include <span>
 #include <utility>
 
 #include "wire/mcp23008.h"
+#include "wire/mcp23017.h"
+#include "wire/plate.h"
 
 namespace morvane {
 
 namespace {
 
 namespace mcp = wire::mcp23008;
+namespace mcp17 = wire::mcp23017;
+
+BusResult writeAll(Bus& bus, std::uint8_t address,
+                   std::initializer_list<std::vector<std::uint8_t>> transactions) {
+    for (const std::vector<std::uint8_t>& transaction : transactions) {
+        if (BusResult result = bus.write(address, transaction); !result) {
+            return result;
+        }
+    }
+    return {};
+}
+
+BusResult readFrom(Bus& bus, std::uint8_t address, std::uint8_t pointer,
+                   std::span<std::uint8_t> into) {
+    const std::uint8_t written[] = {pointer};
+    if (BusResult result = bus.write(address, written); !result) {
+        return result;
+    }
+    return bus.read(address, into);
+}
+
+std::uint8_t low(wire::PinMask pins) {
+    return static_cast<std::uint8_t>(pins);
+}
+std::uint8_t high(wire::PinMask pins) {
+    return static_cast<std::uint8_t>(pins >> 8);
+}
+
+wire::PinMask wired(const wire::Wiring& w) {
+    return static_cast<wire::PinMask>(w.rs | w.rw | w.enable | w.dataMask() | w.backlight);
+}
 
 // An MCP23008's pointer held on OLAT, the latch low, then the wired pins outputs.
-std::vector<std::vector<std::uint8_t>> mcp23008SetUp(const wire::Wiring& wiring) {
-    const auto used = static_cast<std::uint8_t>(wiring.rs | wiring.rw | wiring.enable |
-                                                wiring.dataMask() | wiring.backlight);
-    return {
-        {mcp::kIocon, mcp::kSeqop},  // the pointer stays on the register it is set to
-        {mcp::kOlat, static_cast<std::uint8_t>(wiring.port(0, {}))},  // E low before E is driven
-        {mcp::kIodir, static_cast<std::uint8_t>(~used)},
+BusResult mcp23008SetUp(Bus& bus, std::uint8_t address, const wire::Board& board,
+                        PortState& state) {
+    state.directions = static_cast<std::uint8_t>(~wired(board.wiring));
+    return writeAll(bus, address,
+                    {
+                        {mcp::kIocon, mcp::kSeqop},  // the pointer stays on the register set
+                        {mcp::kOlat, low(board.wiring.port(0, {}))},  // E low before E is driven
+                        {mcp::kIodir, low(state.directions)},
+                    });
+}
+
+// An MCP23017 in BANK=0 (IOCON at 0x05 written 0: in BANK=1 that is IOCON, in
+// BANK=0 GPINTENB, port B's interrupts, which the plate does not use), in byte
+// mode, where the pointer toggles between OLATA and OLATB; the latch with E low
+// and the backlight lit, then the wired pins outputs. Pins outside the wiring
+// keep their latch and direction; the plate's buttons stay inputs, pulled up.
+BusResult mcp23017SetUp(Bus& bus, std::uint8_t address, const wire::Board& board,
+                        PortState& state) {
+    const std::uint8_t bank0[] = {mcp17::kIoconBank1, 0x00};
+    if (BusResult result = bus.write(address, bank0); !result) {
+        return result;
+    }
+    std::uint8_t iocon[1] = {}, iodir[2] = {}, gppu[1] = {}, olat[2] = {};
+    if (BusResult result = readFrom(bus, address, mcp17::kIoconBank0, iocon); !result) {
+        return result;
+    }
+    const std::uint8_t byteMode[] = {
+        mcp17::kIoconBank0, static_cast<std::uint8_t>((iocon[0] & ~mcp17::kBank) | mcp17::kSeqop)};
+    if (BusResult result = bus.write(address, byteMode); !result) {
+        return result;
+    }
+    for (auto [pointer, into] : {std::pair{mcp17::kIodirA, std::span<std::uint8_t>(iodir)},
+                                 {mcp17::kGppuA, std::span<std::uint8_t>(gppu)},
+                                 {mcp17::kOlatA, std::span<std::uint8_t>(olat)}}) {
+        if (BusResult result = readFrom(bus, address, pointer, into); !result) {
+            return result;
+        }
+    }
+    const wire::PinMask buttons = wire::plate::isPlate(board) ? wire::plate::kButtonPins : 0;
+    const wire::PinMask used = wired(board.wiring);
+    const auto found = [](const std::uint8_t(&pair)[2]) {
+        return static_cast<wire::PinMask>(pair[0] | pair[1] << 8);
     };
+    state.kept = static_cast<wire::PinMask>(found(olat) & ~used);
+    state.directions = static_cast<wire::PinMask>((found(iodir) | buttons) & ~used);
+    const auto latch = static_cast<wire::PinMask>(board.wiring.port(0, {}) | state.kept);
+    return writeAll(bus, address,
+                    {
+                        {mcp17::kOlatA, low(latch), high(latch)},
+                        {mcp17::kGppuA, static_cast<std::uint8_t>(gppu[0] | buttons)},
+                        {mcp17::kIodirA, low(state.directions), high(state.directions)},
+                    });
 }
 
 // A PCF8574's every byte is its port, and a read its pins.
-constexpr ExpanderTraits kPcf8574{
-    .lead = std::nullopt, .portBytes = 1, .setUp = nullptr, .readsPins = true};
+constexpr ExpanderTraits kPcf8574{.lead = std::nullopt,
+                                  .portBytes = 1,
+                                  .setUp = nullptr,
+                                  .readsPins = true,
+                                  .directions = std::nullopt,
+                                  .pins = std::nullopt};
 // An MCP23008's pointer stays on OLAT: each transaction names it, then every
 // byte after it is the port. Its pins are read through GPIO, which no board
 // with RW wired needs yet.
-const ExpanderTraits kMcp23008{
-    .lead = mcp::kOlat, .portBytes = 1, .setUp = mcp23008SetUp, .readsPins = false};
+const ExpanderTraits kMcp23008{.lead = mcp::kOlat,
+                               .portBytes = 1,
+                               .setUp = mcp23008SetUp,
+                               .readsPins = false,
+                               .directions = std::nullopt,
+                               .pins = std::nullopt};
+// An MCP23017's pointer toggles between OLATA and OLATB: each transaction
+// names OLATA, then every two bytes are a port value. Its pins are read
+// through GPIOA and GPIOB.
+const ExpanderTraits kMcp23017{.lead = mcp17::kOlatA,
+                               .portBytes = 2,
+                               .setUp = mcp23017SetUp,
+                               .readsPins = false,
+                               .directions = mcp17::kIodirA,
+                               .pins = mcp17::kGpioA};
 
 }  // namespace
 
@@ -36,6 +131,8 @@ const ExpanderTraits& expanderTraits(wire::Expander expander) {
     switch (expander) {
         case wire::Expander::mcp23008:
             return kMcp23008;
+        case wire::Expander::mcp23017:
+            return kMcp23017;
         case wire::Expander::pcf8574:
             break;
     }
@@ -43,7 +140,7 @@ const ExpanderTraits& expanderTraits(wire::Expander expander) {
 }
 
 ExpanderLink::ExpanderLink(Bus& bus, std::uint8_t address, const wire::Board& board, bool pinsLow)
-    : bus_(bus), address_(address), traits_(expanderTraits(board.expander)), wiring_(board.wiring) {
+    : bus_(bus), address_(address), traits_(expanderTraits(board.expander)), board_(board) {
     if (pinsLow) {
         rs_ = false;
     }
@@ -73,7 +170,8 @@ void ExpanderLink::nibble(bool rs, std::uint8_t value) {
     push(port);  // the controller latches on E's falling edge
 }
 
-void ExpanderLink::push(wire::PinMask port) {
+void ExpanderLink::push(wire::PinMask pins) {
+    const auto port = static_cast<wire::PinMask>(pins | state_.kept);
     for (std::size_t byte = 0; byte < traits_.portBytes; ++byte) {
         bytes_.push_back(static_cast<std::uint8_t>(port >> (8 * byte)));
     }
@@ -96,30 +194,46 @@ std::size_t ExpanderLink::dataFitting(std::size_t budget) const {
 // A port's bytes may be cut anywhere: a bridge's limit is kept.
 BusResult ExpanderLink::flush() {
     const std::vector<std::uint8_t> bytes = take();
-    return bus_.send(address_, bytes, traits_.lead);
+    return bus_.send(address_, bytes, traits_.lead, traits_.portBytes);
+}
+
+BusResult ExpanderLink::direct(bool reading) {
+    if (BusResult sent = flush(); !sent) {
+        return sent;
+    }
+    const auto directions =
+        static_cast<wire::PinMask>(state_.directions | (reading ? wiring_.dataMask() : 0));
+    std::vector<std::uint8_t> transaction{*traits_.directions};
+    for (std::size_t byte = 0; byte < traits_.portBytes; ++byte) {
+        transaction.push_back(static_cast<std::uint8_t>(directions >> (8 * byte)));
+    }
+    reading_ = reading;
+    return bus_.write(address_, transaction);
 }
 
 BusResult ExpanderLink::setUp() {
     rs_.reset();
-    if (!traits_.setUp) {
-        return {};
-    }
-    for (const std::vector<std::uint8_t>& transaction : traits_.setUp(wiring_)) {
-        if (BusResult result = bus_.write(address_, transaction); !result) {
-            return result;
-        }
-    }
-    return {};
+    reading_ = false;
+    state_ = {};
+    return traits_.setUp ? traits_.setUp(bus_, address_, board_, state_) : BusResult{};
 }
 
 ControllerReader* ExpanderLink::reader() {
-    return traits_.readsPins && wiring_.rw ? &reader_ : nullptr;
+    return (traits_.readsPins || traits_.pins) && wiring_.rw ? &reader_ : nullptr;
 }
 
 // One register, a nibble per E pulse: with rs low the busy flag and the
 // counter, with rs high the RAM at the counter (which moves it on).
 BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
     const wire::Wiring& w = link_.wiring_;
+    const ExpanderTraits& traits = link_.traits_;
+    // Where the pins are read through registers, D4-D7 are inputs before RW
+    // goes high: the expander never drives against the controller.
+    if (traits.directions && !link_.reading_) {
+        if (BusResult directed = link_.direct(true); !directed) {
+            return directed;
+        }
+    }
     link_.rs_.reset();                   // RW goes high; a write after the read sets RS again
     link_.push(w.readPort({.rs = rs}));  // RS and RW settle before E rises
     std::uint8_t nibbles[2] = {};
@@ -128,11 +242,14 @@ BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
         if (BusResult sent = link_.flush(); !sent) {
             return sent;
         }
-        std::uint8_t pins[1] = {};
-        if (BusResult got = link_.bus_.read(link_.address_, pins); !got) {
+        std::uint8_t pins[2] = {};
+        const std::span<std::uint8_t> port(pins, traits.portBytes);
+        BusResult got = traits.pins ? readFrom(link_.bus_, link_.address_, *traits.pins, port)
+                                    : link_.bus_.read(link_.address_, port);
+        if (!got) {
             return got;
         }
-        nibble = w.nibble(pins[0]);
+        nibble = w.nibble(static_cast<wire::PinMask>(pins[0] | pins[1] << 8));
         link_.push(w.readPort({.rs = rs}));  // E falls while RW is still high
     }
     value = static_cast<std::uint8_t>(nibbles[0] << 4 | nibbles[1]);
@@ -140,6 +257,11 @@ BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
 }
 
 void ExpanderLink::PinReader::instruction(std::uint8_t value) {
+    // E is low: D4-D7 may drive again while RW is still high. A failure here
+    // shows at the next flush, as a write's would.
+    if (link_.reading_) {
+        link_.direct(false);
+    }
     for (const std::uint8_t nibble : {value >> 4, value & 0x0F}) {
         link_.rs_.reset();  // RW may still be high
         link_.nibble(false, static_cast<std::uint8_t>(nibble));
@@ -152,7 +274,7 @@ void ExpanderLink::PinReader::instruction(std::uint8_t value) {
 BusResult ExpanderLink::PinReader::finish() {
     link_.push(link_.wiring_.port(0, {}));
     link_.rs_.reset();
-    return link_.flush();
+    return link_.reading_ ? link_.direct(false) : link_.flush();
 }
 
 }  // namespace morvane

@@ -13,16 +13,27 @@
 
 namespace morvane {
 
+// What the set-up leaves for the link to keep.
+struct PortState {
+    wire::PinMask kept = 0;        // pins outside the wiring: their latch as found
+    wire::PinMask directions = 0;  // IODIR as set: 1 an input
+};
+
 struct ExpanderTraits {
     // The register every transaction names first; empty where every byte is the port.
     std::optional<std::uint8_t> lead;
     // Bytes a port value takes, the lowest pins first.
     std::size_t portBytes = 1;
-    // The transactions that make the expander the board's port, for a wiring.
-    std::vector<std::vector<std::uint8_t>> (*setUp)(const wire::Wiring& wiring) = nullptr;
+    // Makes the expander the board's port, at first and after a power cut.
+    BusResult (*setUp)(Bus& bus, std::uint8_t address, const wire::Board& board,
+                       PortState& state) = nullptr;
     // A one-byte read gives the pins: quasi-bidirectional pins written high
     // read what the controller drives on them.
     bool readsPins = false;
+    // Or the pins are read through registers: IODIR's first, to make D4-D7
+    // inputs before RW goes high, and GPIO's first.
+    std::optional<std::uint8_t> directions;
+    std::optional<std::uint8_t> pins;
 };
 
 // The row for an expander.
@@ -62,14 +73,19 @@ private:
 
     void nibble(bool rs, std::uint8_t nibble);
     void push(wire::PinMask port);
+    // IODIR for reading (D4-D7 inputs) or writing, sent after what is built.
+    BusResult direct(bool reading);
 
     Bus& bus_;
     std::uint8_t address_;
     const ExpanderTraits& traits_;
-    wire::Wiring wiring_;
+    wire::Board board_;
+    const wire::Wiring& wiring_ = board_.wiring;
     PinReader reader_{*this};
     std::vector<std::uint8_t> bytes_;
     std::optional<bool> rs_;  // what the port's RS pin holds now, RW low
+    PortState state_;
+    bool reading_ = false;  // D4-D7 made inputs
 };
 
 }  // namespace morvane

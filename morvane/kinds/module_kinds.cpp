@@ -3,76 +3,40 @@
 #include <algorithm>
 #include <array>
 
+#include "morvane/kinds/chip_identity.h"
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
-#include "wire/mcp23008.h"
+#include "wire/mcp23017.h"
 
 namespace morvane {
 
 namespace {
 
-namespace mcp = wire::mcp23008;
+namespace mcp17 = wire::mcp23017;
 
-// Points an MCP23008 at a register and reads it; to a PCF8574 the pointer byte
-// is the port's state.
-BusResult readRegister(Bus& bus, std::uint8_t address, std::uint8_t which, std::uint8_t& value) {
-    const std::uint8_t pointer[] = {which};
-    if (BusResult written = bus.write(address, pointer); !written) {
-        return written;
+// Points an MCP chip at a register and reads on from it; to a PCF8574 the
+// pointer byte is the port's state, and the read its pins.
+BusResult readFrom(Bus& bus, std::uint8_t address, std::uint8_t pointer,
+                   std::span<std::uint8_t> into) {
+    const std::uint8_t written[] = {pointer};
+    if (BusResult result = bus.write(address, written); !result) {
+        return result;
     }
-    std::uint8_t read[1] = {};
-    BusResult result = bus.read(address, read);
-    value = read[0];
-    return result;
-}
-
-// A port written 0 reads 0.
-BusResult isPcf8574(Bus&, std::uint8_t, std::uint8_t first, bool& is) {
-    is = first == 0;
-    return {};
-}
-
-// Registers that behave as the datasheet says: IODIR not 0 (0xFF at power-on,
-// some pins inputs as this library leaves it), IOCON's unimplemented bits
-// reading 0, and IOCON written reading back.
-BusResult isMcp23008(Bus& bus, std::uint8_t address, std::uint8_t iodir, bool& is) {
-    is = false;
-    if (iodir == 0) {
-        return {};
-    }
-    std::uint8_t iocon = 0;
-    if (BusResult read = readRegister(bus, address, mcp::kIocon, iocon); !read) {
-        return read;
-    }
-    if (iocon & ~mcp::kIoconImplemented) {
-        return {};
-    }
-    // SEQOP is what the set-up writes anyway: the pointer then stays put.
-    const std::uint8_t seqop[] = {mcp::kIocon, mcp::kSeqop};
-    if (BusResult written = bus.write(address, seqop); !written) {
-        return written;
-    }
-    std::uint8_t back = 0;
-    if (BusResult read = readRegister(bus, address, mcp::kIocon, back); !read) {
-        return read;
-    }
-    is = back == mcp::kSeqop;
-    return {};
+    return bus.read(address, into);
 }
 
 std::unique_ptr<Link> expanderLink(Bus& bus, std::uint8_t address, const wire::Board& board) {
     return std::make_unique<ExpanderLink>(bus, address, board);
 }
 
-// A PCF8574 or MCP23008 at 0x20-0x27, a PCF8574A at 0x38-0x3F.
+// A PCF8574, MCP23008 or MCP23017 at 0x20-0x27, a PCF8574A at 0x38-0x3F.
 constexpr AddressRange kPcf8574Ranges[] = {{0x20, 0x27}, {0x38, 0x3F}};
-constexpr AddressRange kMcp23008Ranges[] = {{0x20, 0x27}};
+constexpr AddressRange kMcpRanges[] = {{mcp17::kFirstAddress, mcp17::kLastAddress}};
 
-// In the order they are told apart.
-const std::array<ModuleKind, 2> kKinds{{
-    {"PCF8574", "a", kPcf8574Ranges, isPcf8574, wire::Expander::pcf8574, expanderLink, hd44780},
-    {"MCP23008", "an", kMcp23008Ranges, isMcp23008, wire::Expander::mcp23008, expanderLink,
-     hd44780},
+const std::array<ModuleKind, 3> kKinds{{
+    {"PCF8574", "a", kPcf8574Ranges, wire::Expander::pcf8574, expanderLink, hd44780},
+    {"MCP23008", "an", kMcpRanges, wire::Expander::mcp23008, expanderLink, hd44780},
+    {"MCP23017", "an", kMcpRanges, wire::Expander::mcp23017, expanderLink, hd44780},
 }};
 
 }  // namespace
@@ -104,18 +68,40 @@ const std::vector<AddressRange>& moduleRanges() {
 }
 
 Identification identifyModule(Bus& bus, std::uint8_t address) {
-    std::uint8_t first = 0;
-    if (BusResult read = readRegister(bus, address, 0x00, first); !read) {
-        return {read};
+    ChipReads reads;
+    for (BusResult result : {readFrom(bus, address, mcp17::kIodirA, reads.from00),
+                             readFrom(bus, address, mcp17::kIoconBank0, reads.from0A),
+                             readFrom(bus, address, 0x02, std::span(&reads.at02, 1))}) {
+        if (!result) {
+            return {result};
+        }
     }
-    for (const ModuleKind& kind : kKinds) {
-        bool is = false;
-        if (BusResult told = kind.recognise(bus, address, first, is); !told) {
-            return {told};
+    if (pcfVerdict(reads) == PcfVerdict::notPcf8574) {
+        std::uint8_t at05 = 0;
+        if (BusResult result = readFrom(bus, address, mcp17::kIoconBank1, std::span(&at05, 1));
+            !result) {
+            return {result};
         }
-        if (is) {
-            return {{}, &kind};
+        reads.at05 = at05;
+        if (wantsAt15(reads)) {
+            std::uint8_t at15 = 0;
+            if (BusResult result = readFrom(bus, address, mcp17::kIoconBank1B, std::span(&at15, 1));
+                !result) {
+                return {result};
+            }
+            reads.at15 = at15;
         }
+    }
+    const ToldChip told = tellChip(reads);
+    switch (told.chip) {
+        case Chip::pcf8574:
+            return {{}, &kindOf(wire::Expander::pcf8574)};
+        case Chip::mcp23008:
+            return {{}, &kindOf(wire::Expander::mcp23008)};
+        case Chip::mcp23017:
+            return {{}, &kindOf(wire::Expander::mcp23017), told.bank1};
+        case Chip::none:
+            break;
     }
     return {};
 }

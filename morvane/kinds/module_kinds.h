@@ -27,10 +27,8 @@ struct ModuleKind {
     std::string_view name;     // as lines name it: "PCF8574"
     std::string_view article;  // before the name: "a", "an"
     std::span<const AddressRange> ranges;
-    // Whether the device at an address is one: first is what it read back
-    // after a 0x00 was written to it (identifyModule).
-    BusResult (*recognise)(Bus& bus, std::uint8_t address, std::uint8_t first, bool& is);
-    // A backpack's expander: its wirings are wire::kNamedBoards' with it.
+    // A backpack's expander: its wirings are wire::kNamedBoards' with it. The
+    // expanders are told apart together (identifyModule).
     std::optional<wire::Expander> expander;
     std::unique_ptr<Link> (*link)(Bus& bus, std::uint8_t address, const wire::Board& board);
     const Controller& (*controller)();
@@ -50,12 +48,16 @@ const std::vector<AddressRange>& moduleRanges();
 struct Identification {
     BusResult result;                  // a bus that failed on the way
     const ModuleKind* kind = nullptr;  // nullptr: no kind the library drives
+    bool bank1 = false;                // an MCP23017 in its second register map
 };
 
-// Anything may answer at an address (0x38 is also a common sensor's), and only
-// a module of a known kind is written to as one. The first write is 0x00: to a
-// PCF8574 it is the port with every pin low, so E stays low under every wiring
-// and the controller takes nothing; to an MCP23008 it points at IODIR.
+// Anything may answer at an address (0x38 is also a common sensor's, 0x20-0x27
+// I/O and relay boards'), and only a module of a known kind is written to as
+// one. The expanders are told apart by the reads of morvane/kinds/chip_identity.h:
+// every write is a lone register pointer whose byte, to a PCF8574, is a port
+// with E low under every wiring (the first is 0x00, every pin low); a pointer
+// that would raise E goes only to a chip already known to be no PCF8574; no
+// read reaches INTCAP or GPIO.
 Identification identifyModule(Bus& bus, std::uint8_t address);
 
 }  // namespace morvane

@@ -162,8 +162,9 @@ std::string kindsNamed() {
 // "nothing answers at 0x38", or, where only devices that are no backpack answer
 // there, "no backpack answers at 0x38".
 std::string nothingAt(const SearchResult& s) {
-    const bool other = std::any_of(s.notBackpacks.begin(), s.notBackpacks.end(),
-                                   [&](const Answering& a) { return a.address == s.wanted; });
+    const auto here = [&](const Answering& a) { return a.address == s.wanted; };
+    const bool other = std::any_of(s.notBackpacks.begin(), s.notBackpacks.end(), here) ||
+                       std::any_of(s.noDisplayBehind.begin(), s.noDisplayBehind.end(), here);
     return (other ? "no " + std::string(kModuleWord) + " answers at " : "nothing answers at ") +
            hex(s.wanted);
 }
@@ -239,6 +240,13 @@ std::vector<std::string> search(const SearchResult& s) {
         lines.push_back(nameOf(s, other.device) + ": the device at " + hex(other.address) +
                         " is neither " + kindsNamed() + ": it is left alone");
     }
+    for (const Answering& board : s.noDisplayBehind) {
+        const std::string at = hex(board.address);
+        lines.push_back(nameOf(s, board.device) + ": an MCP23017 answers at " + at +
+                        ", but no display reads back through it: it is left alone (set " +
+                        var(variables::kAddress) + "=" + at + " and " + var(variables::kWiring) +
+                        " to drive it anyway)");
+    }
     if (s.bus) {
         // A stuck bus is a fault of the hardware worth hearing of, display or not.
         for (const BusError& failure : s.failures) {
@@ -248,9 +256,11 @@ std::vector<std::string> search(const SearchResult& s) {
         }
         if (s.address != s.wanted) {
             const std::string at = hex(s.address);
+            const bool plate = s.kind->expander == wire::Expander::mcp23017;
             lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
-                            "; the display answers at " + at + " (set " + var(variables::kAddress) +
-                            "=" + at + " to choose it)");
+                            "; the display answers at " + at + " (" +
+                            (plate ? "an MCP23017 RGB plate; " : "") + "set " +
+                            var(variables::kAddress) + "=" + at + " to choose it)");
         }
         return lines;
     }
@@ -261,11 +271,14 @@ std::vector<std::string> search(const SearchResult& s) {
         lines.push_back(busFailure(failure));
     }
     if (!s.lookedAt.empty()) {
-        lines.push_back(notChosen(s) +
-                        (s.cutShort
-                             ? " (the search stopped after " + seconds(kSearchTime) + ": set " +
-                                   var(variables::kDevice) + " to the adapter the module is on)"
-                             : ""));
+        // An MCP23017 left alone is the answer: it was the one device there.
+        if (s.noDisplayBehind.empty()) {
+            lines.push_back(notChosen(s) +
+                            (s.cutShort
+                                 ? " (the search stopped after " + seconds(kSearchTime) + ": set " +
+                                       var(variables::kDevice) + " to the adapter the module is on)"
+                                 : ""));
+        }
     } else if (s.failures.empty()) {
         lines.push_back(noBus(s));
         return lines;

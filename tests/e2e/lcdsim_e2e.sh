@@ -324,6 +324,25 @@ found_without_settings)
     [ "$(cat "$work/driver")" = "morvane: $socket: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: check the module's wiring and power" ] ||
         fail "with none the library said: $(cat "$work/driver")"
     ;;
+plate_found_without_settings)
+    # The RGB plate at 0x20, with nothing set: found, driven, its backlight white.
+    start --wiring mcp23017-plate
+    "$drive" init print:Plate 2>"$work/driver"
+    expect_frame "|Plate           |"$'\n'"$blank16"$'\n'"cursor 0,5 off display on"$'\n'"backlight white, held none"
+    expected="morvane: $socket: nothing answers at 0x38; the display answers at 0x20 (an MCP23017 RGB plate; set MORVANE_ADDRESS=0x20 to choose it)
+morvane: $socket: display at 0x20, wiring mcp23017-plate, backlight on low, reads back"
+    [ "$(cat "$work/driver")" = "$expected" ] || fail "the library said: $(cat "$work/driver")"
+    ;;
+bare_mcp23017_left_alone)
+    # A bare MCP23017 alone in the ranges: one line, said once over searches
+    # 3 s apart, and every register as at power-on afterwards.
+    start --address 0x50 --extra-device 0x20:mcp23017
+    { sleep 3.2; echo; } | "$drive" init print:a pause print:b 2>"$work/driver"
+    expected="morvane: $socket: an MCP23017 answers at 0x20, but no display reads back through it: it is left alone (set MORVANE_ADDRESS=0x20 and MORVANE_WIRING to drive it anyway)"
+    [ "$(cat "$work/driver")" = "$expected" ] || fail "the library said: $(cat "$work/driver")"
+    # Its 22 registers from IODIRA on: IODIRA and IODIRB 0xFF, the rest 0 (BANK=0).
+    expect_output "00ffff$(printf '00%.0s' $(seq 20))" "$noise" "$socket" talk 41160000
+    ;;
 extra_devices)
     start --extra-device 0x50 --extra-device 0x27
     grep -q "the display at 0x38 (other devices at 0x27, 0x50) answers on" "$work/err" ||
@@ -348,6 +367,22 @@ extra_devices)
         [ "$code" -eq 2 ] && grep -q "${refused#*:}" "$work/refused" ||
             fail "${refused%%:*}: exit code $code, said $(cat "$work/refused")"
     done
+    # A kind, and the MCP23017's addresses.
+    for refused in "--extra-device 0x21:foo|a kind that is not plain or mcp23017" \
+        "--extra-device 0x50:mcp23017|an MCP23017 answers only at 0x20-0x27" \
+        "--wiring mcp23017-plate --address 0x38|an MCP23017 answers only at 0x20-0x27" \
+        "--extra-device 0x21 --extra-device 0x21:mcp23017|two devices at one address"; do
+        code=0
+        # shellcheck disable=SC2086 # the options split into words
+        "$lcdsim" --no-window --socket "$work/run/x" ${refused%%|*} 2>"$work/refused" || code=$?
+        [ "$code" -eq 2 ] && grep -q "${refused#*|}" "$work/refused" ||
+            fail "${refused%%|*}: exit code $code, said $(cat "$work/refused")"
+    done
+    stop_simulator
+    # The plate takes the MCP23017's first address; a bare chip beside it.
+    start --wiring mcp23017-plate --extra-device 0x21:mcp23017
+    grep -q "the display at 0x20 (other devices at 0x21) answers on" "$work/err" ||
+        fail "the plate's start line: $(cat "$work/err")"
     ;;
 bus_speed_answers_in_order)
     for hz in 9999 1000 5000001 fast 1e5 ""; do

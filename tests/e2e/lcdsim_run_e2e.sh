@@ -48,6 +48,12 @@ expect() {  # WHAT EXPECTED ACTUAL
     [ "$2" = "$3" ] || fail "$1:"$'\n'"expected:"$'\n'"$2"$'\n'"got:"$'\n'"$3"
 }
 
+# The README's Nth Python example.
+readme_python() {
+    awk -v n="$1" '/^```python$/ { inside = ++block == n; next } /^```$/ { inside = 0 } inside' \
+        "$here/../../README.md"
+}
+
 # What lcdsim said of writes that reached nobody, after its start lines.
 unanswered() { grep '^lcdsim: nothing answers at' "$work/err" | sed 's/^lcdsim: nothing answers at //' || true; }
 
@@ -56,8 +62,11 @@ grid_addresses() { awk '/^[0-7]0:/ { for (i = 2; i <= NF; ++i) if ($i != "--") p
 
 # testlcd through lcdsim-run: Alt+E sends its text; the glass shows it. Its
 # XDG_RUNTIME_DIR leads elsewhere, so that lcdsim's socket is not what it finds.
+# With arguments: what the library says, the dump's plate line, then lcdsim's options.
 testlcd_sends_text() {
-    start
+    local said=${1-} plate_line=${2-}
+    shift 2 || true
+    start "$@"
     local own_work=$work
     source "$here/x_session.sh"  # a private Xvfb, in a scratch folder of its own
     trap cleanup EXIT
@@ -74,9 +83,9 @@ testlcd_sends_text() {
     wait_until 10 glass_shows_the_text || true
     "$xwindow" close "$window"
     wait "$program" || fail "testlcd ended with $?: $(cat "$work/testlcd.out")"
-    expect "the glass" $'|Entrez le texte |\n|                |\ncursor 0,15 off display on' \
+    expect "the glass" $'|Entrez le texte |\n|                |\ncursor 0,15 off display on'"$plate_line" \
         "$(last_frame)"
-    expect "what the library said" "" "$(grep '^morvane:' "$work/testlcd.out" || true)"
+    expect "what the library said" "$said" "$(grep '^morvane:' "$work/testlcd.out" || true)"
 }
 
 # The calls of i2c_calls.py on /dev/i2c-1 of KIND, one a line, and what each gives.
@@ -119,7 +128,7 @@ python_smbus_text_and_read)
     # the backlight high, D4-D7 high, read back as its busy flag and address
     # counter's high bits (13 characters in: 0), the rest as written.
     start --address 0x27
-    sed -n '/^```python$/,/^```$/p' "$here/../../README.md" | sed '1d;$d' >"$work/hello.py"
+    readme_python 1 >"$work/hello.py"
     on_bus "$python" "$work/hello.py" || fail "the README's example"
     expect "the glass" $'|Hello, lcdsim   |\n|                |\ncursor 0,13 off display on' \
         "$(last_frame)"
@@ -129,9 +138,39 @@ bus.write_byte(0x27, 0xFE)
 print(hex(bus.read_byte(0x27)))
 bus.write_byte(0x27, 0xFA)')"
     ;;
+python_smbus_plate_button)
+    # The README's plate example with Up held in lcdsim's window: it reads low
+    # through lcdsim-run, and the dump's plate line says it is held.
+    own_work=$work
+    source "$here/x_session.sh"  # a private Xvfb, in a scratch folder of its own
+    trap cleanup EXIT
+    x_work=$work work=$own_work
+    : >"$work/err"
+    "$lcdsim" --dump --wiring mcp23017-plate --socket "$socket" >"$work/dump" 2>"$work/err" &
+    simulator=$!
+    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lcdsim 16x2$' | head -1) ||
+        fail "no lcdsim window"
+    readme_python 2 >"$work/buttons.py"
+    expect "nothing held" "" "$(on_bus "$python" "$work/buttons.py")"
+    xdotool windowfocus --sync "$window"
+    xdotool keydown Up
+    up_held() { last_frame | grep -q '^backlight off, held Up$'; }
+    wait_until 5 up_held || fail "Up not held"
+    expect "Up held" Up "$(on_bus "$python" "$work/buttons.py")"
+    xdotool keyup Up
+    up_let_go() { last_frame | grep -q '^backlight off, held none$'; }
+    wait_until 5 up_let_go || fail "Up still held"
+    ;;
 testlcd_named_device)
     export MORVANE_DEVICE=/dev/i2c-1
     testlcd_sends_text
+    ;;
+testlcd_on_the_plate)
+    # No setting: the library finds the RGB plate at 0x20 and lights it white.
+    testlcd_sends_text "morvane: /dev/i2c-1 (lcdsim virtual bus): nothing answers at 0x38; the display answers at 0x20 (an MCP23017 RGB plate; set MORVANE_ADDRESS=0x20 to choose it)
+morvane: /dev/i2c-1 (lcdsim virtual bus): display at 0x20, wiring mcp23017-plate, backlight on low, reads back" \
+        $'\nbacklight white, held none' --wiring mcp23017-plate
     ;;
 testlcd_finds_bus_1)
     # No setting at all: the library looks at the adapters and finds bus 1.

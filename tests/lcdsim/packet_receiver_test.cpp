@@ -8,6 +8,7 @@
 #include "lcdsim/core/bus_status.h"
 #include "wire/framing.h"
 #include "wire/mcp23008.h"
+#include "wire/mcp23017.h"
 
 namespace {
 
@@ -116,6 +117,24 @@ TEST_F(BusWithOtherDevices, StatusLineNamesTheOtherDevices) {
               "answers at 0x38 · other devices at 0x50, 0x68 · PCF8574, wiring common, backlight "
               "on high · 2 transactions, 4 bytes · "
               "nothing answers at 0x27");
+}
+
+// A bare MCP23017 beside the plate: its own registers, apart from the display's.
+TEST(BareMcp23017, AnswersWithItsOwnRegisters) {
+    namespace mcp = wire::mcp23017;
+    lcd::PacketReceiver receiver(0x20, {0x50}, wire::kMcp23017PlateBoard);
+    receiver.addBareMcp23017(0x21);
+    EXPECT_EQ(receiver.take(Bytes{framing::writeHeader(0x20), mcp::kIodirA, 0x1F}),
+              Bytes{framing::kAcknowledged});
+    const Bytes iodir{mcp::kIodirA};
+    EXPECT_EQ(receiver.take(framing::combinedRequest(0x21, iodir, 3)),
+              (Bytes{framing::kAcknowledged, 0xFF, 0xFF, 0x00}));
+    EXPECT_EQ(receiver.take(framing::combinedRequest(0x20, iodir, 2)),
+              (Bytes{framing::kAcknowledged, 0x1F, 0xFF}));
+    EXPECT_EQ(receiver.bareChips().at(0x21).reg(mcp::Kind::iodir, mcp::Port::a), 0xFF);
+    EXPECT_EQ(lcd::statusLine(receiver),
+              "answers at 0x20 · other devices at 0x21, 0x50 · MCP23017, wiring mcp23017-plate, "
+              "backlight on low · 3 transactions, 11 bytes");
 }
 
 TEST(StatusLine, WithoutOtherDevicesNamesTheDisplayOnly) {

@@ -287,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
              lookingFor(),
              "/dev/i2c-3",
              0x38,
-             "/dev/i2c-1: the device at 0x38 is neither a PCF8574 nor an MCP23008: it is left "
+             "/dev/i2c-1: the device at 0x38 is neither a PCF8574, an MCP23008 nor an MCP23017: it "
+             "is left "
              "alone",
              {0x38}},
         // What sysfs says an adapter hangs from counts whatever its name.

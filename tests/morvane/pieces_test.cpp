@@ -1,5 +1,6 @@
 // A bridge that takes only so many bytes a write: the stream goes in pieces,
-// a PCF8574's cut anywhere, an MCP23008's each led by its register again, and
+// a PCF8574's cut anywhere, an MCP23008's each led by its register again, an
+// MCP23017's so too and cut only between port values (OLATA, OLATB), and
 // the glass shows the same text whatever the limit.
 #include <gtest/gtest.h>
 
@@ -81,12 +82,13 @@ TEST_P(Pieces, TheGlassShowsTheSameText) {
     EXPECT_LE(longestSent, c.longest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, Pieces,
-                         ::testing::Values(Case{"common", 1}, Case{"common", 26},
-                                           Case{"common", 33}, Case{"common", 54},
-                                           Case{"common", 61}, Case{"common", 8192},
-                                           Case{"mcp23008", 2}, Case{"mcp23008", 26},
-                                           Case{"mcp23008", 33}, Case{"mcp23008", 54},
-                                           Case{"mcp23008", 61}, Case{"mcp23008", 8192}));
+INSTANTIATE_TEST_SUITE_P(
+    Limits, Pieces,
+    ::testing::Values(Case{"common", 1}, Case{"common", 26}, Case{"common", 33}, Case{"common", 54},
+                      Case{"common", 61}, Case{"common", 8192}, Case{"mcp23008", 2},
+                      Case{"mcp23008", 26}, Case{"mcp23008", 33}, Case{"mcp23008", 54},
+                      Case{"mcp23008", 61}, Case{"mcp23008", 8192}, Case{"mcp23017-plate", 3},
+                      Case{"mcp23017-plate", 26}, Case{"mcp23017-plate", 61},
+                      Case{"mcp23017-plate", 8192}));
 
 }  // namespace

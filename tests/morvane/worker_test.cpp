@@ -192,6 +192,22 @@ TEST_F(Library, HealsAfterAPowerCycle) {
     }
 }
 
+// The RGB plate reads back through its MCP23017 too: a power cut, which puts
+// the chip back at power-on, heals, with the chip set up again.
+TEST_F(Library, HealsThePlateAfterAPowerCycle) {
+    bus.reset();  // the socket is taken anew
+    bus = std::make_unique<VirtualBus>(socket, 0x38, wire::kMcp23017PlateBoard);
+    Worker worker;
+    show(worker);
+    const StderrCapture said;
+    bus->withModule([](lcd::Module& m) { m.powerCycle(); });
+    EXPECT_TRUE(Shows(*bus, kShown));
+    EXPECT_TRUE(eventually([&] { return underlined(); }));
+    bool white = false;
+    bus->withModule([&](lcd::Module& m) { white = m.backlight(); });
+    EXPECT_TRUE(white);
+}
+
 // A glitch on E: the controller takes one nibble too many and every byte after
 // it is out of step. The check sees it, and the next print lands whole.
 TEST_F(Library, HealsAfterANibbleOutOfStep) {

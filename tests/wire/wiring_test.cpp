@@ -41,6 +41,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "rs=P4,rw=P5,e=P6,d4=P0,d5=P1,d6=P2,d7=P3,bl=none"},
         ParseCase{"rs=GP0,rw=GP1,e=GP2,d4=GP4,d5=GP5,d6=GP6,d7=GP7,bl=GP3:low", true,
                   "rs=GP0,rw=GP1,e=GP2,d4=GP4,d5=GP5,d6=GP6,d7=GP7,bl=GP3:low"},
+        ParseCase{"mcp23017-plate", true, "mcp23017-plate"},
+        ParseCase{"rs=GPB7,rw=GPB6,e=GPB5,d4=GPB4,d5=GPB3,d6=GPB2,d7=GPB1,bl=GPA6+GPA7+GPB0:low",
+                  true, "mcp23017-plate"},
+        ParseCase{"rs=gpa0,rw=none,e=GPA1,d4=GPB0,d5=GPB1,d6=GPB2,d7=GPB3,bl=GPA7", true,
+                  "rs=GPA0,rw=none,e=GPA1,d4=GPB0,d5=GPB1,d6=GPB2,d7=GPB3,bl=GPA7"},
+        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3+P0", false, ""},  // two on P0
+        ParseCase{"rs=GPB7,rw=GPB6,e=GPB5,d4=GPB4,d5=GPB3,d6=GPB2,d7=GPB1,bl=GPA6+GP7", false,
+                  ""},  // mixed
+        ParseCase{"rs=GPB7,rw=GPB6,e=GPB5,d4=GPB4,d5=GPB3,d6=GPB2,d7=GPB1,bl=GPA6+", false, ""},
+        ParseCase{"rs=GPB7+GPB6,rw=none,e=GPB5,d4=GPB4,d5=GPB3,d6=GPB2,d7=GPB1,bl=none", false,
+                  ""},  // only the backlight takes several pins
         ParseCase{"Common", false, ""}, ParseCase{"", false, ""},
         ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7", false, ""},          // no bl
         ParseCase{"rs=P0,rw=P1,e=P0,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3", false, ""},    // one pin twice
@@ -69,7 +80,7 @@ TEST(Wiring, EveryNameOfferedIsABoardAndOnlyThose) {
         names += (names.empty() ? "" : ", ") + std::string(named.name);
     }
     EXPECT_EQ(wire::boardNames(), names);
-    EXPECT_EQ(wire::boardNames(), "common, rs-e-swapped, data-low, mcp23008");
+    EXPECT_EQ(wire::boardNames(), "common, rs-e-swapped, data-low, mcp23008, mcp23017-plate");
     EXPECT_FALSE(wire::namedBoard("Common"));
     EXPECT_FALSE(wire::namedBoard(wire::exampleMap()));  // a map is no name
 }
@@ -79,11 +90,22 @@ TEST(Wiring, AMapIsWrittenForNamedBoardsToo) {
     EXPECT_EQ(wire::parseBoard(wire::exampleMap()).board, wire::namedBoard("common"));
     EXPECT_EQ(wire::pinMap(*wire::namedBoard("mcp23008")),
               "rs=GP1,rw=none,e=GP2,d4=GP3,d5=GP4,d6=GP5,d7=GP6,bl=GP7");
+    EXPECT_EQ(wire::pinMap(wire::kMcp23017PlateBoard),
+              "rs=GPB7,rw=GPB6,e=GPB5,d4=GPB4,d5=GPB3,d6=GPB2,d7=GPB1,bl=GPA6+GPA7+GPB0:low");
+}
+
+TEST(Wiring, APlatesBacklightIsOnOnlyWithEveryLedLit) {
+    const wire::Wiring& w = wire::kMcp23017PlateWiring;
+    EXPECT_EQ(w.port(0, {}) & w.backlight, 0);  // all three low
+    EXPECT_EQ(w.port(0, {.backlightOn = false}) & w.backlight, w.backlight);
+    EXPECT_TRUE(w.backlightOn(0x0000));
+    EXPECT_FALSE(w.backlightOn(0x0100));  // blue off
 }
 
 TEST(Wiring, ARefusedTextIsToldTheNamesAndTheMapSyntax) {
     EXPECT_EQ(wire::parseBoard("Common").problem,
-              "not a wiring name (common, rs-e-swapped, data-low, mcp23008) nor a map like "
+              "not a wiring name (common, rs-e-swapped, data-low, mcp23008, mcp23017-plate) nor "
+              "a map like "
               "rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3");
 }
 

@@ -1,0 +1,185 @@
+#include "morvane/kinds/chip_identity.h"
+
+#include <algorithm>
+#include <map>
+#include <span>
+
+#include "wire/mcp23008.h"
+#include "wire/mcp23017.h"
+
+namespace morvane {
+
+namespace {
+
+namespace mcp17 = wire::mcp23017;
+
+// The pointer bytes of A, and where P1 is: RW, or D5 on the data-low wiring.
+constexpr std::uint8_t kPointer0A = mcp17::kIoconBank0;
+constexpr std::uint8_t kPointer02 = 0x02;
+constexpr std::uint8_t kP1 = 0x02;
+
+// One way an MCP chip may be: its map, and whether the pointer steps on.
+struct Hypothesis {
+    Chip chip;
+    bool bank1;
+    bool byteMode;
+};
+
+constexpr std::array<Hypothesis, 6> kHypotheses{{
+    {Chip::mcp23008, false, false},
+    {Chip::mcp23008, false, true},
+    {Chip::mcp23017, false, false},
+    {Chip::mcp23017, false, true},
+    {Chip::mcp23017, true, false},
+    {Chip::mcp23017, true, true},
+}};
+
+// Where a sequential read goes past OLATA in BANK=1 the datasheet does not say.
+constexpr int kLost = -1;
+
+// The register an address reaches under h, as an MCP23008's address or an
+// MCP23017's BANK=0 address (IOCON at 0x0A); empty where there is none.
+std::optional<int> registerOf(const Hypothesis& h, int address) {
+    if (address == kLost) {
+        return std::nullopt;
+    }
+    if (h.chip == Chip::mcp23008) {
+        return address < wire::mcp23008::kRegisterCount ? std::optional(address) : std::nullopt;
+    }
+    const auto reached = mcp17::registerAt(static_cast<std::uint8_t>(address), h.bank1);
+    if (!reached) {
+        return std::nullopt;
+    }
+    return reached->kind == mcp17::Kind::iocon ? mcp17::kIoconBank0
+                                               : mcp17::bank0Address(reached->kind, reached->port);
+}
+
+// The pointer after one byte (DS21919 1.3.1; DS20001952 3.2.1 and 3.2.2.3).
+int nextAddress(const Hypothesis& h, int address) {
+    if (address == kLost) {
+        return kLost;
+    }
+    if (h.byteMode) {
+        return h.chip == Chip::mcp23017 && !h.bank1 ? address ^ 1 : address;
+    }
+    if (h.chip == Chip::mcp23008) {
+        return address >= wire::mcp23008::kOlat ? 0 : address + 1;
+    }
+    if (!h.bank1) {
+        return address >= mcp17::kLastBank0Address ? 0 : address + 1;
+    }
+    return address >= mcp17::bank1Address(mcp17::Kind::olat, mcp17::Port::a) ? kLost : address + 1;
+}
+
+int ioconOf(const Hypothesis& h) {
+    return h.chip == Chip::mcp23008 ? wire::mcp23008::kIocon : mcp17::kIoconBank0;
+}
+
+std::uint8_t powerOnValue(const Hypothesis& h, int id) {
+    const bool iodir = h.chip == Chip::mcp23008 ? id == wire::mcp23008::kIodir
+                                                : id == mcp17::kIodirA || id == mcp17::kIodirB;
+    return iodir ? 0xFF : 0x00;
+}
+
+// Whether IOCON's value is one the chip can read under h.
+bool ioconFits(const Hypothesis& h, std::uint8_t iocon) {
+    const bool implemented = h.chip == Chip::mcp23008
+                                 ? !(iocon & ~wire::mcp23008::kIoconImplemented)
+                                 : !(iocon & ~mcp17::kIoconImplemented);
+    const bool bank1 = iocon & mcp17::kBank;
+    const bool byteMode = iocon & mcp17::kSeqop;
+    return implemented && bank1 == h.bank1 && byteMode == h.byteMode;
+}
+
+struct Fit {
+    bool fits = true;
+    int changed = 0;  // registers that differ from power-on
+    std::optional<std::uint8_t> iocon;
+};
+
+Fit fit(const Hypothesis& h, const ChipReads& reads) {
+    std::map<int, std::uint8_t> seen;
+    Fit result;
+    const auto take = [&](std::uint8_t pointer, std::span<const std::uint8_t> bytes) {
+        int address = pointer;
+        for (const std::uint8_t byte : bytes) {
+            if (const std::optional<int> id = registerOf(h, address)) {
+                const auto [where, fresh] = seen.emplace(*id, byte);
+                result.fits = result.fits && (fresh || where->second == byte);
+            }
+            address = nextAddress(h, address);
+        }
+    };
+    take(mcp17::kIodirA, reads.from00);
+    take(kPointer0A, reads.from0A);
+    take(kPointer02, std::span(&reads.at02, 1));
+    if (reads.at05) {
+        take(mcp17::kIoconBank1, std::span(&*reads.at05, 1));
+    }
+    if (reads.at15) {
+        take(mcp17::kIoconBank1B, std::span(&*reads.at15, 1));
+    }
+    if (const auto iocon = seen.find(ioconOf(h)); iocon != seen.end()) {
+        result.iocon = iocon->second;
+        result.fits = result.fits && ioconFits(h, iocon->second);
+    } else if (h.bank1 || h.byteMode) {
+        ++result.changed;  // IOCON, unread, cannot be as at power-on
+    }
+    for (const auto& [id, value] : seen) {
+        result.changed += value != powerOnValue(h, id) ? 1 : 0;
+    }
+    return result;
+}
+
+}  // namespace
+
+PcfVerdict pcfVerdict(const ChipReads& reads) {
+    const bool outside =
+        std::any_of(reads.from00.begin(), reads.from00.end(), [](auto b) { return b != 0; }) ||
+        std::any_of(reads.from0A.begin(), reads.from0A.end(),
+                    [](auto b) { return b & ~kPointer0A; }) ||
+        (reads.at02 & ~kPointer02);
+    if (outside) {
+        return PcfVerdict::notPcf8574;
+    }
+    const std::uint8_t port = reads.from0A[0];
+    const bool steady =
+        std::all_of(reads.from0A.begin(), reads.from0A.end(), [port](auto b) { return b == port; });
+    return steady && (port & kP1) && reads.at02 == kP1 ? PcfVerdict::pcf8574 : PcfVerdict::unknown;
+}
+
+bool wantsAt15(const ChipReads& reads) {
+    return reads.at05 && (*reads.at05 & mcp17::kBank);
+}
+
+ToldChip tellChip(const ChipReads& reads) {
+    switch (pcfVerdict(reads)) {
+        case PcfVerdict::pcf8574:
+            return {Chip::pcf8574, false, false, std::nullopt};
+        case PcfVerdict::unknown:
+            return {};
+        case PcfVerdict::notPcf8574:
+            break;
+    }
+    std::optional<ToldChip> best;
+    int fewest = 0;
+    bool tie = false;
+    for (const Hypothesis& h : kHypotheses) {
+        const Fit f = fit(h, reads);
+        if (!f.fits) {
+            continue;
+        }
+        const ToldChip told{h.chip, h.bank1, h.byteMode, f.iocon};
+        if (!best || f.changed < fewest) {
+            best = told;
+            fewest = f.changed;
+            tie = false;
+        } else if (f.changed == fewest) {
+            // The same chip and map in both modes is still that chip.
+            tie = tie || best->chip != h.chip || best->bank1 != h.bank1;
+        }
+    }
+    return best && !tie ? *best : ToldChip{};
+}
+
+}  // namespace morvane

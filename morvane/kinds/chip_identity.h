@@ -1,0 +1,54 @@
+// Which expander answers at an address, from reads that cannot harm any of
+// them: a PCF8574 (no registers: every byte written is its port), an MCP23008,
+// or an MCP23017 in either register map. Decided apart from the bus: the
+// reads in, the chip out (identifyModule makes the reads, morvane/kinds/module_kinds.h).
+//
+// The reads, in order; every write before them is a lone pointer byte:
+//   A. pointers whose byte raises no E under any PCF8574 wiring:
+//      0x00 then 8 bytes, 0x0A then 6 bytes, 0x02 then 1 byte;
+//   B. only once a PCF8574 is ruled out: 0x05 then 1 byte; and when that byte
+//      has bit 7 (no MCP23008 then), 0x15 then 1 byte.
+// No read reaches INTCAP or GPIO (reading either clears an interrupt) in any
+// register map, in sequential or in byte mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace morvane {
+
+struct ChipReads {
+    std::array<std::uint8_t, 8> from00{};
+    std::array<std::uint8_t, 6> from0A{};
+    std::uint8_t at02 = 0;
+    std::optional<std::uint8_t> at05;  // B
+    std::optional<std::uint8_t> at15;  // B, after at05 with bit 7
+};
+
+// After the reads of A.
+enum class PcfVerdict {
+    pcf8574,     // reads as a PCF8574 backpack: P1 (RW or D5) reads high
+    notPcf8574,  // a bit read that its pointer byte did not set: a PCF8574 reads 0 there
+    unknown,     // neither: no display on a known wiring; nothing more is sent
+};
+PcfVerdict pcfVerdict(const ChipReads& reads);
+
+// Whether the reads of B go on to 0x15.
+bool wantsAt15(const ChipReads& reads);
+
+enum class Chip { none, pcf8574, mcp23008, mcp23017 };
+
+struct ToldChip {
+    Chip chip = Chip::none;             // none: the reads fit no chip, or two equally well
+    bool bank1 = false;                 // an MCP23017 in BANK=1
+    bool byteMode = false;              // IOCON.SEQOP set
+    std::optional<std::uint8_t> iocon;  // as read, when it was
+};
+
+// The chip the reads fit: PCF8574 by A alone; an MCP chip when every register
+// read twice reads alike and IOCON reads as that chip's; when several fit, the
+// one that needs the fewest registers changed from power-on.
+ToldChip tellChip(const ChipReads& reads);
+
+}  // namespace morvane

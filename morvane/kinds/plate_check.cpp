@@ -1,0 +1,111 @@
+#include "morvane/kinds/plate_check.h"
+
+#include <array>
+
+#include "wire/mcp23017.h"
+
+namespace morvane {
+
+namespace {
+
+namespace mcp17 = wire::mcp23017;
+
+// Port B's registers, in the map the chip is in.
+struct PortB {
+    std::uint8_t iodir, gppu, gpio, olat;
+};
+
+PortB portB(bool bank1) {
+    const auto at = [bank1](mcp17::Kind kind) {
+        return bank1 ? mcp17::bank1Address(kind, mcp17::Port::b)
+                     : mcp17::bank0Address(kind, mcp17::Port::b);
+    };
+    return {at(mcp17::Kind::iodir), at(mcp17::Kind::gppu), at(mcp17::Kind::gpio),
+            at(mcp17::Kind::olat)};
+}
+
+// One register: written alone, or pointed at and read.
+BusResult put(Bus& bus, std::uint8_t address, std::uint8_t which, std::uint8_t value) {
+    const std::uint8_t bytes[] = {which, value};
+    return bus.write(address, bytes);
+}
+
+BusResult get(Bus& bus, std::uint8_t address, std::uint8_t which, std::uint8_t& value) {
+    const std::uint8_t pointer[] = {which};
+    if (BusResult written = bus.write(address, pointer); !written) {
+        return written;
+    }
+    std::uint8_t read[1] = {};
+    BusResult result = bus.read(address, read);
+    value = read[0];
+    return result;
+}
+
+std::uint8_t portBByte(wire::PinMask pins) {
+    return static_cast<std::uint8_t>(pins >> 8);
+}
+
+}  // namespace
+
+PlateCheck checkPlate(Bus& bus, std::uint8_t address, bool bank1, const wire::Wiring& wiring) {
+    const PortB b = portB(bank1);
+    std::uint8_t iodir = 0, gppu = 0, olat = 0;
+    for (auto [which, value] : {std::pair{b.iodir, &iodir}, {b.gppu, &gppu}, {b.olat, &olat}}) {
+        if (BusResult read = get(bus, address, which, *value); !read) {
+            return {read};
+        }
+    }
+    const std::uint8_t rs = portBByte(wiring.rs), rw = portBByte(wiring.rw),
+                       e = portBByte(wiring.enable), data = portBByte(wiring.dataMask());
+    const auto control = static_cast<std::uint8_t>(rs | rw | e);
+    const auto low = static_cast<std::uint8_t>(olat & ~control);
+    const auto checking = static_cast<std::uint8_t>((iodir | data) & ~control);
+    // RS, RW and E latched low before they drive; D4-D7 inputs, pulled up.
+    for (auto [which, value] : {std::pair{b.olat, low},
+                                {b.gppu, static_cast<std::uint8_t>(gppu | data)},
+                                {b.iodir, checking}}) {
+        if (BusResult written = put(bus, address, which, value); !written) {
+            return {written};
+        }
+    }
+    // With RW high: E low, high, low, high, low, each followed by a look at D4-D7.
+    const std::array<std::uint8_t, 5> steps{
+        static_cast<std::uint8_t>(low | rw), static_cast<std::uint8_t>(low | rw | e),
+        static_cast<std::uint8_t>(low | rw), static_cast<std::uint8_t>(low | rw | e),
+        static_cast<std::uint8_t>(low | rw)};
+    bool undriven = true, driven = false;
+    for (const std::uint8_t step : steps) {
+        std::uint8_t pins = 0;
+        if (BusResult r = put(bus, address, b.olat, step); !r) {
+            return {r};
+        }
+        if (BusResult r = get(bus, address, b.gpio, pins); !r) {
+            return {r};
+        }
+        if (step & e) {
+            driven = driven || (pins & data) != data;
+        } else {
+            undriven = undriven && (pins & data) == data;
+        }
+    }
+    if (BusResult r = put(bus, address, b.olat, low); !r) {  // RW low again
+        return {r};
+    }
+    PlateCheck check{{}, undriven && driven};
+    if (!check.displayAnswers) {
+        // Back as found: RS, RW and E stop driving where they were inputs, the
+        // latch comes back before the outputs that drive it.
+        for (auto [which, value] :
+             {std::pair{b.iodir, static_cast<std::uint8_t>(checking | (iodir & control))},
+              {b.olat, olat},
+              {b.gppu, gppu},
+              {b.iodir, iodir}}) {
+            if (BusResult written = put(bus, address, which, value); !written) {
+                return {written};
+            }
+        }
+    }
+    return check;
+}
+
+}  // namespace morvane

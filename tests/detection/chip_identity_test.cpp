@@ -1,0 +1,204 @@
+// Telling the expanders apart, as a table: each row a chip of lcdsim's model in
+// a state its own software may leave it in, what the library's check takes it
+// for, and that the check wrote nothing but lone register pointers (no register,
+// no pin, no BANK changed), raised E under no PCF8574 wiring, and read no INTCAP
+// or GPIO.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "lcdsim/model/module.h"
+#include "morvane/kinds/module_kinds.h"
+#include "wire/mcp23008.h"
+#include "wire/mcp23017.h"
+#include "wire/wiring.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace mcp8 = wire::mcp23008;
+namespace mcp17 = wire::mcp23017;
+
+// The bus straight into the model, every write kept.
+class ModelBus final : public morvane::Bus {
+public:
+    explicit ModelBus(lcd::Module& module) : Bus("model"), module_(module) {}
+
+    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
+        writes.emplace_back(bytes.begin(), bytes.end());
+        module_.receive(bytes);
+        return {};
+    }
+    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t> into) override {
+        for (std::uint8_t& byte : into) {
+            byte = module_.portRead();
+        }
+        return {};
+    }
+
+    std::vector<Bytes> writes;
+
+private:
+    lcd::Module& module_;
+};
+
+enum class Taken { nothing, pcf8574, mcp23008, mcp23017Bank0, mcp23017Bank1 };
+
+struct Row {
+    const char* name;
+    wire::Board board;
+    std::vector<Bytes> state;  // what the chip's own software wrote
+    Taken taken;
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const wire::Board kPcf{wire::Expander::pcf8574, wire::kCommonWiring};
+const wire::Board kMcp17{wire::kMcp23017PlateBoard};
+
+const Row kRows[] = {
+    {"pcf8574_common", kPcf, {}, Taken::pcf8574},
+    {"pcf8574_rs_e_swapped",
+     {wire::Expander::pcf8574, wire::kRsESwappedWiring},
+     {},
+     Taken::pcf8574},
+    {"pcf8574_data_low", {wire::Expander::pcf8574, wire::kDataLowWiring}, {}, Taken::pcf8574},
+    {"pcf8574_port_left_high", kPcf, {{0xFF}}, Taken::pcf8574},
+    {"mcp23008_power_on", wire::kMcp23008Board, {}, Taken::mcp23008},
+    {"mcp23008_seqop", wire::kMcp23008Board, {{mcp8::kIocon, mcp8::kSeqop}}, Taken::mcp23008},
+    {"mcp23008_iodir_0_relays_on",
+     wire::kMcp23008Board,
+     {{mcp8::kIodir, 0x00}, {mcp8::kOlat, 0x81}},
+     Taken::mcp23008},
+    {"mcp23008_iodir_0_relays_on_seqop",
+     wire::kMcp23008Board,
+     {{mcp8::kIocon, mcp8::kSeqop}, {mcp8::kIodir, 0x00}, {mcp8::kOlat, 0x0C}},
+     Taken::mcp23008},
+    {"mcp23008_pull_ups", wire::kMcp23008Board, {{mcp8::kGppu, 0xFF}}, Taken::mcp23008},
+    {"mcp23008_as_this_library_leaves_it",
+     wire::kMcp23008Board,
+     {{mcp8::kIocon, mcp8::kSeqop}, {mcp8::kOlat, 0x80}, {mcp8::kIodir, 0x01}},
+     Taken::mcp23008},
+    // Every register 0: nothing tells it from a PCF8574 whose P1 is held low.
+    {"mcp23008_all_zero", wire::kMcp23008Board, {{mcp8::kIodir, 0x00}}, Taken::nothing},
+    // The one state no harmless read tells from a PCF8574 backpack (libmorvane(3)):
+    // byte mode, every pin an output, GPINTEN and OLAT as a PCF8574's pins read.
+    {"mcp23008_mimicking_a_pcf8574",
+     wire::kMcp23008Board,
+     {{mcp8::kIocon, mcp8::kSeqop},
+      {mcp8::kIodir, 0x00},
+      {mcp8::kGpinten, 0x02},
+      {mcp8::kOlat, 0x0A}},
+     Taken::pcf8574},
+    {"mcp23017_power_on", kMcp17, {}, Taken::mcp23017Bank0},
+    {"mcp23017_seqop", kMcp17, {{mcp17::kIoconBank0, mcp17::kSeqop}}, Taken::mcp23017Bank0},
+    {"mcp23017_iodir_0_relays_on",
+     kMcp17,
+     {{mcp17::kIodirA, 0x00, 0x00}, {mcp17::kOlatA, 0x05, 0x30}, {mcp17::kIoconBank0, 0x04}},
+     Taken::mcp23017Bank0},
+    // The registers the check may read all 0 (OLAT lies past GPIO): left alone.
+    {"mcp23017_iodir_0_the_rest_0",
+     kMcp17,
+     {{mcp17::kIodirA, 0x00, 0x00}, {mcp17::kOlatA, 0x05, 0x30}},
+     Taken::nothing},
+    {"mcp23017_iodir_0_seqop",
+     kMcp17,
+     {{mcp17::kIoconBank0, mcp17::kSeqop}, {mcp17::kIodirA, 0x00, 0x00}},
+     Taken::mcp23017Bank0},
+    {"mcp23017_all_zero", kMcp17, {{mcp17::kIodirA, 0x00, 0x00}}, Taken::nothing},
+    {"mcp23017_pull_ups", kMcp17, {{mcp17::kGppuA, 0xFF, 0xFF}}, Taken::mcp23017Bank0},
+    {"mcp23017_bank1", kMcp17, {{mcp17::kIoconBank0, mcp17::kBank}}, Taken::mcp23017Bank1},
+    {"mcp23017_bank1_seqop",
+     kMcp17,
+     {{mcp17::kIoconBank0, mcp17::kBank | mcp17::kSeqop}},
+     Taken::mcp23017Bank1},
+    {"mcp23017_bank1_iodir_0",
+     kMcp17,
+     {{mcp17::kIodirA, 0x00, 0x00}, {mcp17::kIoconBank0, mcp17::kBank}},
+     Taken::mcp23017Bank1},
+    {"plate_as_its_software_leaves_it",
+     kMcp17,
+     {{mcp17::kIodirA, 0x1F, 0x00}, {mcp17::kGppuA, 0x1F}, {mcp17::kOlatA, 0x00, 0x9A}},
+     Taken::mcp23017Bank0},
+    // What the MCP23008's set-up used to do to a plate: IOCON 0xFA, BANK=1.
+    {"plate_as_the_old_check_left_it",
+     kMcp17,
+     {{0x05, 0x20}, {mcp17::kOlatA, 0x00, 0x00}, {mcp17::kIodirA, 0x01}, {0x0A, 0xFA}},
+     Taken::mcp23017Bank1},
+};
+
+Taken takenFor(const morvane::Identification& identified) {
+    if (!identified.kind) {
+        return Taken::nothing;
+    }
+    switch (*identified.kind->expander) {
+        case wire::Expander::pcf8574:
+            return Taken::pcf8574;
+        case wire::Expander::mcp23008:
+            return Taken::mcp23008;
+        case wire::Expander::mcp23017:
+            return identified.bank1 ? Taken::mcp23017Bank1 : Taken::mcp23017Bank0;
+    }
+    return Taken::nothing;
+}
+
+// Every register of the module's expander, to compare before and after.
+Bytes registers(const lcd::Module& module) {
+    Bytes all;
+    if (module.board().expander == wire::Expander::mcp23008) {
+        for (std::uint8_t address = 0; address < mcp8::kRegisterCount; ++address) {
+            all.push_back(module.mcp23008().reg(address));
+        }
+    } else if (module.board().expander == wire::Expander::mcp23017) {
+        for (int kind = 0; kind < mcp17::kKindCount; ++kind) {
+            for (const auto port : {mcp17::Port::a, mcp17::Port::b}) {
+                all.push_back(module.mcp23017().reg(static_cast<mcp17::Kind>(kind), port));
+            }
+        }
+    }
+    return all;
+}
+
+int interruptClearingReads(const lcd::Module& module) {
+    switch (module.board().expander) {
+        case wire::Expander::mcp23008:
+            return module.mcp23008().interruptClearingReads();
+        case wire::Expander::mcp23017:
+            return module.mcp23017().interruptClearingReads();
+        case wire::Expander::pcf8574:
+            break;
+    }
+    return 0;
+}
+
+class TellingApart : public ::testing::TestWithParam<Row> {};
+
+TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
+    const Row& row = GetParam();
+    lcd::Module module(row.board);
+    for (const Bytes& transaction : row.state) {
+        module.receive(transaction);
+    }
+    const Bytes before = registers(module);
+    ModelBus bus(module);
+    const morvane::Identification identified = morvane::identifyModule(bus, 0x20);
+    ASSERT_TRUE(identified.result);
+    EXPECT_EQ(takenFor(identified), row.taken);
+    EXPECT_EQ(registers(module), before) << "a register was written";
+    EXPECT_EQ(interruptClearingReads(module), 0);
+    const wire::PinMask anyE =
+        wire::kCommonWiring.enable | wire::kRsESwappedWiring.enable | wire::kDataLowWiring.enable;
+    for (const Bytes& written : bus.writes) {
+        ASSERT_EQ(written.size(), 1u) << "more than a pointer";
+        if (row.board.expander == wire::Expander::pcf8574) {
+            EXPECT_FALSE(written[0] & anyE) << "E raised by " << int(written[0]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TellingApart, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

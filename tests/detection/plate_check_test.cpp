@@ -1,0 +1,124 @@
+// The busy-flag check behind an MCP23017: a plate's display answers in either
+// register map, whatever its controller's state; a bare chip, or one whose
+// port B pins something else holds, does not, and its registers end as found.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "lcdsim/model/mcp23017.h"
+#include "lcdsim/model/module.h"
+#include "morvane/kinds/plate_check.h"
+#include "wire/mcp23017.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace mcp17 = wire::mcp23017;
+
+// The bus into whatever answers: a write's bytes, a read's bytes one by one.
+class ModelBus final : public morvane::Bus {
+public:
+    ModelBus(std::function<void(std::span<const std::uint8_t>)> write,
+             std::function<std::uint8_t()> read)
+        : Bus("model"), write_(std::move(write)), read_(std::move(read)) {}
+
+    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
+        write_(bytes);
+        return {};
+    }
+    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t> into) override {
+        for (std::uint8_t& byte : into) {
+            byte = read_();
+        }
+        return {};
+    }
+
+private:
+    std::function<void(std::span<const std::uint8_t>)> write_;
+    std::function<std::uint8_t()> read_;
+};
+
+Bytes registers(const lcd::Mcp23017& chip) {
+    Bytes all;
+    for (int kind = 0; kind < mcp17::kKindCount; ++kind) {
+        for (const auto port : {mcp17::Port::a, mcp17::Port::b}) {
+            all.push_back(chip.reg(static_cast<mcp17::Kind>(kind), port));
+        }
+    }
+    return all;
+}
+
+struct PlateState {
+    const char* name;
+    std::vector<Bytes> state;
+    bool bank1;
+};
+
+void PrintTo(const PlateState& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class PlateAnswers : public ::testing::TestWithParam<PlateState> {};
+
+TEST_P(PlateAnswers, InEitherMapAndAnyControllerState) {
+    lcd::Module module(wire::kMcp23017PlateBoard);
+    for (const Bytes& transaction : GetParam().state) {
+        module.receive(transaction);
+    }
+    ModelBus bus([&](auto bytes) { module.receive(bytes); }, [&] { return module.portRead(); });
+    const morvane::PlateCheck check =
+        morvane::checkPlate(bus, 0x20, GetParam().bank1, wire::kMcp23017PlateWiring);
+    ASSERT_TRUE(check.result);
+    EXPECT_TRUE(check.displayAnswers);
+    EXPECT_EQ(module.mcp23017().bank1(), GetParam().bank1);  // the map is left as it is
+    // No button pin was made an output.
+    EXPECT_EQ(module.mcp23017().reg(mcp17::Kind::iodir, mcp17::Port::a) & 0x1F, 0x1F);
+}
+
+const PlateState kPlateStates[] = {
+    {"power_on", {}, false},
+    {"bank1", {{mcp17::kIoconBank0, mcp17::kBank}}, true},
+    {"bank1_byte_mode", {{mcp17::kIoconBank0, 0xFA}}, true},
+    // Its own software's: port B outputs, the controller left after one E pulse
+    // with RW high.
+    {"after_a_read_pulse",
+     {{mcp17::kIodirA, 0x1F, 0x00},
+      {mcp17::kOlatB, 0x00},
+      {mcp17::kOlatB, 0x40 | 0x20},
+      {mcp17::kOlatB, 0x40}},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(States, PlateAnswers, ::testing::ValuesIn(kPlateStates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlateCheck, ABareChipDoesNotAnswerAndEndsAsFound) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> state;
+        wire::PinMask held;  // port B pins something outside holds low
+        bool bank1;
+    };
+    const Case cases[] = {
+        {"power-on", {}, 0, false},
+        {"relay board", {{mcp17::kIodirA, 0x00, 0x00}, {mcp17::kOlatA, 0x81, 0xFF}}, 0, false},
+        {"inputs held low", {{mcp17::kGppuA, 0x00, 0xFF}}, 0x1E00, false},
+        {"bank1", {{mcp17::kIodirA, 0x00, 0x00}, {mcp17::kIoconBank0, mcp17::kBank}}, 0, true},
+    };
+    for (const Case& c : cases) {
+        lcd::Mcp23017 chip;
+        for (const Bytes& transaction : c.state) {
+            chip.write(transaction);
+        }
+        const Bytes before = registers(chip);
+        ModelBus bus([&](auto bytes) { chip.write(bytes); }, [&] { return chip.read(0, c.held); });
+        const morvane::PlateCheck check =
+            morvane::checkPlate(bus, 0x20, c.bank1, wire::kMcp23017PlateWiring);
+        ASSERT_TRUE(check.result) << c.name;
+        EXPECT_FALSE(check.displayAnswers) << c.name;
+        EXPECT_EQ(registers(chip), before) << c.name;
+    }
+}
+
+}  // namespace
