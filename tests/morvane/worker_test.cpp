@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "eventually.h"
+#include "library_settings.h"
+#include "morvane/variables.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
@@ -80,12 +82,9 @@ morvane::Display::Finder slowly(std::chrono::milliseconds delay) {
 class Library : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
-        ::unsetenv("MORVANE_ADDRESS");
-        ::unsetenv("MORVANE_REFRESH");
-        ::unsetenv("MORVANE_WIRING");
+        testing_support::useLibrarySettings({{morvane::variables::kDevice, socket.c_str()}});
     }
-    void TearDown() override { ::unsetenv("MORVANE_REFRESH"); }
+    void TearDown() override { testing_support::clearLibrarySettings(); }
 
     void show(Worker& worker) {
         worker.put(Work::init(morvane::readSettings(112)));
@@ -270,11 +269,8 @@ TEST_F(Library, RefreshWritesEverythingAgainOnABoardThatCannotReadBack) {
             const std::string name = wire::boardName(board) + (refresh ? " refreshed" : "");
             bus.reset();
             bus = std::make_unique<VirtualBus>(socket, 0x38, board);
-            if (refresh) {
-                ::setenv("MORVANE_REFRESH", "1", 1);
-            } else {
-                ::unsetenv("MORVANE_REFRESH");
-            }
+            testing_support::setLibrarySetting(morvane::variables::kRefresh,
+                                               refresh ? "1" : nullptr);
             Worker worker;
             {
                 const StderrCapture quiet;  // the board's line
