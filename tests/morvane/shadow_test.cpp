@@ -6,20 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "module_bus.h"
-#include "morvane/port_writer.h"
-#include "port_driver.h"
-#include "wire/hd44780.h"
+#include "shadowed_module.h"
 
 namespace {
 
-using namespace wire::hd44780;
-using testing_support::ModuleBus;
-using testing_support::PortDriver;
+using testing_support::ShadowedModule;
 
 struct ShadowCase {
     const char* name;
@@ -33,75 +27,6 @@ struct ShadowCase {
 void PrintTo(const ShadowCase& c, std::ostream* os) {
     *os << c.name;
 }
-
-// The shadow and the module, given the same calls: the module through the
-// library's port bytes on the bus.
-class Both {
-public:
-    Both() { PortDriver(bus_.module()).initialise(); }
-
-    void call(const std::string& word) {
-        const auto colon = word.find(':');
-        const std::string name = word.substr(0, colon);
-        const std::string argument = colon == std::string::npos ? "" : word.substr(colon + 1);
-        if (name == "init") {
-            shadow_.initialise();
-            PortDriver(bus_.module()).initialise();
-        } else if (name == "cls") {
-            shadow_.clear();
-            send([](morvane::PortWriter& w) { w.instruction(kClearDisplay); });
-        } else if (name == "pos") {
-            const auto address = static_cast<std::uint8_t>(std::stoi(argument));
-            shadow_.moveTo(address);
-            send([&](morvane::PortWriter& w) { w.instruction(kSetDdramAddress | address); });
-        } else if (name == "print") {
-            for (const char c : argument) {
-                shadow_.write(static_cast<std::uint8_t>(c));
-            }
-            send([&](morvane::PortWriter& w) {
-                for (const char c : argument) {
-                    w.data(static_cast<std::uint8_t>(c));
-                }
-            });
-        } else {
-            const bool on = argument == "1";
-            shadow_.cursor(on);
-            send([&](morvane::PortWriter& w) {
-                w.instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0));
-            });
-        }
-    }
-
-    // A power cut, the initialisation, then the shadow written back; how many
-    // characters that wrote.
-    int restore() {
-        bus_.module().powerCycle();
-        PortDriver(bus_.module()).initialise();
-        int characters = 0;
-        bus_.module().controller().onWrite = [&](bool rs, std::uint8_t) { characters += rs; };
-        send([&](morvane::PortWriter& w) { shadow_.restore(w); });
-        bus_.module().controller().onWrite = nullptr;
-        return characters;
-    }
-
-    const morvane::Shadow& shadow() const { return shadow_; }
-    std::uint8_t moduleCounter() {
-        return PortDriver(bus_.module()).read(false) & kAddressCounterMask;
-    }
-    std::vector<std::string> moduleLines() { return bus_.module().controller().rows({40, 2}); }
-    bool moduleCursor() { return bus_.module().controller().cursor({40, 2}).underline; }
-
-private:
-    template <typename Build>
-    void send(const Build& build) {
-        morvane::PortWriter writer(bus_.module().board().wiring);
-        build(writer);
-        ASSERT_TRUE(bus_.send(0x38, writer.take()));
-    }
-
-    ModuleBus bus_;
-    morvane::Shadow shadow_;
-};
 
 std::vector<std::string> linesOf(const std::map<std::uint8_t, std::string>& texts) {
     std::vector<std::string> lines(2, std::string(40, ' '));
@@ -127,11 +52,8 @@ class ShadowTable : public ::testing::TestWithParam<ShadowCase> {};
 
 TEST_P(ShadowTable, AgreesWithTheControllerAndIsShownAgain) {
     const ShadowCase& c = GetParam();
-    Both both;
-    std::istringstream words(c.calls);
-    for (std::string word; words >> word;) {
-        both.call(word);
-    }
+    ShadowedModule both;
+    both.calls(c.calls);
     const std::vector<std::string> expected = linesOf(c.texts);
     EXPECT_EQ(both.shadow().counter(), c.counter);
     EXPECT_EQ(both.moduleCounter(), c.counter);

@@ -1,0 +1,109 @@
+// The idle check of a controller that reads back, against what the display
+// should show: each row a module on a bus in this process, shown "Heal_me" and
+// "line_two" with the cursor on, then disturbed as the row says; how many reads
+// the check made (two nibbles a register), whether it agreed, and that a check
+// that agrees leaves the controller as it found it.
+#include "morvane/heal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "port_driver.h"
+#include "shadowed_module.h"
+#include "wire/hd44780.h"
+
+namespace {
+
+using namespace wire::hd44780;
+using testing_support::PortDriver;
+using testing_support::ShadowedModule;
+
+struct CheckRow {
+    const char* name;
+    const char* calls;  // what the display was asked to show
+    std::function<void(lcd::Module&)> disturb;
+    int reads;
+    bool agrees;
+};
+
+void PrintTo(const CheckRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+constexpr const char* kShown = "print:Heal_me pos:64 print:line_two cursor:1";
+
+void nothing(lcd::Module&) {}
+void powerCut(lcd::Module& m) {
+    m.powerCycle();
+}
+// A glitch on E: the controller takes one nibble too many, and every byte
+// after it is out of step.
+void nibbleOutOfStep(lcd::Module& m) {
+    const wire::Wiring& w = m.board().wiring;
+    m.portWrite(w.port(0x0, {.enable = true}));
+    m.portWrite(w.port(0x0, {}));
+}
+// Another program's writes: the counter moved, or the byte under it changed.
+void counterMoved(lcd::Module& m) {
+    PortDriver(m).command(kSetDdramAddress | 0x10);
+}
+void written(lcd::Module& m, std::uint8_t at) {
+    PortDriver driver(m);
+    driver.command(kSetDdramAddress | at);
+    driver.write(true, 'Z');
+    driver.command(kSetDdramAddress | 0x48);
+}
+void writtenUnderTheCounter(lcd::Module& m) {
+    written(m, 0x48);
+}
+void writtenElsewhere(lcd::Module& m) {
+    written(m, 0x05);
+}
+
+class ControllerCheck : public ::testing::TestWithParam<CheckRow> {};
+
+TEST_P(ControllerCheck, ReadsTheCounterAndTheByteUnderIt) {
+    const CheckRow& r = GetParam();
+    ShadowedModule display;
+    display.calls(r.calls);
+    r.disturb(display.module());
+    const std::vector<std::string> before = display.moduleLines();
+    const bool cursorBefore = display.moduleCursor();
+    display.bus().takeTransactions();
+
+    const morvane::Checked checked = morvane::checkController(
+        display.bus(), 0x38, display.module().board().wiring, display.shadow());
+    ASSERT_TRUE(checked.result);
+    EXPECT_EQ(checked.agrees, r.agrees);
+    const auto transactions = display.bus().takeTransactions();
+    EXPECT_EQ(std::count_if(transactions.begin(), transactions.end(),
+                            [](const auto& t) { return t.read; }),
+              r.reads)
+        << testing_support::transcript(transactions);
+    if (r.agrees) {
+        EXPECT_EQ(display.moduleLines(), before);
+        EXPECT_EQ(display.moduleCounter(), display.shadow().counter());
+        EXPECT_EQ(display.moduleCursor(), cursorBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ControllerCheck,
+    ::testing::Values(CheckRow{"NothingAmiss", kShown, nothing, 4, true},
+                      CheckRow{"APowerCut", kShown, powerCut, 2, false},
+                      CheckRow{"ANibbleOutOfStep", kShown, nibbleOutOfStep, 2, false},
+                      CheckRow{"TheCounterMoved", kShown, counterMoved, 2, false},
+                      CheckRow{"AnotherByteUnderTheCounter", kShown, writtenUnderTheCounter, 4,
+                               false},
+                      // Only the byte under the counter is compared: a change elsewhere waits
+                      // for the counter to pass it.
+                      CheckRow{"AChangeElsewhereIsNotSeen", kShown, writtenElsewhere, 4, true},
+                      // Where the controller has no RAM there is no byte to compare.
+                      CheckRow{"TheCounterInTheGap", "print:a pos:40", nothing, 2, true}),
+    [](const ::testing::TestParamInfo<CheckRow>& info) { return info.param.name; });
+
+}  // namespace
