@@ -7,6 +7,7 @@
 #   adapters_e2e.sh CASE LCDSIM LCDSIM_RUN DRIVE
 set -euo pipefail
 case_name=$1 lcdsim=$2 run=$3 drive=$4
+# shellcheck source=tests/e2e/prologue.sh
 source "$(dirname "$0")/prologue.sh"
 mkdir -m 700 "$work/run" "$work/elsewhere"
 socket=$work/run/lcd.sock

@@ -6,6 +6,7 @@
 # tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
 case_name=$1 lcdsim=$2 drive=$3 noise=$4 hello=$5
+# shellcheck source=tests/e2e/prologue.sh
 source "$(dirname "$0")/prologue.sh"
 socket=$work/run/lcd.sock
 export MORVANE_DEVICE=$socket

@@ -5,6 +5,7 @@
 #   lcdsim_run_e2e.sh CASE LCDSIM LCDSIM_RUN TESTLCD XWINDOW
 set -euo pipefail
 case_name=$1 lcdsim=$2 run=$3 testlcd=$4 xwindow=$5
+# shellcheck source=tests/e2e/prologue.sh
 source "$(dirname "$0")/prologue.sh"
 calls=$e2e_dir/i2c_calls.py
 # Debian's python3-smbus is built for Debian's own python3.

@@ -4,6 +4,7 @@
 #   lcdsim_window_e2e.sh CASE LCDSIM DRIVE_DISPLAY
 set -euo pipefail
 case_name=$1 lcdsim=$2 drive=$3
+# shellcheck source=tests/e2e/prologue.sh
 source "$(dirname "$0")/prologue.sh"
 start_x_session
 export LC_ALL=C.UTF-8 XDG_CONFIG_HOME=$work/config  # no kept place of the user's

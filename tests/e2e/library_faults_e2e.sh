@@ -6,6 +6,7 @@
 #   library_faults_e2e.sh CASE LCDSIM DRIVE
 set -euo pipefail
 case_name=$1 lcdsim=$2 drive=$3
+# shellcheck source=tests/e2e/prologue.sh
 source "$(dirname "$0")/prologue.sh"
 chmod 700 "$work"
 export XDG_RUNTIME_DIR=$work

@@ -14,6 +14,7 @@
 # After it a script sets lcdsim (the program) and, unless lcdsim is to use its
 # default socket, socket.
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/wait.sh
 source "$e2e_dir/../../scripts/wait.sh"
 
 if [ ! -x "${TESTLCD_LIBRARY_VARIABLES-}" ]; then
@@ -27,8 +28,8 @@ clear_library_settings() { unset $library_settings; }
 clear_library_settings
 
 work=$(mktemp -d)
-simulator= program= socket=
-x_session_exit= x_work=
+simulator='' program='' socket=''
+x_session_exit='' x_work=''
 
 # stop PID: ends it, continued first if it was stopped, and waits for it,
 # whatever its exit status.
@@ -74,6 +75,7 @@ start() { _start_lcdsim --no-window "$@"; }
 start_with_window() { _start_lcdsim "$@"; }
 _start_lcdsim() {
     : >"$work/err"
+    # shellcheck disable=SC2154 # the script's own
     "$lcdsim" --dump ${socket:+--socket "$socket"} "$@" >"$work/dump" 2>"$work/err" &
     simulator=$!
     wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
@@ -85,6 +87,7 @@ last_frame() {
 }
 
 # A blank row of a 16-column glass, as the dump shows it.
+# shellcheck disable=SC2034 # for the scripts
 blank16='|                |'
 
 output_is() {  # EXPECTED COMMAND...: whether the command's output is the expected text
@@ -109,11 +112,13 @@ expect_frame() { expect_output "$1" last_frame; }
 # after what the script started.
 start_x_session() {
     local own_work=$work
+    # shellcheck source=tests/e2e/x_session.sh
     source "$e2e_dir/x_session.sh"
     _keep_x_session_exit
     x_work=$work work=$own_work
     trap _prologue_exit EXIT
 }
+# shellcheck disable=SC2120 # its words are the trap's
 _keep_x_session_exit() {  # the EXIT trap x_session.sh set, as the words "trap -- COMMAND EXIT"
     eval "set -- $(trap -p EXIT)"
     x_session_exit=${3-}

@@ -5,6 +5,7 @@
 # Each case label at a line's start is a test; tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
 case_name=$1 testlcd=$2 recording=$3 incomplete=$4 xwindow=$5 lcdsim=$6
+# shellcheck source=tests/e2e/prologue.sh
 source "$(dirname "$0")/prologue.sh"
 start_x_session
 export MORVANE_RECORD="$work/calls" LC_ALL=C.UTF-8
