@@ -24,6 +24,8 @@ build_packages=(
     libgtest-dev libgmock-dev
     libumockdev-dev umockdev
 )
+# The Qt-free tree and its tests (test.sh --without-qt).
+qt_free_packages=(cmake g++ make libgtest-dev libgmock-dev)
 # What the build and every test need (setup.sh).
 test_packages=(
     "${build_packages[@]}"
