@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "lcdsim/core/board_text.h"
-#include "morvane/discovery.h"
-#include "morvane/display.h"
-#include "morvane/open_bus.h"
+#include "morvane/buses/open_bus.h"
+#include "morvane/display/display.h"
+#include "morvane/finding/discovery.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 #include "wire/bus_time.h"
@@ -91,7 +91,7 @@ void measure(const wire::Board& board, Adapter adapter = {}) {
     // Every transaction counted, the looking for the display's address included.
     morvane::System system = morvane::realSystem();
     system.openDevice = [&](const std::string& device, std::uint8_t address) {
-        morvane::Opened opened = morvane::openDevice(device, address);
+        morvane::OpenResult opened = morvane::openDevice(device, address);
         if (opened.bus) {
             opened.bus =
                 std::make_unique<CountingBus>(std::move(opened.bus), counts, adapter.longest);

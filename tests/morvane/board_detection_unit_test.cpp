@@ -2,7 +2,7 @@
 // on a bus in this process, what MORVANE_WIRING and MORVANE_BACKLIGHT say, how
 // many wirings were probed (each probe reads the busy flag and counter in two
 // nibbles) and what the detection concluded. No probe writes a character.
-#include "morvane/board_detection.h"
+#include "morvane/kinds/board_detection.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "module_bus.h"
+#include "morvane/kinds/module_kinds.h"
 #include "wire/hd44780.h"
 
 namespace {
@@ -57,13 +58,13 @@ TEST_P(BoardDetectionRows, ProbesTheWiringsAndSaysWhatReadsBack) {
     settings.backlightActiveHigh = r.backlightHigh;
     int waits = 0;
     const morvane::Detection found =
-        morvane::detectBoard(bus, 0x38, module.expander, settings, [&](auto time) {
+        morvane::detectBoard(bus, 0x38, morvane::kindOf(module.expander), settings, [&](auto time) {
             EXPECT_EQ(time, wire::hd44780::kReturnHomeTime);
             ++waits;
         });
 
     ASSERT_TRUE(found.result);
-    EXPECT_EQ(found.expander, module.expander);
+    EXPECT_EQ(found.kind, &morvane::kindOf(module.expander));
     wire::Board expected = boardOf(r.board);
     if (r.boardLitHigh) {
         expected.wiring.backlightActiveHigh = *r.boardLitHigh;
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "mcp23008",
                      false,
                      0,
-                     Disagreement::otherExpander},
+                     Disagreement::otherKind},
         DetectionRow{"APcf8574NamedOnAnMcp23008",
                      "mcp23008",
                      "common",
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "common",
                      false,
                      0,
-                     Disagreement::otherExpander},
+                     Disagreement::otherKind},
         // MORVANE_BACKLIGHT over the wiring's own level.
         DetectionRow{"BacklightLowOnCommon", "common", nullptr, false, "common", true, 1,
                      Disagreement::none, nullptr, false},
@@ -147,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A bus that fails on the way ends the detection there, with what failed.
 TEST(BoardDetectionOnAFailingBus, EndsAtTheFirstWrite) {
     ModuleBus bus(0x27);
-    const morvane::Detection found =
-        morvane::detectBoard(bus, 0x38, wire::Expander::pcf8574, morvane::Settings{}, [](auto) {});
+    const morvane::Detection found = morvane::detectBoard(
+        bus, 0x38, morvane::kindOf(wire::Expander::pcf8574), morvane::Settings{}, [](auto) {});
     EXPECT_EQ(found.result.status, morvane::BusStatus::noAnswer);
     EXPECT_EQ(testing_support::transcript(bus.transactions()), "w38 -");
 }

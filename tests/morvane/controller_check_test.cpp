@@ -3,7 +3,7 @@
 // "line_two" with the cursor on, then disturbed as the row says; how many reads
 // the check made (two nibbles a register), whether it agreed, and that a check
 // that agrees leaves the controller as it found it.
-#include "morvane/heal.h"
+#include "morvane/kinds/hd44780_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane/kinds/expander_link.h"
 #include "port_driver.h"
 #include "shadowed_module.h"
 #include "wire/hd44780.h"
@@ -64,9 +65,9 @@ void writtenElsewhere(lcd::Module& m) {
     written(m, 0x05);
 }
 
-class ControllerCheck : public ::testing::TestWithParam<CheckRow> {};
+class ControllerCheckRows : public ::testing::TestWithParam<CheckRow> {};
 
-TEST_P(ControllerCheck, ReadsTheCounterAndTheByteUnderIt) {
+TEST_P(ControllerCheckRows, ReadsTheCounterAndTheByteUnderIt) {
     const CheckRow& r = GetParam();
     ShadowedModule display;
     display.calls(r.calls);
@@ -75,8 +76,10 @@ TEST_P(ControllerCheck, ReadsTheCounterAndTheByteUnderIt) {
     const bool cursorBefore = display.moduleCursor();
     display.bus().takeTransactions();
 
-    const morvane::Checked checked = morvane::checkController(
-        display.bus(), 0x38, display.module().board().wiring, display.shadow());
+    morvane::ExpanderLink link(display.bus(), 0x38, display.module().board());
+    ASSERT_TRUE(link.reader());
+    const morvane::ControllerCheck checked =
+        morvane::hd44780().check(*link.reader(), display.shadow());
     ASSERT_TRUE(checked.result);
     EXPECT_EQ(checked.agrees, r.agrees);
     const auto transactions = display.bus().takeTransactions();
@@ -92,7 +95,7 @@ TEST_P(ControllerCheck, ReadsTheCounterAndTheByteUnderIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ControllerCheck,
+    Rows, ControllerCheckRows,
     ::testing::Values(CheckRow{"NothingAmiss", kShown, nothing, 4, true},
                       CheckRow{"APowerCut", kShown, powerCut, 2, false},
                       CheckRow{"ANibbleOutOfStep", kShown, nibbleOutOfStep, 2, false},

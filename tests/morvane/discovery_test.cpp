@@ -1,7 +1,7 @@
 // Finding the display on a machine laid out by the test: adapters with names,
 // devices answering at addresses, and a check that nothing is ever written
 // anywhere but at the address chosen.
-#include "morvane/discovery.h"
+#include "morvane/finding/discovery.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <set>
 #include <thread>
 
-#include "morvane/display.h"
-#include "morvane/messages.h"
+#include "morvane/display/display.h"
+#include "morvane/messages/messages.h"
 #include "temp_dir.h"
 
 namespace {
@@ -90,7 +90,7 @@ struct Machine {
         system.adapters = [this] { return adapters; };
         system.openDevice = [this](const std::string& device, std::uint8_t address) {
             if (refused.count(device)) {
-                return morvane::Opened{
+                return morvane::OpenResult{
                     nullptr, morvane::systemError(device, morvane::Step::open, address, EACCES)};
             }
             buses[device]->opened = true;
@@ -100,14 +100,14 @@ struct Machine {
                     name = adapter.name;
                 }
             }
-            return morvane::Opened{std::make_unique<FakeBus>(device, buses[device], name), {}};
+            return morvane::OpenResult{std::make_unique<FakeBus>(device, buses[device], name), {}};
         };
         system.openDefaultSocket = [this](const std::string& path, std::uint8_t address) {
             if (!socketAnswers) {
-                return morvane::Opened{
+                return morvane::OpenResult{
                     nullptr, morvane::systemError(path, morvane::Step::connect, address, ENOENT)};
             }
-            return morvane::Opened{std::make_unique<FakeBus>(path, buses[path]), {}};
+            return morvane::OpenResult{std::make_unique<FakeBus>(path, buses[path]), {}};
         };
         return system;
     }
@@ -167,7 +167,7 @@ TEST_P(Discovery, ChoosesOneDisplayOrNamesWhatItFound) {
     const morvane::System system = machine.system();
 
     const auto start = std::chrono::steady_clock::now();
-    morvane::Search found = morvane::findDisplay(c.settings, system);
+    morvane::SearchResult found = morvane::findDisplay(c.settings, system);
     const auto took = std::chrono::steady_clock::now() - start;
     const std::vector<std::string> lines = morvane::messages::search(found);
     const std::string said = lines.empty() ? "" : lines.back();

@@ -29,8 +29,8 @@
 #include "lcdsim/model/module.h"
 #include "library_helpers.h"
 #include "library_settings.h"
-#include "morvane/display.h"
-#include "morvane/variables.h"
+#include "morvane/display/display.h"
+#include "morvane/finding/variables.h"
 #include "stderr_capture.h"
 #include "wire/hd44780.h"
 

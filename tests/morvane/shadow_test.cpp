@@ -1,7 +1,7 @@
 // What the display should show, beside lcdsim's controller given the same
 // instructions on the bus: the counter and the RAM agree after each row's calls,
 // and a controller just initialised, given the shadow's restore, shows it again.
-#include "morvane/shadow.h"
+#include "morvane/display/shadow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The library's thread over a local virtual bus: the order of the calls kept
 // across threads and reconnects, the display healing itself, MORVANE_REFRESH,
 // the idle check's manners, and the exit's drain.
-#include "morvane/worker.h"
+#include "morvane/api/worker.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "eventually.h"
 #include "library_settings.h"
-#include "morvane/variables.h"
+#include "morvane/finding/variables.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
@@ -71,7 +71,7 @@ private:
 
 morvane::Display::Finder slowly(std::chrono::milliseconds delay) {
     return [delay](const morvane::Settings& settings) {
-        morvane::Search search = morvane::findDisplay(settings);
+        morvane::SearchResult search = morvane::findDisplay(settings);
         if (search.bus) {
             search.bus = std::make_unique<SlowBus>(std::move(search.bus), delay);
         }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "morvane/variables.h"
+#include "morvane/finding/variables.h"
 
 namespace testing_support {
 

@@ -2,7 +2,7 @@
 // and for the end-to-end scripts, which clear them.
 #include <cstdio>
 
-#include "morvane/variables.h"
+#include "morvane/finding/variables.h"
 
 int main() {
     for (const std::string_view name : morvane::variables::kAll) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lcdsim/core/packet_receiver.h"
-#include "morvane/bus.h"
+#include "morvane/buses/bus.h"
 
 namespace testing_support {
 

@@ -1,5 +1,5 @@
 // The library's shadow of what the display should show, beside a module on a
-// bus in this process given the same calls, as the library's port bytes: so that
+// bus in this process given the same calls, through the library's link: so that
 // the shadow, and the checks made against it, meet a controller that did what
 // it was told (or, disturbed, did not).
 #pragma once
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "module_bus.h"
-#include "morvane/port_writer.h"
-#include "morvane/shadow.h"
+#include "morvane/display/shadow.h"
+#include "morvane/kinds/expander_link.h"
 #include "port_driver.h"
 #include "wire/hd44780.h"
 
@@ -40,7 +40,7 @@ public:
         PortDriver(bus_.module()).initialise();
         int characters = 0;
         bus_.module().controller().onWrite = [&](bool rs, std::uint8_t) { characters += rs; };
-        send([&](morvane::PortWriter& w) { shadow_.restore(w); });
+        send([&](morvane::Link& w) { shadow_.restore(w); });
         bus_.module().controller().onWrite = nullptr;
         return characters;
     }
@@ -66,16 +66,16 @@ private:
             PortDriver(bus_.module()).initialise();
         } else if (name == "cls") {
             shadow_.clear();
-            send([](morvane::PortWriter& w) { w.instruction(kClearDisplay); });
+            send([](morvane::Link& w) { w.instruction(kClearDisplay); });
         } else if (name == "pos") {
             const auto address = static_cast<std::uint8_t>(std::stoi(argument));
             shadow_.moveTo(address);
-            send([&](morvane::PortWriter& w) { w.instruction(kSetDdramAddress | address); });
+            send([&](morvane::Link& w) { w.instruction(kSetDdramAddress | address); });
         } else if (name == "print") {
             for (const char c : argument) {
                 shadow_.write(static_cast<std::uint8_t>(c));
             }
-            send([&](morvane::PortWriter& w) {
+            send([&](morvane::Link& w) {
                 for (const char c : argument) {
                     w.data(static_cast<std::uint8_t>(c));
                 }
@@ -83,7 +83,7 @@ private:
         } else {
             const bool on = argument == "1";
             shadow_.cursor(on);
-            send([&](morvane::PortWriter& w) {
+            send([&](morvane::Link& w) {
                 w.instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0));
             });
         }
@@ -91,9 +91,9 @@ private:
 
     template <typename Build>
     void send(const Build& build) {
-        morvane::PortWriter writer(bus_.module().board().wiring);
-        build(writer);
-        ASSERT_TRUE(bus_.send(0x38, writer.take()));
+        morvane::ExpanderLink link(bus_, 0x38, bus_.module().board());
+        build(link);
+        ASSERT_TRUE(link.flush());
     }
 
     ModuleBus bus_;
