@@ -21,9 +21,7 @@ namespace testing_support {
 
 class ShadowedModule {
 public:
-    explicit ShadowedModule(wire::Board board = {}) : bus_(0x38, board) {
-        PortDriver(bus_.module()).initialise();
-    }
+    explicit ShadowedModule(wire::Board board = {}) : bus_(0x38, board) { initialise(); }
 
     // "init cls pos:N print:TEXT cursor:1", one call a word.
     void calls(const std::string& text) {
@@ -37,7 +35,7 @@ public:
     // characters that wrote.
     int restore() {
         bus_.module().powerCycle();
-        PortDriver(bus_.module()).initialise();
+        initialise();
         int characters = 0;
         bus_.module().controller().onWrite = [&](bool rs, std::uint8_t) { characters += rs; };
         send([&](morvane::Link& w) { shadow_.restore(w); });
@@ -48,6 +46,7 @@ public:
     ModuleBus& bus() { return bus_; }
     lcd::Module& module() { return bus_.module(); }
     const morvane::Shadow& shadow() const { return shadow_; }
+    // Read through the pins: a board with RW wired, through a PCF8574.
     std::uint8_t moduleCounter() {
         return PortDriver(bus_.module()).read(false) & wire::hd44780::kAddressCounterMask;
     }
@@ -56,6 +55,13 @@ public:
     bool moduleCursor() { return bus_.module().controller().cursor({40, 2}).underline; }
 
 private:
+    // The board made the port (an MCP23008's registers set), then the controller
+    // initialised by instruction.
+    void initialise() {
+        EXPECT_TRUE(morvane::ExpanderLink(bus_, 0x38, bus_.module().board()).setUp());
+        PortDriver(bus_.module()).initialise();
+    }
+
     void call(const std::string& word) {
         using namespace wire::hd44780;
         const auto colon = word.find(':');
@@ -63,7 +69,7 @@ private:
         const std::string argument = colon == std::string::npos ? "" : word.substr(colon + 1);
         if (name == "init") {
             shadow_.initialise();
-            PortDriver(bus_.module()).initialise();
+            initialise();
         } else if (name == "cls") {
             shadow_.clear();
             send([](morvane::Link& w) { w.instruction(kClearDisplay); });
