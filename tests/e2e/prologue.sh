@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Sourced first by every end-to-end script here: what they all need, once.
+# Sourced first by every test script that runs cases (tests/e2e, tests/packaging):
+# what they all need, once.
 #   - the waits of scripts/wait.sh;
 #   - $work, a scratch folder, removed on exit, when lcdsim ($simulator) and the
 #     program under test ($program) are ended too, unless the script has waited

@@ -6,8 +6,8 @@
 set -euo pipefail
 here=$(dirname "$0")
 case_name=$1 lcdsim=$2 variables_program=$3 pages=$4 version=$5 lcdsim_run=$6
-
-fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source=tests/e2e/prologue.sh
+source "$here/../e2e/prologue.sh"
 # lcdsim as from a terminal without any display.
 headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$lcdsim" "$@"; }
 # The lines of a page's section, from its .SH heading to the next.
