@@ -1,7 +1,9 @@
 // Which board is behind the address, its expander identified: each row a module
 // on a bus in this process, what MORVANE_WIRING and MORVANE_BACKLIGHT say, how
-// many wirings were probed (each probe reads the busy flag and counter in two
-// nibbles) and what the detection concluded. No probe writes a character.
+// many wirings were probed, what each probe read (the pins, as the busy flag and
+// the counter's high nibble, then its low: "3e 5e" through the common board is
+// 0x35, the address the probe set) and what the detection concluded. No probe
+// writes a character.
 #include "morvane/kinds/board_detection.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,8 @@ struct DetectionRow {
     std::optional<bool> backlightHigh;  // MORVANE_BACKLIGHT
     const char* board;                  // the board to drive
     bool readsBack;
-    int probes;  // wirings probed
+    int probes;         // wirings probed
+    const char* reads;  // the pins that each probe's two reads gave
     Disagreement disagreement = Disagreement::none;
     const char* readsBackAs = nullptr;      // for Disagreement::otherWiring
     std::optional<bool> boardLitHigh = {};  // the board's backlight level, when not its wiring's
@@ -80,6 +83,13 @@ TEST_P(BoardDetectionRows, ProbesTheWiringsAndSaysWhatReadsBack) {
     const auto reads = std::count_if(transactions.begin(), transactions.end(),
                                      [](const auto& t) { return t.read; });
     EXPECT_EQ(reads, 2 * r.probes);
+    std::string read;
+    for (const testing_support::Transaction& t : transactions) {
+        if (t.read) {
+            read += (read.empty() ? "" : " ") + testing_support::transcript(t).substr(4);
+        }
+    }
+    EXPECT_EQ(read, r.reads);
     EXPECT_EQ(waits, r.probes);  // after each probe's first wake-up
     EXPECT_EQ(characters, 0);
     if (r.probes == 0) {
@@ -91,19 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, BoardDetectionRows,
     ::testing::Values(
         // Unset: the named PCF8574 wirings in turn, until one reads back.
-        DetectionRow{"CommonFound", "common", nullptr, {}, "common", true, 1},
-        DetectionRow{"RsESwappedFound", "rs-e-swapped", nullptr, {}, "rs-e-swapped", true, 2},
-        DetectionRow{"DataLowFound", "data-low", nullptr, {}, "data-low", true, 3},
+        DetectionRow{"CommonFound", "common", nullptr, {}, "common", true, 1, "3e 5e"},
+        DetectionRow{
+            "RsESwappedFound", "rs-e-swapped", nullptr, {}, "rs-e-swapped", true, 2, "fe fe 3b 5b"},
+        DetectionRow{
+            "DataLowFound", "data-low", nullptr, {}, "data-low", true, 3, "f2 f2 f2 f2 33 35"},
         // An MCP23008 cannot be read: its one board, nothing probed.
-        DetectionRow{"Mcp23008Taken", "mcp23008", nullptr, {}, "mcp23008", false, 0},
+        DetectionRow{"Mcp23008Taken", "mcp23008", nullptr, {}, "mcp23008", false, 0, ""},
         // No named wiring reads back: the common one is driven.
-        DetectionRow{"AMapOfPinsIsNotFound", kCustom, nullptr, {}, "common", false, 3},
-        DetectionRow{"NoRwReadsNothingBack", kNoRw, nullptr, {}, "common", false, 3},
+        DetectionRow{
+            "AMapOfPinsIsNotFound", kCustom, nullptr, {}, "common", false, 3, "f2 f2 f2 f2 3f 3f"},
+        DetectionRow{
+            "NoRwReadsNothingBack", kNoRw, nullptr, {}, "common", false, 3, "fe fe fb fb 3f 3f"},
         // Named: probed alone when it can read back, and believed.
-        DetectionRow{"CommonNamed", "common", "common", {}, "common", true, 1},
-        DetectionRow{"AMapNamed", kCustom, kCustom, {}, kCustom, true, 1},
-        DetectionRow{"NoRwNamed", kNoRw, kNoRw, {}, kNoRw, false, 0},
-        DetectionRow{"Mcp23008Named", "mcp23008", "mcp23008", {}, "mcp23008", false, 0},
+        DetectionRow{"CommonNamed", "common", "common", {}, "common", true, 1, "3e 5e"},
+        DetectionRow{"AMapNamed", kCustom, kCustom, {}, kCustom, true, 1, "e3 e5"},
+        DetectionRow{"NoRwNamed", kNoRw, kNoRw, {}, kNoRw, false, 0, ""},
+        DetectionRow{"Mcp23008Named", "mcp23008", "mcp23008", {}, "mcp23008", false, 0, ""},
         // Named wrongly: used all the same, and what reads back is said.
         DetectionRow{"WrongWiringNamed",
                      "data-low",
@@ -112,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "common",
                      false,
                      1 + 3,
+                     "f2 f2 f2 f2 f2 f2 33 35",
                      Disagreement::otherWiring,
                      "data-low"},
         DetectionRow{"NothingReadsBackAsNamed",
@@ -121,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "common",
                      false,
                      1 + 3,
+                     "f2 f2 f2 f2 f2 f2 3f 3f",
                      Disagreement::nothingReadsBack},
         DetectionRow{"AnMcp23008NamedOnAPcf8574",
                      "common",
@@ -129,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "mcp23008",
                      false,
                      0,
+                     "",
                      Disagreement::otherKind},
         DetectionRow{"APcf8574NamedOnAnMcp23008",
                      "mcp23008",
@@ -137,13 +154,32 @@ INSTANTIATE_TEST_SUITE_P(
                      "common",
                      false,
                      0,
+                     "",
                      Disagreement::otherKind},
         // MORVANE_BACKLIGHT over the wiring's own level.
-        DetectionRow{"BacklightLowOnCommon", "common", nullptr, false, "common", true, 1,
+        DetectionRow{"BacklightLowOnCommon", "common", nullptr, false, "common", true, 1, "3e 5e",
                      Disagreement::none, nullptr, false},
         DetectionRow{"BacklightHighOnDataLow", "data-low", "data-low", true, "data-low", true, 1,
-                     Disagreement::none, nullptr, true}),
+                     "33 35", Disagreement::none, nullptr, true}),
     [](const ::testing::TestParamInfo<DetectionRow>& info) { return info.param.name; });
+
+// One probe through the common board, as the wire carries it: a wake-up, the
+// wait a return home may need, two more and 4-bit mode, the probe's address
+// set, RW high and E pulsed twice with a read while E is high, then the port
+// back to writing (P0 RS, P1 RW, P2 E, P3 the backlight, P4-P7 D4-D7).
+TEST(BoardDetectionOnTheWire, OneProbeThroughTheCommonBoard) {
+    ModuleBus bus(0x38);
+    ASSERT_TRUE(morvane::detectBoard(bus, 0x38, morvane::kindOf(wire::Expander::pcf8574),
+                                     morvane::Settings{}, [](auto) {})
+                    .readsBack);
+    EXPECT_EQ(testing_support::transcript(bus.transactions()),
+              "w38 3c 38\n"
+              "w38 3c 38 3c 38 2c 28 bc b8 5c 58 fa fe\n"
+              "r38 3e\n"
+              "w38 fa fe\n"
+              "r38 5e\n"
+              "w38 fa 08");
+}
 
 // A bus that fails on the way ends the detection there, with what failed.
 TEST(BoardDetectionOnAFailingBus, EndsAtTheFirstWrite) {
