@@ -1,13 +1,13 @@
 // The idle check of a controller that reads back, against what the display
 // should show: each row a module on a bus in this process, shown "Heal_me" and
-// "line_two" with the cursor on, then disturbed as the row says; how many reads
-// the check made (two nibbles a register), whether it agreed, and that a check
-// that agrees leaves the controller as it found it.
+// "line_two" with the cursor on, then disturbed as the row says; what the check
+// read (a register in two reads, D7-D4 on P7-P4: "4e 8e" is the counter at 0x48,
+// "2f 0f" the blank under it), whether it agreed, and that a check that agrees
+// leaves the controller as it found it.
 #include "morvane/kinds/hd44780_controller.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +27,7 @@ struct CheckRow {
     const char* name;
     const char* calls;  // what the display was asked to show
     std::function<void(lcd::Module&)> disturb;
-    int reads;
+    const char* read;  // the pins each read gave: the flag and counter, then the RAM
     bool agrees;
 };
 
@@ -83,10 +83,13 @@ TEST_P(ControllerCheckRows, ReadsTheCounterAndTheByteUnderIt) {
     ASSERT_TRUE(checked.result);
     EXPECT_EQ(checked.agrees, r.agrees);
     const auto transactions = display.bus().takeTransactions();
-    EXPECT_EQ(std::count_if(transactions.begin(), transactions.end(),
-                            [](const auto& t) { return t.read; }),
-              r.reads)
-        << testing_support::transcript(transactions);
+    std::string read;
+    for (const testing_support::Transaction& t : transactions) {
+        if (t.read) {
+            read += (read.empty() ? "" : " ") + testing_support::transcript(t).substr(4);
+        }
+    }
+    EXPECT_EQ(read, r.read) << testing_support::transcript(transactions);
     if (r.agrees) {
         EXPECT_EQ(display.moduleLines(), before);
         EXPECT_EQ(display.moduleCounter(), display.shadow().counter());
@@ -96,17 +99,18 @@ TEST_P(ControllerCheckRows, ReadsTheCounterAndTheByteUnderIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ControllerCheckRows,
-    ::testing::Values(CheckRow{"NothingAmiss", kShown, nothing, 4, true},
-                      CheckRow{"APowerCut", kShown, powerCut, 2, false},
-                      CheckRow{"ANibbleOutOfStep", kShown, nibbleOutOfStep, 2, false},
-                      CheckRow{"TheCounterMoved", kShown, counterMoved, 2, false},
-                      CheckRow{"AnotherByteUnderTheCounter", kShown, writtenUnderTheCounter, 4,
-                               false},
+    ::testing::Values(CheckRow{"NothingAmiss", kShown, nothing, "4e 8e 2f 0f", true},
+                      CheckRow{"APowerCut", kShown, powerCut, "0e 0e", false},
+                      CheckRow{"ANibbleOutOfStep", kShown, nibbleOutOfStep, "8e 4e", false},
+                      CheckRow{"TheCounterMoved", kShown, counterMoved, "1e 0e", false},
+                      CheckRow{"AnotherByteUnderTheCounter", kShown, writtenUnderTheCounter,
+                               "4e 8e 5f af", false},
                       // Only the byte under the counter is compared: a change elsewhere waits
                       // for the counter to pass it.
-                      CheckRow{"AChangeElsewhereIsNotSeen", kShown, writtenElsewhere, 4, true},
+                      CheckRow{"AChangeElsewhereIsNotSeen", kShown, writtenElsewhere, "4e 8e 2f 0f",
+                               true},
                       // Where the controller has no RAM there is no byte to compare.
-                      CheckRow{"TheCounterInTheGap", "print:a pos:40", nothing, 2, true}),
+                      CheckRow{"TheCounterInTheGap", "print:a pos:40", nothing, "2e 8e", true}),
     [](const ::testing::TestParamInfo<CheckRow>& info) { return info.param.name; });
 
 }  // namespace
