@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "morvane/buses/adapters.h"
 #include "morvane/buses/bus.h"
 #include "wire/unique_fd.h"
 
@@ -20,7 +21,8 @@ public:
     static OpenResult open(const std::string& device, std::uint8_t address);
 
 private:
-    I2cDevBus(std::string device, std::string name, wire::UniqueFd fd, unsigned long functions);
+    I2cDevBus(std::string device, AdapterIdentity identity, wire::UniqueFd fd,
+              unsigned long functions);
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
     std::size_t longestWrite() const override;
@@ -33,6 +35,7 @@ private:
     BusResult transferFailure(Step step, std::uint8_t address, std::size_t length, int error,
                               std::chrono::steady_clock::duration took) const;
 
+    AdapterIdentity identity_;  // what its learned limit is kept with
     wire::UniqueFd fd_;
     unsigned long functions_;  // I2C_FUNC_*
     std::optional<std::uint8_t> selected_;

@@ -12,7 +12,8 @@ using namespace std::chrono_literals;
 Display::Display(Finder finder, ForkCopy kept)
     : settings_(std::move(kept.settings)),
       shadow_(kept.shadow),
-      connection_(std::move(finder), std::move(kept.device), std::move(kept.adapterName)) {}
+      connection_(std::move(finder), std::move(kept.device), std::move(kept.adapterName),
+                  std::move(kept.reached)) {}
 
 void Display::init(const Settings& settings) {
     if (!settings.problems.empty()) {
@@ -102,7 +103,7 @@ void Display::unlockKept() {
 }
 
 Display::ForkCopy Display::keptWhileLocked() const {
-    return {settings_, shadow_, connection_.device(), connection_.adapterName()};
+    return {settings_, shadow_, connection_.device(), connection_.adapterName(), {}};
 }
 
 // A display that went away (lcdsim restarted, an adapter plugged in again) is
@@ -134,12 +135,22 @@ bool Display::reachBus(bool asked) {
     if (connection_.reached()) {
         return true;
     }
-    if (!settings_ ||
-        !connection_.reach(*settings_, asked, log_, [this](std::chrono::microseconds time) {
+    if (!settings_) {
+        return false;
+    }
+    const Connection::Reach reach =
+        connection_.reach(*settings_, asked, log_, [this](std::chrono::microseconds time) {
             readyAt_ = Clock::now() + time;
             payOwedWait();
-        })) {
+        });
+    if (reach == Connection::Reach::failed) {
         return false;
+    }
+    if (reach == Connection::Reach::asParentLeft) {
+        readyAt_ =
+            Clock::now() + connection_.controller().longestWait();  // the parent's may be owed
+        heal_.shown(*settings_);
+        return true;
     }
     if (const BusResult initialised = initialise(connection_.readsBack()); !initialised) {
         log_.report(messages::busFailure(initialised.error));

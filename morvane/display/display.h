@@ -38,12 +38,14 @@ public:
     static SearchResult findOnMachine(const Settings& settings) { return findDisplay(settings); }
 
     // What a fork's child takes from its parent's display: the settings and
-    // what it should show; and the device last reached, to name it.
+    // what it should show; the device last reached, to name it; and the
+    // module there, when the parent had finished with it.
     struct ForkCopy {
         std::optional<Settings> settings;
         Shadow shadow;
         std::string device;
         std::string adapterName;  // the kernel's, for an i2c-dev adapter
+        std::optional<Connection::Reached> reached;
     };
 
     explicit Display(Finder finder = findOnMachine, ForkCopy kept = {});
@@ -69,6 +71,8 @@ public:
     void unlockKept();
     ForkCopy keptWhileLocked() const;
     void dropBusInChild() { connection_.dropInChild(); }
+    // Only while the library's thread is idle: the module, if it is reached.
+    std::optional<Connection::Reached> reached() const { return connection_.module(); }
 
     // Time spent sleeping for the controller, in all.
     std::chrono::nanoseconds waited() const { return waited_; }

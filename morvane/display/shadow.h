@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,12 @@ namespace morvane {
 
 class Shadow {
 public:
+    // In two-line mode the counter runs through these many cells (0x00-0x27,
+    // then 0x40-0x67, then 0x00 again); from any other address it reaches
+    // them within kIntoTheCells characters.
+    static constexpr std::size_t kCells = 80;
+    static constexpr std::size_t kIntoTheCells = 24;
+
     // As an initialisation, or Clear display, leaves the controller: blank,
     // the counter at 0; an initialisation also switches the cursor off.
     void initialise();

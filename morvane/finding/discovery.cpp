@@ -10,7 +10,7 @@ namespace morvane {
 namespace {
 
 BusResult probe(Bus& bus, std::uint8_t address) {
-    std::uint8_t pins[1];
+    std::uint8_t pins[1] = {};  // an emulated adapter may pass the buffer on
     return bus.read(address, pins);
 }
 

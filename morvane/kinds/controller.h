@@ -48,6 +48,9 @@ public:
     virtual std::chrono::microseconds clear(Link& link) const = 0;
     virtual void moveTo(Link& link, std::uint8_t address) const = 0;
     virtual void cursor(Link& link, bool on) const = 0;
+    // The longest wait an operation owes: a fork's child owes it, not knowing
+    // what its parent's last operation was.
+    virtual std::chrono::microseconds longestWait() const = 0;
     // What an initialisation leaves of the entry mode, as the shadow restores it.
     virtual void entryMode(Link& link) const = 0;
 

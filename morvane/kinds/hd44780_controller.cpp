@@ -46,6 +46,10 @@ std::chrono::microseconds Hd44780Controller::clear(Link& link) const {
     return kClearTime;
 }
 
+std::chrono::microseconds Hd44780Controller::longestWait() const {
+    return kClearTime;
+}
+
 void Hd44780Controller::moveTo(Link& link, std::uint8_t address) const {
     link.instruction(kSetDdramAddress | (address & kDdramAddressMask));
 }

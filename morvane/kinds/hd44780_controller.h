@@ -10,6 +10,7 @@ public:
     const Lines& lines() const override;
     BusResult initialise(Link& link, bool afterRead, const Transmit& transmit) const override;
     std::chrono::microseconds clear(Link& link) const override;
+    std::chrono::microseconds longestWait() const override;
     void moveTo(Link& link, std::uint8_t address) const override;
     void cursor(Link& link, bool on) const override;
     void entryMode(Link& link) const override;

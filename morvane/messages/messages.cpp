@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "morvane/display/shadow.h"
 #include "morvane/finding/variables.h"
 #include "morvane/kinds/module_kinds.h"
 #include "wire/address.h"
@@ -77,8 +78,8 @@ constexpr std::pair<Cause, const char*> kCauseWords[] = {
      "the virtual display already serves all the programs it takes, and refused this one"},
     {Cause::stuck, "the bus does not answer in time"},
     {Cause::noProc,
-     "/proc is not mounted, and the socket is reached through /proc/self/fd (mount it: mount -t "
-     "proc proc /proc)"},
+     "/proc is not mounted, and the socket is reached through /proc/thread-self/fd (mount it: "
+     "mount -t proc proc /proc)"},
 };
 
 std::string reason(const BusError& error) {
@@ -328,6 +329,14 @@ std::string settingProblems(const std::vector<SettingProblem>& problems) {
 std::string shownAgain(const Bus& bus, std::uint8_t address) {
     return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
            " had lost what it showed (power cut or glitch?): shown again";
+}
+
+std::string printShortened(std::size_t dropped, std::size_t sent) {
+    return "LCD_Print of " + std::to_string(dropped + sent) +
+           " characters: " + std::to_string(dropped) +
+           " in its middle are not sent, as they would not change " +
+           "what the display shows; its first " + std::to_string(Shadow::kIntoTheCells) +
+           " and last " + std::to_string(sent - Shadow::kIntoTheCells) + " are";
 }
 
 std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,

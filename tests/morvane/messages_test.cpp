@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "already serves all the programs it takes, and refused this one"},
         FailureRow{"NoProc", failed(Step::connect, Cause::noProc),
                    "/dev/i2c-1: cannot connect for the display at 0x27: /proc is not mounted, "
-                   "and the socket is reached through /proc/self/fd (mount it: mount -t proc "
+                   "and the socket is reached through /proc/thread-self/fd (mount it: mount -t proc "
                    "proc /proc)"},
         // A stuck bus is the wiring's fault, whatever was being done.
         FailureRow{"Stuck", named(failed(Step::write, Cause::stuck), "bcm2835 (i2c@7e804000)"),
