@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test:  scripts/test.sh [--without-qt]
+# Builds everything and runs every test:  scripts/test.sh [--unit | --without-qt]
+# --unit runs the unit tests only (CTest's label unit: the build's own test
+# programs, none of the scripts that run the real programs).
 # --without-qt builds the Qt-free tree alone (the library, lcdsim's model and
 # core, their tests) into build-without-qt/, as a headless board's build does.
 set -euo pipefail
 case "${1:-}" in
-"")
+"" | --unit)
+    only=()
+    [ "${1:-}" != --unit ] || only=(-L '^unit$')
     source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-    ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+    ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" "${only[@]}"
     ;;
 --without-qt)
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,7 +22,7 @@ case "${1:-}" in
     ctest --test-dir "$root/build-without-qt" --output-on-failure -j "$(nproc)"
     ;;
 *)
-    echo "usage: $0 [--without-qt]" >&2
+    echo "usage: $0 [--unit | --without-qt]" >&2
     exit 2
     ;;
 esac

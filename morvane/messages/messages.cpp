@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "morvane/display/shadow.h"
 #include "morvane/finding/variables.h"
@@ -33,25 +35,24 @@ std::string var(std::string_view variable) {
     return std::string(variable);
 }
 
-const char* stepText(Step step) {
-    switch (step) {
-        case Step::open:
-            return "cannot open for";
-        case Step::connect:
-            return "cannot connect for";
-        case Step::refuse:
-            return "refusing";
-        case Step::reach:
-            return "cannot reach";
-        case Step::select:
-            return "cannot select";
-        case Step::write:
-            return "cannot write to";
-        case Step::read:
-            return "cannot read from";
+// The words a table gives key; empty when it has none.
+template <typename Key, typename Words, std::size_t N>
+std::optional<Words> wordsFor(const std::pair<Key, Words> (&table)[N], Key key) {
+    for (const auto& [row, words] : table) {
+        if (row == key) {
+            return words;
+        }
     }
-    return "cannot reach";
+    return std::nullopt;
 }
+
+// What was being done: "cannot open for the display at 0x38".
+constexpr std::pair<Step, const char*> kStepWords[] = {
+    {Step::open, "cannot open for"},  {Step::connect, "cannot connect for"},
+    {Step::refuse, "refusing"},       {Step::reach, "cannot reach"},
+    {Step::select, "cannot select"},  {Step::write, "cannot write to"},
+    {Step::read, "cannot read from"},
+};
 
 // "2 s", "7.4 s"
 std::string seconds(std::chrono::milliseconds time) {
@@ -69,29 +70,29 @@ const char* const kI2cDevMissing =
     " (load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in raspi-config)";
 const char* const kI2cGroup = " (join the i2c group: sudo adduser $USER i2c, then log in again)";
 
+// Why, for the causes whose words are always the same.
+constexpr std::pair<Cause, const char*> kCauseWords[] = {
+    {Cause::nonsense, "the display's answer makes no sense"},
+    {Cause::notABus, "neither an I2C adapter nor a display socket"},
+    {Cause::displayFull,
+     "the virtual display already serves all the programs it takes, and refused this one"},
+    {Cause::stuck, "the bus does not answer in time"},
+    {Cause::noProc,
+     "/proc is not mounted, and the socket is reached through /proc/thread-self/fd (mount it: "
+     "mount -t proc proc /proc)"},
+};
+
 std::string reason(const BusError& error) {
-    switch (error.cause) {
-        case Cause::noAnswerInTime:
-            return "no answer within " + seconds(error.waited) + " (is the display stopped?)";
-        case Cause::nonsense:
-            return "the display's answer makes no sense";
-        case Cause::notABus:
-            return "neither an I2C adapter nor a display socket";
-        case Cause::phrase:
-            return error.phrase;
-        case Cause::displayFull:
-            return "the virtual display already serves all the programs it takes, and refused "
-                   "this one";
-        case Cause::stuck:
-            return "the bus does not answer in time";
-        case Cause::noProc:
-            return "/proc is not mounted, and the socket is reached through /proc/thread-self/fd "
-                   "(mount "
-                   "it: mount -t proc proc /proc)";
-        case Cause::system:
-            break;
+    if (const std::optional<const char*> words = wordsFor(kCauseWords, error.cause)) {
+        return *words;
     }
-    std::string text = std::strerror(error.error);
+    if (error.cause == Cause::noAnswerInTime) {
+        return "no answer within " + seconds(error.waited) + " (is the display stopped?)";
+    }
+    if (error.cause == Cause::phrase) {
+        return error.phrase;
+    }
+    std::string text = std::strerror(error.error);  // Cause::system
     if (error.step == Step::open && error.error == EACCES) {
         text += kI2cGroup;
     } else if (error.step == Step::open && error.error == ENOENT &&
@@ -204,20 +205,18 @@ std::string described(const wire::Board& board, const Settings& settings) {
                             .level = settings.backlightActiveHigh ? variables::kBacklight : ""});
 }
 
-std::string disagreement(const Detection& d) {
-    switch (d.disagreement) {
-        case Disagreement::otherKind:
-            return "the expander is " + std::string(d.kind->article) + " " +
-                   std::string(d.kind->name);
-        case Disagreement::otherWiring:
-            return "wiring " + wire::boardName(d.readsBackAs) + " reads back";
-        case Disagreement::nothingReadsBack:
-            return "no wiring reads back";
-        case Disagreement::none:
-            break;
-    }
-    return {};
-}
+// How a named wiring disagreed with the board, after "but the read-back disagreed: ".
+using DetectionWords = std::string (*)(const Detection&);
+constexpr std::pair<Disagreement, DetectionWords> kDisagreementWords[] = {
+    {Disagreement::otherKind,
+     [](const Detection& d) {
+         return "the expander is " + std::string(d.kind->article) + " " + std::string(d.kind->name);
+     }},
+    {Disagreement::otherWiring,
+     [](const Detection& d) { return "wiring " + wire::boardName(d.readsBackAs) + " reads back"; }},
+    {Disagreement::nothingReadsBack,
+     [](const Detection&) { return std::string("no wiring reads back"); }},
+};
 
 }  // namespace
 
@@ -227,8 +226,9 @@ std::string busFailure(const BusError& error) {
                ": the bus does not answer in time (SDA or SCL held low? check the wiring, the "
                "pull-ups and the module's power)";
     }
-    return named(error.device, error.adapterName) + ": " + stepText(error.step) +
-           " the display at " + hex(error.address) + ": " + reason(error);
+    return named(error.device, error.adapterName) + ": " +
+           wordsFor(kStepWords, error.step).value_or("cannot reach") + " the display at " +
+           hex(error.address) + ": " + reason(error);
 }
 
 std::vector<std::string> search(const SearchResult& s) {
@@ -295,7 +295,8 @@ std::string board(const Detection& d, const Settings& settings, const Bus& bus,
     const std::string at = "display at " + hex(address) + ", ";
     const std::string text = described(d.board, settings);
     if (d.disagreement != Disagreement::none) {
-        return where + at + text + ", but the read-back disagreed: " + disagreement(d);
+        return where + at + text + ", but the read-back disagreed: " +
+               (*wordsFor(kDisagreementWords, d.disagreement))(d);
     }
     if (!canReadBack(d.board)) {
         const std::string refresh = var(variables::kRefresh);

@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
-
-#include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Morvane.h"
 #include "library_helpers.h"
+#include "library_settings.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
@@ -136,14 +135,6 @@ const DetectionCase kCases[] = {
            "expander is a PCF8574"},
 };
 
-void setOrUnset(const char* variable, const char* value) {
-    if (value) {
-        ::setenv(variable, value, 1);
-    } else {
-        ::unsetenv(variable);
-    }
-}
-
 wire::Board boardOf(const DetectionCase& c) {
     wire::Board board = *wire::parseBoard(c.board).board;
     if (c.boardLevel) {
@@ -154,13 +145,7 @@ wire::Board boardOf(const DetectionCase& c) {
 
 class BoardDetection : public ::testing::TestWithParam<DetectionCase> {
 protected:
-    void TearDown() override {
-        for (const char* variable :
-             {"MORVANE_DEVICE", "MORVANE_ADDRESS", "MORVANE_WIRING", "MORVANE_BACKLIGHT"}) {
-            ::unsetenv(variable);
-        }
-        testing_support::leaveTheLibraryIdle();
-    }
+    void TearDown() override { testing_support::leaveTheLibraryIdle(); }
 
     std::string firstRow(testing_support::VirtualBus& bus) {
         bus.settle();
@@ -177,10 +162,10 @@ TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
     const DetectionCase& c = GetParam();
     ASSERT_TRUE(wire::parseBoard(c.board).board) << c.board;
     testing_support::VirtualBus bus{socket, 0x38, boardOf(c)};
-    ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
-    ::unsetenv("MORVANE_ADDRESS");
-    setOrUnset("MORVANE_WIRING", c.wiring);
-    setOrUnset("MORVANE_BACKLIGHT", c.backlight);
+    namespace variables = morvane::variables;
+    testing_support::useLibrarySettings({{variables::kDevice, socket.c_str()},
+                                         {variables::kWiring, c.wiring},
+                                         {variables::kBacklight, c.backlight}});
 
     // The library works on its own thread: the glass and the line are waited for.
     const testing_support::StderrCapture capture;

@@ -6,35 +6,15 @@
 # the library's sight, so that it takes the adapter. One case per run:
 #   adapters_e2e.sh CASE LCDSIM LCDSIM_RUN DRIVE
 set -euo pipefail
-here=$(dirname "$0")
-source "$here/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 run=$3 drive=$4
-work=$(mktemp -d)
-simulator=
-cleanup() {
-    [ -z "$simulator" ] || { kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true; }
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/prologue.sh
+source "$(dirname "$0")/prologue.sh"
 mkdir -m 700 "$work/run" "$work/elsewhere"
 socket=$work/run/lcd.sock
-unset MORVANE_DEVICE MORVANE_ADDRESS MORVANE_WIRING MORVANE_BACKLIGHT
 export XDG_RUNTIME_DIR=$work/elsewhere
+shown_on_failure+=("the library said=$work/said")
 
-fail() {
-    echo "FAIL: $*"
-    echo "--- lcdsim's dump:"; tail -4 "$work/dump" 2>/dev/null || true
-    echo "--- the library said:"; cat "$work/said" 2>/dev/null || true
-    exit 1
-}
-
-"$lcdsim" --dump --no-window --socket "$socket" --address 0x27 >"$work/dump" 2>"$work/err" &
-simulator=$!
-wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
-
-last_frame() {
-    awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
-}
+start --address 0x27
 
 # Init and a 16-character print through lcdsim-run's buses, then the same
 # again at the start of the line a few times: each write that goes while a
@@ -61,16 +41,18 @@ expect_said() {  # LINE...
     [ "$(cat "$work/said")" = "$expected" ] || fail "said:"$'\n'"$(cat "$work/said")"$'\n'"expected:"$'\n'"$expected"
 }
 
-case $case_name in
-cp2112 | cp2615 | ch341)
-    declare -A name=([cp2112]="CP2112 SMBus Bridge on hidraw0" [cp2615]="CP2615 I2C bridge"
-        [ch341]="i2c-ch341-usb at bus 001 device 004")
-    declare -A limit=([cp2112]=61 [cp2615]=54 [ch341]=26)
-    drive_on --bus "1:$case_name"
+# A USB bridge that refuses long writes: KIND NAME LIMIT.
+bridge() {
+    drive_on --bus "1:$1"
     expect_glass
-    expect_said "${found_at_0x27/NAME/${name[$case_name]}}" \
-        "morvane: /dev/i2c-1 (${name[$case_name]}) takes at most ${limit[$case_name]} bytes at a time: longer writes go in pieces"
-    ;;
+    expect_said "${found_at_0x27/NAME/$2}" \
+        "morvane: /dev/i2c-1 ($2) takes at most $3 bytes at a time: longer writes go in pieces"
+}
+
+case $case_name in
+cp2112) bridge cp2112 "CP2112 SMBus Bridge on hidraw0" 61 ;;
+cp2615) bridge cp2615 "CP2615 I2C bridge" 54 ;;
+ch341) bridge ch341 "i2c-ch341-usb at bus 001 device 004" 26 ;;
 smbus)
     # A PC's own SMBus host is never probed by itself: it is named.
     export MORVANE_DEVICE=/dev/i2c-1

@@ -5,51 +5,12 @@
 # Each case label at a line's start (or a row of the wiring table) is a test;
 # tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 drive=$3 noise=$4 hello=$5
-work=$(mktemp -d)
-simulator=
-trap 'stop_simulator; rm -rf "$work"' EXIT
-stop_simulator() {
-    [ -n "$simulator" ] || return 0
-    kill "$simulator" 2>/dev/null || true
-    kill -CONT "$simulator" 2>/dev/null || true
-    wait "$simulator" 2>/dev/null || true
-}
+# shellcheck source=tests/e2e/prologue.sh
+source "$(dirname "$0")/prologue.sh"
 socket=$work/run/lcd.sock
 export MORVANE_DEVICE=$socket
-unset MORVANE_ADDRESS
 
-fail() { echo "FAIL: $*"; echo "--- dump:"; cat "$work/dump"; echo "--- stderr:"; cat "$work/err"; exit 1; }
-
-start() {  # lcdsim --dump with extra options; waits until it answers
-    : >"$work/err"  # emptied here, not by lcdsim's redirection: the last one's line is gone
-    "$lcdsim" --dump --no-window --socket "$socket" "$@" >"$work/dump" 2>"$work/err" &
-    simulator=$!
-    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
-}
-
-last_frame() {  # the last frame of the dump, without its blank line
-    awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
-}
-
-output_is() {  # EXPECTED COMMAND...: whether the command's output is the expected text
-    local expected=$1
-    shift
-    [ "$("$@")" = "$expected" ]
-}
-
-# Waits up to 10 s for a command's output to become the expected text.
-expect_output() {
-    local expected=$1
-    shift
-    wait_until 10 output_is "$expected" "$@" ||
-        fail "not:"$'\n'"$expected"$'\n'"but:"$'\n'"$("$@")"
-}
-
-expect_frame() { expect_output "$1" last_frame; }
-
-blank16='|                |'
 case $case_name in
 five_operations)
     # Every frame, in order: power-on, the wiring's detection, initialised, then one
@@ -269,7 +230,6 @@ dump_reader_stalls)
     reader=$!
     expect_frame "|frame 1500      |"$'\n'"$blank16"$'\n'"cursor 0,10 off display on"
     stop_simulator
-    simulator=
     wait "$reader"
     # Every frame whole: its rows, then its cursor line.
     awk 'BEGIN { RS = "" } !/^\|[^\n]*\|\n\|[^\n]*\|\ncursor [^\n]*$/ { bad = 1; print "cut: " $0 } END { exit bad }' \
@@ -296,7 +256,7 @@ needs_proc)
 found_without_settings)
     # No MORVANE_* at all: the library finds lcdsim on its default socket, at
     # whichever address its backpack answers, and says so unless it is 0x38.
-    unset MORVANE_DEVICE
+    clear_library_settings
     export XDG_RUNTIME_DIR=$work/run
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     socket=$XDG_RUNTIME_DIR/morvane-lcd.sock
@@ -308,7 +268,6 @@ found_without_settings)
         [ "$address" = 0x38 ] && expected=
         [ "$(cat "$work/driver")" = "$expected" ] || fail "at $address the library said: $(cat "$work/driver")"
         stop_simulator
-        simulator=
     done
     # Two devices where a backpack could be: the line names both, neither is written to.
     start --address 0x27 --extra-device 0x20

@@ -4,45 +4,16 @@
 # socket. One case per run:
 #   lcdsim_run_e2e.sh CASE LCDSIM LCDSIM_RUN TESTLCD XWINDOW
 set -euo pipefail
-here=$(dirname "$0")
-source "$here/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 run=$3 testlcd=$4 xwindow=$5
-calls=$here/i2c_calls.py
+# shellcheck source=tests/e2e/prologue.sh
+source "$(dirname "$0")/prologue.sh"
+calls=$e2e_dir/i2c_calls.py
 # Debian's python3-smbus is built for Debian's own python3.
 python=/usr/bin/python3
-work=$(mktemp -d)
-simulator= xvfb= x_work=
-cleanup() {
-    for pid in $simulator $xvfb; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work" $x_work
-}
-trap cleanup EXIT
 mkdir -m 700 "$work/run"
 socket=$work/run/lcd.sock
-unset MORVANE_DEVICE MORVANE_ADDRESS
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- lcdsim's dump:"; cat "$work/dump" 2>/dev/null || true
-    echo "--- lcdsim's stderr:"; cat "$work/err" 2>/dev/null || true
-    exit 1
-}
-
-start() {  # lcdsim --dump with extra options; waits until it answers
-    : >"$work/err"  # emptied here, not by lcdsim's redirection: the last one's line is gone
-    "$lcdsim" --dump --no-window --socket "$socket" "$@" >"$work/dump" 2>"$work/err" &
-    simulator=$!
-    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
-}
 
 on_bus() { "$run" --socket "$socket" "$@"; }
-
-last_frame() {  # the glass's last frame, its rows and cursor line
-    awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
-}
 
 expect() {  # WHAT EXPECTED ACTUAL
     [ "$2" = "$3" ] || fail "$1:"$'\n'"expected:"$'\n'"$2"$'\n'"got:"$'\n'"$3"
@@ -51,7 +22,7 @@ expect() {  # WHAT EXPECTED ACTUAL
 # The README's Nth Python example.
 readme_python() {
     awk -v n="$1" '/^```python$/ { inside = ++block == n; next } /^```$/ { inside = 0 } inside' \
-        "$here/../../README.md"
+        "$e2e_dir/../../README.md"
 }
 
 # What lcdsim said of writes that reached nobody, after its start lines.
@@ -67,10 +38,7 @@ testlcd_sends_text() {
     local said=${1-} plate_line=${2-}
     shift 2 || true
     start "$@"
-    local own_work=$work
-    source "$here/x_session.sh"  # a private Xvfb, in a scratch folder of its own
-    trap cleanup EXIT
-    x_work=$work work=$own_work
+    start_x_session
     mkdir -m 700 "$work/elsewhere"
     XDG_RUNTIME_DIR=$work/elsewhere on_bus "$testlcd" >"$work/testlcd.out" 2>&1 &
     local program=$!
@@ -88,17 +56,19 @@ testlcd_sends_text() {
     expect "what the library said" "$said" "$(grep '^morvane:' "$work/testlcd.out" || true)"
 }
 
-# The calls of i2c_calls.py on /dev/i2c-1 of KIND, one a line, and what each gives.
-kind_calls() {
+# One row per kind of adapter: the calls of i2c_calls.py on its /dev/i2c-1,
+# each "CALL RESULT", and the addresses lcdsim names as reached (one a line).
+kind_row() {
     case $1 in
-    plain) printf '%s\n' "write:51:8192 ENXIO" "write:52:0 ENXIO" "rdwr:38:12:2 ok 1212" ;;
-    cp2112) printf '%s\n' "write:51:62 EINVAL" "write:52:61 ENXIO" ;;
-    cp2615) printf '%s\n' "write:51:55 EOPNOTSUPP" "write:52:54 ENXIO" ;;
-    ch341) printf '%s\n' "write:51:27 EIO" "write:52:26 ENXIO" ;;
-    smbus) printf '%s\n' "write:51:1 EOPNOTSUPP" "read:38:1 EOPNOTSUPP" \
-        "rdwr:38:12:1 EOPNOTSUPP" "sendbyte:52:08 ENXIO" ;;
-    no-zero-length) printf '%s\n' "quick:51 EOPNOTSUPP" "write:51:0 EOPNOTSUPP" "write:52:1 ENXIO" ;;
-    stuck) printf '%s\n' "write:51:1 ETIMEDOUT" "read:38:1 ETIMEDOUT" ;;
+    kind_plain) row=("write:51:8192 ENXIO" "write:52:0 ENXIO" "rdwr:38:12:2 ok 1212") reached=$'0x51\n0x52' ;;
+    kind_cp2112) row=("write:51:62 EINVAL" "write:52:61 ENXIO") reached=0x52 ;;
+    kind_cp2615) row=("write:51:55 EOPNOTSUPP" "write:52:54 ENXIO") reached=0x52 ;;
+    kind_ch341) row=("write:51:27 EIO" "write:52:26 ENXIO") reached=0x52 ;;
+    kind_smbus) row=("write:51:1 EOPNOTSUPP" "read:38:1 EOPNOTSUPP" "rdwr:38:12:1 EOPNOTSUPP"
+        "sendbyte:52:08 ENXIO") reached=0x52 ;;
+    kind_no_zero_length) row=("quick:51 EOPNOTSUPP" "write:51:0 EOPNOTSUPP" "write:52:1 ENXIO") reached=0x52 ;;
+    kind_stuck) row=("write:51:1 ETIMEDOUT" "read:38:1 ETIMEDOUT") reached= ;;
+    *) return 1 ;;
     esac
 }
 
@@ -141,14 +111,8 @@ bus.write_byte(0x27, 0xFA)')"
 python_smbus_plate_button)
     # The README's plate example with Up held in lcdsim's window: it reads low
     # through lcdsim-run, and the dump's plate line says it is held.
-    own_work=$work
-    source "$here/x_session.sh"  # a private Xvfb, in a scratch folder of its own
-    trap cleanup EXIT
-    x_work=$work work=$own_work
-    : >"$work/err"
-    "$lcdsim" --dump --wiring mcp23017-plate --socket "$socket" >"$work/dump" 2>"$work/err" &
-    simulator=$!
-    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
+    start_x_session
+    start_with_window --wiring mcp23017-plate
     window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lcdsim 16x2$' | head -1) ||
         fail "no lcdsim window"
     readme_python 2 >"$work/buttons.py"
@@ -180,26 +144,23 @@ kind_*)
     # The kind's refusals come before anything reaches lcdsim: the writes it
     # refuses go to 0x51, which lcdsim would name had one reached it; those it
     # takes go to 0x52 and are named.
+    kind_row "$case_name" || { echo "unknown case $case_name"; exit 2; }
     kind=${case_name#kind_}
     kind=${kind//_/-}
     start
     calls_made=() expected=()
-    while read -r call result; do
-        calls_made+=("$call")
-        expected+=("$result")
-    done < <(kind_calls "$kind")
+    for entry in "${row[@]}"; do
+        calls_made+=("${entry%% *}")
+        expected+=("${entry#* }")
+    done
     started=$(date +%s%N)
     got=$(on_bus --bus "1:$kind" "$python" "$calls" /dev/i2c-1 "${calls_made[@]}")
     took_ms=$((($(date +%s%N) - started) / 1000000))
     expect "$kind's answers" "$(printf '%s\n' "${expected[@]}")" "$got"
-    case $kind in
-    plain) expect "what reached lcdsim" $'0x51\n0x52' "$(unanswered)" ;;
-    stuck)
-        expect "what reached lcdsim" "" "$(unanswered)"
+    expect "what reached lcdsim" "$reached" "$(unanswered)"
+    if [ "$kind" = stuck ]; then
         [ "$took_ms" -ge 1900 ] || fail "two stuck transfers took $took_ms ms, not 1 s each"
-        ;;
-    *) expect "what reached lcdsim" 0x52 "$(unanswered)" ;;
-    esac
+    fi
     ;;
 two_buses)
     start

@@ -4,33 +4,17 @@
 #   lcdsim_window_e2e.sh CASE LCDSIM DRIVE_DISPLAY
 set -euo pipefail
 case_name=$1 lcdsim=$2 drive=$3
-here=$(dirname "$0")
-source "$here/x_session.sh"
-source "$here/../../scripts/wait.sh"
+# shellcheck source=tests/e2e/prologue.sh
+source "$(dirname "$0")/prologue.sh"
+start_x_session
 export LC_ALL=C.UTF-8 XDG_CONFIG_HOME=$work/config  # no kept place of the user's
 mkdir -m 700 "$work/run"
-export MORVANE_DEVICE=$work/run/lcd.sock
-unset MORVANE_ADDRESS
+socket=$work/run/lcd.sock
+export MORVANE_DEVICE=$socket
 
-fail() { echo "FAIL: $*"; echo "--- dump:"; cat "$work/dump"; echo "--- stderr:"; cat "$work/err"; exit 1; }
-last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"; }
-frame_is() { [ "$(last_frame)" = "$1" ]; }
-expect_frame() {  # up to 10 s for the dump's last frame to become the text
-    wait_until 10 frame_is "$1" && return 0
-    fail "not:"$'\n'"$1"$'\n'"but:"$'\n'"$(last_frame)"
-}
-
-"$lcdsim" --dump --socket "$MORVANE_DEVICE" >"$work/dump" 2>"$work/err" &
-simulator=$!
-stop() {  # PID: ends it and waits for it, whatever its exit status
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
-trap 'stop $simulator; stop $xvfb; rm -rf "$work"' EXIT
-wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
+start_with_window
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lcdsim 16x2$' | head -1) ||
     fail "no lcdsim window"
-blank16='|                |'
 
 # F5 while the library idles: its next check finds the controller as a power
 # cut leaves it and shows the text again, whatever address 0 holds. How soon

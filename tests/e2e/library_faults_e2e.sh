@@ -7,39 +7,15 @@
 # on the default socket of a private XDG_RUNTIME_DIR. One case per run:
 #   library_faults_e2e.sh CASE LCDSIM DRIVE
 set -euo pipefail
-here=$(dirname "$0")
-source "$here/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 drive=$3
-work=$(mktemp -d)
-simulator=
-cleanup() {
-    [ -z "$simulator" ] || { kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true; }
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/prologue.sh
+source "$(dirname "$0")/prologue.sh"
 chmod 700 "$work"
 export XDG_RUNTIME_DIR=$work
-unset MORVANE_DEVICE MORVANE_ADDRESS MORVANE_WIRING MORVANE_BACKLIGHT
+shown_on_failure+=("the library said=$work/said")
 
-fail() {
-    echo "FAIL: $*"
-    echo "--- lcdsim's dump:"; tail -4 "$work/dump" 2>/dev/null || true
-    echo "--- lcdsim said:"; cat "$work/err" 2>/dev/null || true
-    echo "--- the library said:"; cat "$work/said" 2>/dev/null || true
-    exit 1
-}
-
-start() {
-    "$lcdsim" --dump --no-window "$@" >"$work/dump" 2>"$work/err" &
-    simulator=$!
-    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
-}
-
-last_frame() {
-    awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"
-}
-
-socket=$work/morvane-lcd.sock
+# lcdsim on its default socket, where the library looks.
+default_socket=$work/morvane-lcd.sock
 
 case $case_name in
 sensor_where_the_display_was_asked_for)
@@ -48,8 +24,8 @@ sensor_where_the_display_was_asked_for)
     start --address 0x27 --extra-device 0x38
     "$drive" init print:Hello 2>"$work/said"
     [ "$(last_frame | head -1)" = "|Hello           |" ] || fail "the glass"
-    [ "$(cat "$work/said")" = "morvane: $socket: the device at 0x38 is neither a PCF8574, an MCP23008 nor an MCP23017: it is left alone
-morvane: $socket: no backpack answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)" ] ||
+    [ "$(cat "$work/said")" = "morvane: $default_socket: the device at 0x38 is neither a PCF8574, an MCP23008 nor an MCP23017: it is left alone
+morvane: $default_socket: no backpack answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)" ] ||
         fail "what was said"
     ;;
 general_call_never_written)
@@ -93,7 +69,7 @@ without_proc)
     lib=$(cd "$(dirname "$drive")/../lib" && pwd)
     LD_LIBRARY_PATH=$lib unshare -m sh -c 'mount -t tmpfs none /proc && exec "$0" init' \
         "$drive" 2>"$work/said" || true
-    grep -q "^morvane: $socket: cannot connect for the display at 0x38: /proc is not mounted" \
+    grep -q "^morvane: $default_socket: cannot connect for the display at 0x38: /proc is not mounted" \
         "$work/said" || fail "not said"
     ;;
 child_of_a_fork_on_one_cpu)

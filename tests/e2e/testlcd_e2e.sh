@@ -5,27 +5,16 @@
 # Each case label at a line's start is a test; tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
 case_name=$1 testlcd=$2 recording=$3 incomplete=$4 xwindow=$5 lcdsim=$6
-source "$(dirname "$0")/x_session.sh"
-source "$(dirname "$0")/../../scripts/wait.sh"
+# shellcheck source=tests/e2e/prologue.sh
+source "$(dirname "$0")/prologue.sh"
+start_x_session
 export MORVANE_RECORD="$work/calls" LC_ALL=C.UTF-8
 title="Test LCD"
+shown_on_failure=("calls=$MORVANE_RECORD" "${shown_on_failure[@]}" "testlcd=$work/out")
 
-simulator= program=
-stop_all() {  # what a case started, continued first if it was stopped
-    [ -n "$program" ] && kill "$program" 2>/dev/null
-    [ -n "$simulator" ] && { kill -CONT "$simulator"; kill "$simulator"; wait "$simulator" || true; } 2>/dev/null
-    return 0
-}
-fail() {
-    echo "FAIL: $*"
-    [ -f "$MORVANE_RECORD" ] && { echo "calls:"; cat "$MORVANE_RECORD"; }
-    [ -f "$work/dump" ] && { echo "--- dump:"; tail -20 "$work/dump"; echo "--- testlcd:"; cat "$work/out"; }
-    stop_all
-    exit 1
-}
 calls() { cat "$MORVANE_RECORD" 2>/dev/null || true; }
 
-start() {  # runs testlcd with the given library directory; waits for its window
+start_testlcd() {  # runs testlcd with the given library directory; waits for its window
     LD_LIBRARY_PATH=$1 "$testlcd" >"$work/out" 2>&1 &
     program=$!
     window=$("$xwindow" wait-map "$title" 10000) || fail "no window appeared"
@@ -39,6 +28,7 @@ finish() {  # waits for the program's end; checks its exit code
     wait_until 5 process_ended "$program" || { kill "$program"; fail "still running"; }
     local code=0
     wait "$program" || code=$?
+    program=
     [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
 }
 
@@ -58,14 +48,14 @@ expect_calls() {
 
 case $case_name in
 space_at_once_quits)
-    start "$recording"
+    start_testlcd "$recording"
     [ "$at_map" = "LCD_Init 112" ] || fail "before the window was mapped: '$at_map'"
     xdotool key space
     finish 0
     expect_calls "LCD_Init 112"
     ;;
 alt_e_sends_the_text)
-    start "$recording"
+    start_testlcd "$recording"
     xdotool key alt+e
     wait_until 3 grep -qs LCD_Print "$MORVANE_RECORD" || true
     "$xwindow" close "$window"
@@ -73,7 +63,7 @@ alt_e_sends_the_text)
     expect_calls $'LCD_Init 112\nLCD_Print Entrez le texte'
     ;;
 close_box_quits)
-    start "$recording"
+    start_testlcd "$recording"
     "$xwindow" close "$window"
     finish 0
     expect_calls "LCD_Init 112"
@@ -96,9 +86,8 @@ stopped_display_then_power_cycle)
     export XDG_CONFIG_HOME=$work/config
     mkdir -m 700 "$work/run"
     export MORVANE_DEVICE=$work/run/lcd.sock
-    "$lcdsim" --dump --socket "$MORVANE_DEVICE" >"$work/dump" 2>"$work/lcdsim.err" &
-    simulator=$!
-    wait_for_lcdsim "$simulator" "$work/lcdsim.err" || fail "lcdsim did not start"
+    socket=$MORVANE_DEVICE
+    start_with_window
     glass=$(timeout 10 xdotool search --sync --onlyvisible --name "^lcdsim 16x2$" | head -1)
     [ -n "$glass" ] || fail "no lcdsim window"
     kill -STOP "$simulator"
@@ -121,7 +110,6 @@ stopped_display_then_power_cycle)
     kill -CONT "$simulator"
     shown='|Entrez le texte |'
     texts() { grep -c -F -- "$shown" "$work/dump" || true; }
-    last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"; }
     for _ in $(seq 200); do
         [ "$(last_frame)" = "$shown"$'\n|                |\ncursor 0,0 underline display on' ] && break
         sleep 0.1
@@ -134,18 +122,14 @@ stopped_display_then_power_cycle)
     [ "$(texts)" -gt "$before" ] || fail "the text did not come back after the power cycle"
     "$xwindow" close "$window"
     finish 0
-    program=
-    stop_all
     ;;
 two_windows_on_one_lcdsim)
     # Two testlcd on one lcdsim, the real library in each: each press shows what
     # it asks for, and neither window's checks rewrite the other's text.
     mkdir -m 700 "$work/run"
-    export MORVANE_DEVICE=$work/run/lcd.sock
-    "$lcdsim" --dump --no-window --socket "$MORVANE_DEVICE" >"$work/dump" 2>"$work/lcdsim.err" &
-    simulator=$!
-    wait_for_lcdsim "$simulator" "$work/lcdsim.err" || fail "lcdsim did not start"
-    last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"; }
+    socket=$work/run/lcd.sock
+    export MORVANE_DEVICE=$socket
+    start
     glass_is() { [ "$(last_frame | head -2)" = "$1" ]; }
     expect_glass() { wait_until 5 glass_is "$1" || fail "the glass is not:"$'\n'"$1"; }
     press() {  # WINDOW KEY...
@@ -200,7 +184,7 @@ $text/$edge" ] || fail "the glass's changes: $changes"
     finish 0
     wait "$second_program" || fail "the second window's program ended with $?"
     program=
-    stop_all
+    stop_simulator
     ;;
 *)
     echo "unknown case $case_name"

@@ -5,47 +5,18 @@
 #   two_programs_e2e.sh CASE LCDSIM LCDSIM_RUN DRIVE_DISPLAY BUS_NOISE
 # Each case label at a line's start is a test; tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
-here=$(dirname "$0")
-source "$here/../../scripts/wait.sh"
 case_name=$1 lcdsim=$2 run=$3 drive=$4 noise=$5
-work=$(mktemp -d)
-simulator='' programs=()
-cleanup() {
-    for pid in "${programs[@]}" $simulator; do
-        kill -CONT "$pid" 2>/dev/null || true
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/prologue.sh
+source "$(dirname "$0")/prologue.sh"
+programs=()
+stop_programs() { for pid in "${programs[@]}"; do stop "$pid"; done; }
+trap 'stop_programs; _prologue_exit' EXIT
+shown_on_failure+=("program 1 said=$work/said1" "program 2 said=$work/said2")
 mkdir -m 700 "$work/run"
 socket=$work/run/lcd.sock
 export MORVANE_DEVICE=$socket
-unset MORVANE_ADDRESS MORVANE_REFRESH MORVANE_WIRING
 
-fail() {
-    echo "FAIL: $*"
-    echo "--- dump:"; cat "$work/dump"
-    echo "--- lcdsim said:"; cat "$work/err"
-    for said in "$work"/said*; do echo "--- $(basename "$said"):"; cat "$said"; done
-    exit 1
-}
-
-start() {  # lcdsim --dump with extra options; waits until it answers
-    : >"$work/err"
-    "$lcdsim" --dump --no-window --socket "$socket" "$@" >"$work/dump" 2>"$work/err" &
-    simulator=$!
-    wait_for_lcdsim "$simulator" "$work/err" || fail "lcdsim did not start"
-}
-
-last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"; }
 first_rows() { awk 'BEGIN { RS = "" } { split($0, lines, "\n"); print lines[1] }' "$work/dump"; }
-frame_is() { [ "$(last_frame)" = "$1" ]; }
-expect_frame() {  # up to SECONDS for the dump's last frame to become the text
-    wait_until "$2" frame_is "$1" && return 0
-    fail "not within $2 s:"$'\n'"$1"$'\n'"but:"$'\n'"$(last_frame)"
-}
 row_is() { [ "$(last_frame | head -1)" = "$1" ]; }
 
 # The glass's first rows from the first frame showing FROM on, each change once.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "wire/framing.h"
@@ -44,13 +45,14 @@ TEST(WireTime, ClocksFollowTheBytesOnTheWire) {
          4 * 9 + 2},
         {"a malformed request never reaches the wire", {0x71}, {framing::kNotATransaction}, 0},
         {"nothing sent", {}, {framing::kNotATransaction}, 0},
+        {"the longest write the framing allows",
+         Bytes(1 + framing::kMaxBytes, 0x70),
+         {framing::kAcknowledged},
+         (framing::kMaxBytes + 1) * 9 + 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lcd::wireClocks(c.request, c.answer), c.clocks) << c.what;
     }
-    // The longest write the framing allows.
-    EXPECT_EQ(lcd::wireClocks(Bytes(1 + framing::kMaxBytes, 0x70), Bytes{framing::kAcknowledged}),
-              (framing::kMaxBytes + 1) * 9 + 2);
 }
 
 TEST(BusTimeline, TransactionsTakeTheWireOneAfterAnother) {
@@ -102,58 +104,69 @@ std::vector<Ends> endsOf(lcd::WireQueue& queue) {
     return ends;
 }
 
-TEST(WireQueue, AClientThatGoesGivesBackItsWireTime) {
-    // Client 1 holds the wire 0-100us; 2 asked at 10 for 50us; 3 at 20 for 30us.
-    const std::vector<Asked> three{{1, 0us, 100us}, {2, 10us, 50us}, {3, 20us, 30us}};
-    struct Case {
-        const char* what;
-        std::vector<Asked> asked;
-        int goes;
-        Micros at;
-        std::vector<Ends> left;
-    };
-    const Case cases[] = {
-        {"nobody goes: one after another", three, 9, 40us, {{1, 100us}, {2, 150us}, {3, 180us}}},
-        {"the one under way is cut short: the next starts at once",
-         three,
-         1,
-         40us,
-         {{2, 90us}, {3, 120us}}},
-        {"one waiting goes: those after it move up, the one under way keeps its end",
-         three,
-         2,
-         40us,
-         {{1, 100us}, {3, 130us}}},
-        {"the last goes: the others keep their ends", three, 3, 40us, {{1, 100us}, {2, 150us}}},
-        {"every transaction of a client goes, its later ones too",
-         {{1, 0us, 100us}, {2, 10us, 50us}, {1, 20us, 30us}, {3, 30us, 10us}},
-         1,
-         40us,
-         {{2, 90us}, {3, 100us}}},
-        {"one that ended but was not yet answered: the next keeps its start",
-         three,
-         1,
-         120us,
-         {{2, 150us}, {3, 180us}}},
-        {"the only one goes: nothing is left", {{1, 0us, 100us}}, 1, 40us, {}},
-    };
-    for (const Case& c : cases) {
-        lcd::WireQueue queue;
-        for (const Asked& a : c.asked) {
-            queue.add(a.client, {}, kOrigin + a.asked, a.duration);
-        }
-        queue.drop(c.goes, kOrigin + c.at);
-        EXPECT_EQ(endsOf(queue), c.left) << c.what;
-    }
+// Client 1 holds the wire 0-100us; 2 asked at 10 for 50us; 3 at 20 for 30us.
+const std::vector<Asked> kThree{{1, 0us, 100us}, {2, 10us, 50us}, {3, 20us, 30us}};
+
+struct Leaving {
+    const char* name;
+    std::vector<Asked> asked;
+    int goes;
+    Micros at;
+    std::vector<Ends> left;
+    std::optional<Asked> next = {};  // asked after the one that goes
+    Micros nextEnds = {};
+};
+
+void PrintTo(const Leaving& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(WireQueue, AWireLeftByTheOneUnderWayIsFreeAtOnce) {
+class WireQueueLeft : public ::testing::TestWithParam<Leaving> {};
+
+TEST_P(WireQueueLeft, AClientThatGoesGivesBackItsWireTime) {
+    const Leaving& c = GetParam();
     lcd::WireQueue queue;
-    queue.add(1, {}, kOrigin, 7'400'000us);  // 8 KiB at 10 kHz
-    queue.drop(1, kOrigin + 10us);
-    EXPECT_FALSE(queue.nextEnd());
-    EXPECT_EQ(queue.add(2, {}, kOrigin + 20us, 100us) - kOrigin, 120us);
+    for (const Asked& a : c.asked) {
+        queue.add(a.client, {}, kOrigin + a.asked, a.duration);
+    }
+    queue.drop(c.goes, kOrigin + c.at);
+    EXPECT_EQ(queue.nextEnd().has_value(), !c.left.empty());
+    if (c.next) {
+        EXPECT_EQ(
+            queue.add(c.next->client, {}, kOrigin + c.next->asked, c.next->duration) - kOrigin,
+            c.nextEnds);
+        return;
+    }
+    EXPECT_EQ(endsOf(queue), c.left);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WireQueueLeft,
+    ::testing::Values(
+        Leaving{"NobodyGoesOneAfterAnother", kThree, 9, 40us, {{1, 100us}, {2, 150us}, {3, 180us}}},
+        // The next starts at once.
+        Leaving{"TheOneUnderWayIsCutShort", kThree, 1, 40us, {{2, 90us}, {3, 120us}}},
+        // Those after it move up, the one under way keeps its end.
+        Leaving{"OneWaitingGoes", kThree, 2, 40us, {{1, 100us}, {3, 130us}}},
+        Leaving{"TheLastGoesTheOthersKeepTheirEnds", kThree, 3, 40us, {{1, 100us}, {2, 150us}}},
+        // Its later ones too.
+        Leaving{"EveryTransactionOfAClientGoes",
+                {{1, 0us, 100us}, {2, 10us, 50us}, {1, 20us, 30us}, {3, 30us, 10us}},
+                1,
+                40us,
+                {{2, 90us}, {3, 100us}}},
+        // The next keeps its start.
+        Leaving{"OneThatEndedButWasNotYetAnswered", kThree, 1, 120us, {{2, 150us}, {3, 180us}}},
+        Leaving{"TheOnlyOneGoesNothingIsLeft", {{1, 0us, 100us}}, 1, 40us, {}},
+        // 8 KiB at 10 kHz: the wire it leaves is free at once.
+        Leaving{"TheOneUnderWayLeavesTheWireFree",
+                {{1, 0us, 7'400'000us}},
+                1,
+                10us,
+                {},
+                Asked{2, 20us, 100us},
+                120us}),
+    [](const ::testing::TestParamInfo<Leaving>& info) { return info.param.name; });
 
 TEST(WireQueue, EndedTransactionsComeOffInOrderWithTheirAnswers) {
     lcd::WireQueue queue;

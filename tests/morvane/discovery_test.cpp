@@ -132,6 +132,12 @@ struct Case {
     // Written to besides the chosen address: a device answering where the display
     // was asked for, checked and found no backpack.
     std::set<std::uint8_t> checked = {};
+    std::optional<std::vector<std::string>> lines = {};  // all that is said, when the row says it
+    std::map<std::string, int> probes = {};              // reads on each adapter while looking
+    std::set<std::string> neverOpened = {};
+    // Many adapters, each slow: the looking stops when its time is spent, and
+    // the last line says so (said is found within it).
+    bool bounded = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -139,6 +145,18 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const char* const kPi = "bcm2835 (i2c@7e804000)";
+const char* const kNothingOnI2c1 =
+    "/dev/i2c-1: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: check the "
+    "module's wiring and power";
+const char* const kNothingOnI2c2 =
+    "/dev/i2c-2: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: check the "
+    "module's wiring and power";
+const char* const kStuckI2c1 =
+    "/dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA or SCL held low? "
+    "check the wiring, the pull-ups and the module's power)";
+const char* const kRefusedI2c3 =
+    "/dev/i2c-3: cannot open for the display at 0x38: Permission denied (join the i2c group: sudo "
+    "adduser $USER i2c, then log in again)";
 
 class Discovery : public ::testing::TestWithParam<Case> {};
 
@@ -148,13 +166,29 @@ TEST_P(Discovery, ChoosesOneDisplayOrNamesWhatItFound) {
     c.layout(machine);
     const morvane::System system = machine.system();
 
+    const auto start = std::chrono::steady_clock::now();
     morvane::SearchResult found = morvane::findDisplay(c.settings, system);
+    const auto took = std::chrono::steady_clock::now() - start;
     const std::vector<std::string> lines = morvane::messages::search(found);
     const std::string said = lines.empty() ? "" : lines.back();
-    EXPECT_EQ(said, c.said);
+    if (c.bounded) {
+        EXPECT_LT(took, 3 * morvane::kSearchTime);  // unbounded, it takes 3.2 s
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    } else {
+        EXPECT_EQ(said, c.said);
+    }
+    if (c.lines) {
+        EXPECT_EQ(lines, *c.lines);
+    }
     EXPECT_EQ(found.bus ? found.bus->device() : "", c.chosenDevice);
     if (found.bus) {
         EXPECT_EQ(found.address, c.chosenAddress);
+    }
+    for (const auto& [device, probes] : c.probes) {
+        EXPECT_EQ(machine.buses[device]->probes, probes) << device;
+    }
+    for (const std::string& device : c.neverOpened) {
+        EXPECT_FALSE(machine.buses[device]->opened) << device;
     }
     // Looking writes nothing; then the display is driven at its address alone.
     morvane::Display display(
@@ -300,118 +334,143 @@ INSTANTIATE_TEST_SUITE_P(
              },
              lookingFor(), "/dev/i2c-7", 0x27,
              "/dev/i2c-7: nothing answers at 0x38; the display answers at 0x27 (set "
-             "MORVANE_ADDRESS=0x27 to choose it)"}));
-
-TEST(Discovery, LooksAtMostSixteenTimesOnAnAdapterWhereNothingAnswers) {
-    Machine machine;
-    machine.add("/dev/i2c-1", kPi, {});
-    morvane::findDisplay(lookingFor(), machine.system());
-    EXPECT_EQ(machine.buses["/dev/i2c-1"]->probes, 16);
-}
-
-// Everything said when nothing is chosen.
-std::vector<std::string> linesOf(Machine& machine) {
-    return morvane::messages::search(morvane::findDisplay(lookingFor(), machine.system()));
-}
-
-// A stuck bus costs one failure, is named with its kernel name, and the search
-// goes on to the adapter beside it.
-TEST(Discovery, AStuckAdapterIsDroppedAtItsFirstTimeoutAndNamed) {
-    Machine machine;
-    machine.add("/dev/i2c-1", kPi, {0x27});
-    machine.buses["/dev/i2c-1"]->failure = {morvane::Cause::stuck, ETIMEDOUT};
-    machine.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {});
-    EXPECT_EQ(linesOf(machine),
-              (std::vector<std::string>{
-                  "/dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA or "
-                  "SCL held low? check the wiring, the pull-ups and the module's power)",
-                  "/dev/i2c-3: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: "
-                  "check the module's wiring and power"}));
-    EXPECT_EQ(machine.buses["/dev/i2c-1"]->probes, 1);
-
-    machine.add("/dev/i2c-4", "i2c-ch341-usb", {0x38});
-    const morvane::SearchResult found = morvane::findDisplay(lookingFor(), machine.system());
-    ASSERT_TRUE(found.bus);
-    EXPECT_EQ(found.bus->device(), "/dev/i2c-4");
-    // Said even when the display is found elsewhere: it is a fault of the hardware.
-    EXPECT_EQ(morvane::messages::search(found),
-              std::vector<std::string>{
-                  "/dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA or "
-                  "SCL held low? check the wiring, the pull-ups and the module's power)"});
-}
-
-// Any failure but a missing acknowledge ends the looking on that adapter.
-TEST(Discovery, AnyOtherFailureDropsTheAdapterAtOnce) {
-    Machine machine;
-    machine.add("/dev/i2c-1", kPi, {});
-    machine.buses["/dev/i2c-1"]->failure = {morvane::Cause::system, EOPNOTSUPP};
-    machine.add("/dev/i2c-2", kPi, {});
-    const std::vector<std::string> lines = linesOf(machine);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0],
-              "/dev/i2c-1 (bcm2835 (i2c@7e804000)): cannot read from the display at 0x38: "
-              "Operation not supported");
-    EXPECT_EQ(machine.buses["/dev/i2c-1"]->probes, 1);
-    EXPECT_EQ(machine.buses["/dev/i2c-2"]->probes, 16);
-}
-
-// An empty adapter the user may use beside the backpack's, which they may not:
-// the refusal is said, with what to do.
-TEST(Discovery, AnAdapterThatMayNotBeOpenedIsSaidBesideAnEmptyOne) {
-    Machine machine;
-    machine.add("/dev/i2c-1", kPi, {});
-    machine.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {0x27});
-    machine.refused = {"/dev/i2c-3"};
-    const std::vector<std::string> lines = linesOf(machine);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1],
-              "/dev/i2c-3: cannot open for the display at 0x38: Permission denied (join the i2c "
-              "group: sudo adduser $USER i2c, then log in again)");
-}
-
-// With several adapters plugged in, each is named as the kernel names it.
-TEST(Discovery, AdaptersAreNamedWithTheirKernelNames) {
-    Machine machine;
-    machine.named = true;
-    machine.add("/dev/i2c-1", kPi, {});
-    machine.add("/dev/i2c-4", "CP2112 SMBus Bridge on hidraw0", {0x27});
-    EXPECT_EQ(linesOf(machine),
-              std::vector<std::string>{"/dev/i2c-4 (CP2112 SMBus Bridge on hidraw0): nothing "
-                                       "answers at 0x38; the display answers at 0x27 (set "
-                                       "MORVANE_ADDRESS=0x27 to choose it)"});
-    machine.add("/dev/i2c-5", "i2c-ch341-usb", {0x20});
-    EXPECT_EQ(linesOf(machine),
-              std::vector<std::string>{
-                  "nothing answers at 0x38; /dev/i2c-4 (CP2112 SMBus Bridge on hidraw0) at 0x27, "
-                  "/dev/i2c-5 (i2c-ch341-usb) at 0x20 answer: set MORVANE_DEVICE and "
-                  "MORVANE_ADDRESS to one of them"});
-}
-
-// Many adapters, each slow to answer: the looking stops when its time is spent.
-TEST(Discovery, TheWholeSearchIsBounded) {
-    Machine machine;
-    for (int n = 0; n < 100; ++n) {
-        machine.add("/dev/i2c-" + std::to_string(n), kPi, {});
-        machine.buses["/dev/i2c-" + std::to_string(n)]->delay = std::chrono::milliseconds(2);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::string> lines = linesOf(machine);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 3 * morvane::kSearchTime);  // unbounded, it takes 3.2 s
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("(the search stopped after 1 s: set MORVANE_DEVICE to the adapter "
-                            "the module is on)"),
-              std::string::npos)
-        << lines[0];
-}
-
-TEST(Discovery, TheComputersOwnAdaptersAreNeverOpened) {
-    Machine machine;
-    machine.add("/dev/i2c-0", "SMBus I801 adapter at efa0", {0x38});
-    machine.add("/dev/i2c-1", kPi, {0x38});
-    morvane::findDisplay(lookingFor(), machine.system());
-    EXPECT_FALSE(machine.buses["/dev/i2c-0"]->opened);
-}
+             "MORVANE_ADDRESS=0x27 to choose it)"},
+        Case{"looks_at_most_sixteen_times_where_nothing_answers",
+             [](Machine& m) { m.add("/dev/i2c-1", kPi, {}); },
+             lookingFor(),
+             "",
+             0,
+             kNothingOnI2c1,
+             {},
+             std::nullopt,
+             {{"/dev/i2c-1", 16}}},
+        // A stuck bus costs one failure, is named with its kernel name, and the
+        // search goes on to the adapter beside it.
+        Case{"a_stuck_adapter_is_dropped_at_its_first_timeout_and_named",
+             [](Machine& m) {
+                 m.add("/dev/i2c-1", kPi, {0x27});
+                 m.buses["/dev/i2c-1"]->failure = {morvane::Cause::stuck, ETIMEDOUT};
+                 m.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {});
+             },
+             lookingFor(),
+             "",
+             0,
+             "/dev/i2c-3: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: check "
+             "the module's wiring and power",
+             {},
+             std::vector<std::string>{kStuckI2c1,
+                                      "/dev/i2c-3: nothing answers at 0x38, nor anywhere in "
+                                      "0x20-0x27 or 0x38-0x3f: check the module's wiring and "
+                                      "power"},
+             {{"/dev/i2c-1", 1}}},
+        // Said even when the display is found elsewhere: it is a fault of the hardware.
+        Case{"a_stuck_adapter_is_said_when_the_display_is_found_elsewhere",
+             [](Machine& m) {
+                 m.add("/dev/i2c-1", kPi, {0x27});
+                 m.buses["/dev/i2c-1"]->failure = {morvane::Cause::stuck, ETIMEDOUT};
+                 m.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {});
+                 m.add("/dev/i2c-4", "i2c-ch341-usb", {0x38});
+             },
+             lookingFor(),
+             "/dev/i2c-4",
+             0x38,
+             kStuckI2c1,
+             {},
+             std::vector<std::string>{kStuckI2c1}},
+        // Any failure but a missing acknowledge ends the looking on that adapter.
+        Case{"any_other_failure_drops_the_adapter_at_once",
+             [](Machine& m) {
+                 m.add("/dev/i2c-1", kPi, {});
+                 m.buses["/dev/i2c-1"]->failure = {morvane::Cause::system, EOPNOTSUPP};
+                 m.add("/dev/i2c-2", kPi, {});
+             },
+             lookingFor(),
+             "",
+             0,
+             kNothingOnI2c2,
+             {},
+             std::vector<std::string>{"/dev/i2c-1 (bcm2835 (i2c@7e804000)): cannot read from the "
+                                      "display at 0x38: Operation not supported",
+                                      kNothingOnI2c2},
+             {{"/dev/i2c-1", 1}, {"/dev/i2c-2", 16}}},
+        // An empty adapter the user may use beside the backpack's, which they may
+        // not: the refusal is said, with what to do.
+        Case{"an_adapter_that_may_not_be_opened_is_said_beside_an_empty_one",
+             [](Machine& m) {
+                 m.add("/dev/i2c-1", kPi, {});
+                 m.add("/dev/i2c-3", "CP2112 SMBus Bridge on hidraw0", {0x27});
+                 m.refused = {"/dev/i2c-3"};
+             },
+             lookingFor(),
+             "",
+             0,
+             kRefusedI2c3,
+             {},
+             std::vector<std::string>{kNothingOnI2c1, kRefusedI2c3}},
+        // With several adapters plugged in, each is named as the kernel names it.
+        Case{"adapters_are_named_with_their_kernel_names",
+             [](Machine& m) {
+                 m.named = true;
+                 m.add("/dev/i2c-1", kPi, {});
+                 m.add("/dev/i2c-4", "CP2112 SMBus Bridge on hidraw0", {0x27});
+             },
+             lookingFor(),
+             "/dev/i2c-4",
+             0x27,
+             "/dev/i2c-4 (CP2112 SMBus Bridge on hidraw0): nothing answers at 0x38; the display "
+             "answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)",
+             {},
+             std::vector<std::string>{"/dev/i2c-4 (CP2112 SMBus Bridge on hidraw0): nothing "
+                                      "answers at 0x38; the display answers at 0x27 (set "
+                                      "MORVANE_ADDRESS=0x27 to choose it)"}},
+        Case{"adapters_are_named_with_their_kernel_names_when_two_answer",
+             [](Machine& m) {
+                 m.named = true;
+                 m.add("/dev/i2c-1", kPi, {});
+                 m.add("/dev/i2c-4", "CP2112 SMBus Bridge on hidraw0", {0x27});
+                 m.add("/dev/i2c-5", "i2c-ch341-usb", {0x20});
+             },
+             lookingFor(),
+             "",
+             0,
+             "nothing answers at 0x38; /dev/i2c-4 (CP2112 SMBus Bridge on hidraw0) at 0x27, "
+             "/dev/i2c-5 (i2c-ch341-usb) at 0x20 answer: set MORVANE_DEVICE and MORVANE_ADDRESS "
+             "to one of them",
+             {},
+             std::vector<std::string>{
+                 "nothing answers at 0x38; /dev/i2c-4 (CP2112 SMBus Bridge on hidraw0) at 0x27, "
+                 "/dev/i2c-5 (i2c-ch341-usb) at 0x20 answer: set MORVANE_DEVICE and "
+                 "MORVANE_ADDRESS to one of them"}},
+        Case{"the_whole_search_is_bounded",
+             [](Machine& m) {
+                 for (int n = 0; n < 100; ++n) {
+                     m.add("/dev/i2c-" + std::to_string(n), kPi, {});
+                     m.buses["/dev/i2c-" + std::to_string(n)]->delay =
+                         std::chrono::milliseconds(2);
+                 }
+             },
+             lookingFor(),
+             "",
+             0,
+             "(the search stopped after 1 s: set MORVANE_DEVICE to the adapter the module is on)",
+             {},
+             std::nullopt,
+             {},
+             {},
+             true},
+        Case{"the_computers_own_adapters_are_never_opened",
+             [](Machine& m) {
+                 m.add("/dev/i2c-0", "SMBus I801 adapter at efa0", {0x38});
+                 m.add("/dev/i2c-1", kPi, {0x38});
+             },
+             lookingFor(),
+             "/dev/i2c-1",
+             0x38,
+             "",
+             {},
+             std::nullopt,
+             {},
+             {"/dev/i2c-0"}}));
 
 TEST(Adapters, ListedInNumericOrderWithTheirNames) {
     testing_support::TempDir dev, sys;

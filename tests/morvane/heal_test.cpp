@@ -1,164 +1,181 @@
-// The HD44780's idle check on the controller model, straight through its backpack's pins:
-// what it tells from what it reads, as rows of what the program asked for and
-// what happened to the module since. Every row's reads are ones the datasheet
-// allows; the model's data register answers as the chip's would.
+// The heal, unit by unit: when the idle work is due (a check a second on a
+// board that reads back, a rewrite at MORVANE_REFRESH's period on any board, the
+// line said once a minute), and the display shown again as the library does it
+// after a disagreement or at a rewrite: the board made ready again, the
+// controller initialised as after power-on, the shadow written back. The check
+// itself is the controller's (controller_check_test.cpp).
+#include "morvane/display/heal.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "lcdsim/model/module.h"
-#include "morvane/display/shadow.h"
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
-#include "port_driver.h"
+#include "shadowed_module.h"
 
 namespace {
 
-using morvane::Found;
-using testing_support::PortDriver;
+using morvane::Heal;
+using morvane::IdleWork;
+using testing_support::ShadowedModule;
+using namespace std::chrono_literals;
 
-constexpr std::uint8_t kAt = 0x27;
-
-// A bus with the one module on it, every byte reaching its pins at once.
-class ModuleBus final : public morvane::Bus {
-public:
-    explicit ModuleBus(lcd::Module& module) : Bus("module"), module_(module) {}
-    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
-        module_.receive(bytes);
-        return {};
-    }
-    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t> into) override {
-        for (std::uint8_t& byte : into) {
-            byte = module_.portRead();
-        }
-        return {};
-    }
-
-private:
-    lcd::Module& module_;
-};
-
-// What the program asked for: text from address 0, then the counter moved.
-struct Asked {
-    std::string text;
-    std::optional<std::uint8_t> moveTo;
-};
-
-struct CheckCase {
+struct DueRow {
     const char* name;
-    Asked asked;
-    // What befell the module after the program's writes.
-    std::function<void(lcd::Module&, PortDriver&)> since;
-    Found found;
+    bool readsBack;
+    std::optional<std::chrono::seconds> refresh;  // MORVANE_REFRESH
+    std::function<void(Heal&, const morvane::Settings&)> before;
+    IdleWork due;
+    // When the next work is due, from now; empty: never. Zero: already.
+    std::optional<std::chrono::seconds> dueIn;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) {
-    *os << c.name;
+void PrintTo(const DueRow& r, std::ostream* os) {
+    *os << r.name;
 }
 
-void nothing(lcd::Module&, PortDriver&) {}
-void powerCut(lcd::Module& m, PortDriver&) {
-    m.powerCycle();
+void nothingYet(Heal&, const morvane::Settings&) {}
+void shown(Heal& heal, const morvane::Settings& settings) {
+    heal.shown(settings);
 }
-// A glitch on E: one nibble more than was sent.
-std::function<void(lcd::Module&, PortDriver&)> extraPulse(bool rs, std::uint8_t nibble) {
-    return [=](lcd::Module&, PortDriver& driver) { driver.nibble(rs, nibble); };
+void checked(Heal& heal, const morvane::Settings&) {
+    heal.checked();
 }
 
-const Asked kHello{"Hello", {}};
-const Asked kQuoted{"\"Q\" is quoted", 0x00};
-const Asked kBlank{"", {}};
-const Asked kSecondLine{"Hello", 0x48};
+class HealDue : public ::testing::TestWithParam<DueRow> {};
 
-class CheckTest : public ::testing::TestWithParam<CheckCase> {};
-
-TEST_P(CheckTest, TellsWhatHappenedWhateverTheTextAndLeavesTheCounter) {
-    const CheckCase& c = GetParam();
-    lcd::Module module;
-    PortDriver driver(module);
-    morvane::Shadow shadow;
-    driver.initialise();
-    for (const char ch : c.asked.text) {
-        // A data byte missed its second E pulse where the text has a '~'.
-        if (ch == '~') {
-            driver.nibble(true, '~' >> 4);
-        } else {
-            driver.write(true, static_cast<std::uint8_t>(ch));
-        }
-        shadow.write(static_cast<std::uint8_t>(ch));
-    }
-    if (c.asked.moveTo) {
-        driver.command(0x80 | *c.asked.moveTo);
-        shadow.moveTo(*c.asked.moveTo);
-    }
-    c.since(module, driver);
-    const auto rows = module.controller().rows({16, 2});
-    const auto cursor = module.controller().cursor({16, 2});
-
-    ModuleBus bus(module);
-    morvane::ExpanderLink link(bus, kAt, module.board());
-    const morvane::ControllerCheck checked = morvane::hd44780().check(*link.reader(), shadow);
-    ASSERT_TRUE(checked.result);
-    EXPECT_EQ(checked.found, c.found);
-    if (c.found != Found::lost) {
-        // Reads only, and the counter put back: the glass and cursor as they were.
-        EXPECT_EQ(module.controller().rows({16, 2}), rows);
-        EXPECT_EQ(module.controller().cursor({16, 2}).column, cursor.column);
-        EXPECT_EQ(module.controller().cursor({16, 2}).row, cursor.row);
-        EXPECT_TRUE(module.controller().fourBit());
+TEST_P(HealDue, ChecksEachSecondAndRewritesAtTheRefreshPeriod) {
+    const DueRow& r = GetParam();
+    morvane::Settings settings;
+    settings.refresh = r.refresh;
+    Heal heal;
+    const auto before = Heal::Clock::now();
+    r.before(heal, settings);
+    const auto after = Heal::Clock::now();
+    EXPECT_EQ(heal.due(settings, r.readsBack), r.due);
+    const std::optional<Heal::Clock::time_point> at = heal.dueAt(settings, r.readsBack);
+    ASSERT_EQ(at.has_value(), r.dueIn.has_value());
+    if (r.dueIn && *r.dueIn == 0s) {
+        EXPECT_LE(*at, after);
+    } else if (r.dueIn) {
+        EXPECT_GE(*at, before + *r.dueIn);
+        EXPECT_LE(*at, after + *r.dueIn);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, CheckTest,
+    Rows, HealDue,
     ::testing::Values(
-        CheckCase{"text_in_order", kHello, nothing, Found::agrees},
-        // The data read right after the writes would give the 'o' written last.
-        CheckCase{"counter_past_the_text", {"Hello", 0x03}, nothing, Found::agrees},
-        CheckCase{"quoted_with_the_counter_at_0", kQuoted, nothing, Found::agrees},
-        CheckCase{"blank", kBlank, nothing, Found::agrees},
-        CheckCase{"second_line", kSecondLine, nothing, Found::agrees},
-        CheckCase{"counter_with_like_halves", {"Hello", 0x11}, nothing, Found::agrees},
-        // After a power cut: 8-bit interface, display off, blank, counter 0.
-        CheckCase{"power_cut_blank", kBlank, powerCut, Found::lost},
-        CheckCase{"power_cut_hello", kHello, powerCut, Found::lost},
-        CheckCase{"power_cut_quoted_counter_at_0", kQuoted, powerCut, Found::lost},
-        CheckCase{"power_cut_second_line", kSecondLine, powerCut, Found::lost},
-        CheckCase{"power_cut_counter_0x44", {"", 0x44}, powerCut, Found::lost},
-        // One E pulse too many: the halves of every byte after it swapped.
-        CheckCase{"extra_pulse_instruction_nibble_0", kHello, extraPulse(false, 0x0), Found::lost},
-        CheckCase{"extra_pulse_data_nibble_f", kSecondLine, extraPulse(true, 0xF), Found::lost},
-        CheckCase{"extra_pulse_blank_at_0", kBlank, extraPulse(false, 0x3), Found::lost},
-        CheckCase{"extra_pulse_quoted_at_0", kQuoted, extraPulse(true, 0x2), Found::lost},
-        CheckCase{"extra_pulse_like_halves", {"Hello", 0x22}, extraPulse(true, 0x7), Found::lost},
-        // One E pulse missed in a data byte.
-        CheckCase{"missed_pulse_in_the_text", {"Hi~", {}}, nothing, Found::lost},
-        CheckCase{"missed_pulse_then_counter_0", {"Hi~", 0x00}, nothing, Found::lost},
-        CheckCase{"missed_pulse_at_the_end_of_line_one",
-                  {std::string(39, 'x') + "~", {}},
-                  nothing,
-                  Found::lost},
-        // In order, but showing what another program wrote.
-        CheckCase{"other_program_printed_on", kHello,
-                  [](lcd::Module&, PortDriver& d) { d.text("BBB"); }, Found::otherProgram},
-        CheckCase{"other_program_moved_the_counter", kHello,
-                  [](lcd::Module&, PortDriver& d) { d.command(0x80 | 0x40); }, Found::otherProgram},
-        CheckCase{"other_program_wrote_under_the_counter",
-                  {"Hello", 0x01},
-                  [](lcd::Module&, PortDriver& d) {
-                      d.text("X");
-                      d.command(0x80 | 0x01);
-                  },
-                  Found::otherProgram},
-        CheckCase{"other_program_cleared", kHello,
-                  [](lcd::Module&, PortDriver& d) { d.command(0x01); }, Found::otherProgram},
-        CheckCase{"other_program_initialised_and_printed", kQuoted,
-                  [](lcd::Module&, PortDriver& d) {
-                      d.initialise();
-                      d.text("BBBBBBB");
-                  },
-                  Found::otherProgram}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+        // A board that cannot be read, without MORVANE_REFRESH: nothing, ever.
+        DueRow{"UncheckedAndNotRefreshed", false, std::nullopt, shown, IdleWork::none,
+               std::nullopt},
+        DueRow{"NeverShownUnreadable", false, std::nullopt, nothingYet, IdleWork::none,
+               std::nullopt},
+        // One that reads back: checked at once, then a second after each showing
+        // or check.
+        DueRow{"ReadsBackNeverChecked", true, std::nullopt, nothingYet, IdleWork::check, 0s},
+        DueRow{"ReadsBackJustShown", true, std::nullopt, shown, IdleWork::none, 1s},
+        DueRow{"ReadsBackJustChecked", true, std::nullopt, checked, IdleWork::none, 1s},
+        // MORVANE_REFRESH: written again at its period, whether it reads back or not;
+        // the rewrite goes before a check.
+        DueRow{"RefreshedUnreadableDue", false, 1s, nothingYet, IdleWork::showAgain, 0s},
+        DueRow{"RefreshedUnreadableJustShown", false, 10s, shown, IdleWork::none, 10s},
+        DueRow{"RefreshedReadsBackDue", true, 10s, nothingYet, IdleWork::showAgain, 0s},
+        DueRow{"RefreshedReadsBackChecksBetween", true, 10s, shown, IdleWork::none, 1s}),
+    [](const ::testing::TestParamInfo<DueRow>& info) { return info.param.name; });
+
+// The line that says the display was shown again: once a minute at most.
+TEST(HealSaid, OnceAMinuteAtMost) {
+    Heal heal;
+    EXPECT_TRUE(heal.sayShownAgain());
+    EXPECT_FALSE(heal.sayShownAgain());
+    heal.shown({});
+    EXPECT_FALSE(heal.sayShownAgain());
+}
+
+constexpr const char* kShown = "print:Heal_me pos:64 print:line_two cursor:1";
+constexpr const char* kNoRw = "rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3";
+
+struct ShownAgainRow {
+    const char* name;
+    const char* board;
+    std::function<void(lcd::Module&)> disturb;
+    const char* then;  // printed once shown again
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const ShownAgainRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+void powerCut(lcd::Module& m) {
+    m.powerCycle();
+}
+// A glitch on E: one nibble too many, and every byte after it out of step.
+void nibbleOutOfStep(lcd::Module& m) {
+    const wire::Wiring& w = m.board().wiring;
+    m.portWrite(w.port(0x0, {.enable = true}));
+    m.portWrite(w.port(0x0, {}));
+}
+
+std::string line(const std::string& text) {
+    return text + std::string(40 - text.size(), ' ');
+}
+
+class ShownAgain : public ::testing::TestWithParam<ShownAgainRow> {};
+
+TEST_P(ShownAgain, AsTheDisplayShouldShowIt) {
+    const ShownAgainRow& r = GetParam();
+    const wire::Board board = *wire::parseBoard(r.board).board;
+    ShadowedModule display(board);
+    display.calls(kShown);
+    r.disturb(display.module());
+
+    // As the display does it: the board made ready again, the controller
+    // initialised from an unknown state, the shadow written back.
+    morvane::ExpanderLink link(display.bus(), 0x38, board);
+    ASSERT_TRUE(link.setUp());
+    std::vector<std::chrono::microseconds> waits;
+    ASSERT_TRUE(morvane::hd44780().initialise(link, false, [&](std::chrono::microseconds settle) {
+        waits.push_back(settle);
+        return link.flush();
+    }));
+    display.shadow().restore(link);
+    ASSERT_TRUE(link.flush());
+    display.calls(r.then);
+
+    EXPECT_EQ(waits.front(), wire::hd44780::kAfterFirstWake);  // as after power-on
+    EXPECT_EQ(display.moduleLines(), r.lines);
+    EXPECT_TRUE(display.moduleCursor());
+    const lcd::CursorView cursor = display.module().controller().cursor({40, 2});
+    EXPECT_EQ(cursor.row, 1);
+    EXPECT_EQ(cursor.column, std::string(r.then).empty() ? 8 : 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShownAgain,
+    ::testing::Values(
+        ShownAgainRow{
+            "AfterAPowerCut", "common", powerCut, "", {line("Heal_me"), line("line_two")}},
+        // The next print lands whole.
+        ShownAgainRow{"AfterANibbleOutOfStep",
+                      "common",
+                      nibbleOutOfStep,
+                      "print:!",
+                      {line("Heal_me"), line("line_two!")}},
+        // Boards that cannot be read, written again at MORVANE_REFRESH's period.
+        ShownAgainRow{"AnMcp23008AfterAPowerCut",
+                      "mcp23008",
+                      powerCut,
+                      "",
+                      {line("Heal_me"), line("line_two")}},
+        ShownAgainRow{
+            "NoRwAfterAPowerCut", kNoRw, powerCut, "", {line("Heal_me"), line("line_two")}}),
+    [](const ::testing::TestParamInfo<ShownAgainRow>& info) { return info.param.name; });
 
 }  // namespace

@@ -29,7 +29,9 @@
 #include "eventually.h"
 #include "lcdsim/model/module.h"
 #include "library_helpers.h"
+#include "library_settings.h"
 #include "morvane/display/display.h"
+#include "morvane/finding/variables.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "wire/hd44780.h"
@@ -169,8 +171,11 @@ extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* dat
 
 namespace {
 
+namespace variables = morvane::variables;
 using testing_support::eventually;
+using testing_support::setLibrarySetting;
 using testing_support::StderrCapture;
+using testing_support::useLibrarySettings;
 
 // Runs f on the adapter, held still.
 template <class F>
@@ -196,10 +201,7 @@ std::vector<std::size_t> operationWrites() {
 
 class I2cDev : public testing_support::LibraryTest {
 protected:
-    void SetUp() override {
-        ::setenv("MORVANE_DEVICE", "/dev/null", 1);
-        ::unsetenv("MORVANE_ADDRESS");
-    }
+    void SetUp() override { useLibrarySettings({{variables::kDevice, "/dev/null"}}); }
     std::string row(int index) {
         return onAdapter([&](FakeAdapter& a) {
             return a.module.controller().rows({16, 2})[index];
@@ -230,7 +232,7 @@ TEST_F(I2cDev, SelectsTheSlaveFromTheCallersAddress) {
 }
 
 TEST_F(I2cDev, AddressSettingSelectsAnotherSlave) {
-    ::setenv("MORVANE_ADDRESS", "39", 1);
+    setLibrarySetting(variables::kAddress, "39");
     onAdapter([](FakeAdapter& a) { return a.slave = -1; });
     LCD_Init(112);
     EXPECT_TRUE(
@@ -293,7 +295,7 @@ TEST_F(I2cDev, ALengthLimitIsLearnedOnceAndKept) {
     };
     for (const Case& c : {Case{"/dev/zero", 61, EINVAL}, Case{"/dev/full", 54, EOPNOTSUPP},
                           Case{"/dev/urandom", 26, EIO}}) {
-        ::setenv("MORVANE_DEVICE", c.device, 1);
+        setLibrarySetting(variables::kDevice, c.device);
         onAdapter([&](FakeAdapter& a) {
             a.longest = c.longest;
             a.refuseWith = c.error;
@@ -331,7 +333,7 @@ TEST_F(I2cDev, ALengthLimitIsLearnedOnceAndKept) {
         EXPECT_EQ(*std::max_element(writes.begin(), writes.end()), c.longest);
     }
     onAdapter([](FakeAdapter& a) { return a.longest = 0; });
-    ::setenv("MORVANE_DEVICE", "/dev/null", 1);
+    setLibrarySetting(variables::kDevice, "/dev/null");
 }
 
 // A CP2112 (61 bytes) unplugged, a CH341 (26) plugged in under the same name:
@@ -388,7 +390,7 @@ TEST_F(I2cDev, AnSmbusOnlyAdapterTakesTheStreamAsSmbusCalls) {
          {Case{"/dev/random",
                I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_I2C_BLOCK, 33},
           Case{"/dev/ptmx", I2C_FUNC_SMBUS_BYTE, 1}}) {
-        ::setenv("MORVANE_DEVICE", c.device, 1);
+        setLibrarySetting(variables::kDevice, c.device);
         onAdapter([&](FakeAdapter& a) {
             a.functions = c.functions;
             a.plainCalls = 0;
@@ -406,7 +408,7 @@ TEST_F(I2cDev, AnSmbusOnlyAdapterTakesTheStreamAsSmbusCalls) {
         EXPECT_EQ(*std::max_element(writes.begin(), writes.end()), c.longestWrite);
     }
     onAdapter([](FakeAdapter& a) { return a.functions = 0; });
-    ::setenv("MORVANE_DEVICE", "/dev/null", 1);
+    setLibrarySetting(variables::kDevice, "/dev/null");
 }
 
 // How a failed transfer reads: EIO at once is a missing acknowledge, as several
@@ -464,8 +466,8 @@ TEST_F(I2cDev, ThePressThatFindsTheAdapterGoneIsNotLost) {
 }
 
 TEST_F(I2cDev, SettingsEchoedInAMessageCannotStartALineOfTheirOwn) {
-    ::setenv("MORVANE_ADDRESS", "0x27\nmorvane: all is well", 1);
-    ::setenv("MORVANE_DEVICE", "/nonexistent/i2c-1\rmorvane: fine", 1);
+    setLibrarySetting(variables::kAddress, "0x27\nmorvane: all is well");
+    setLibrarySetting(variables::kDevice, "/nonexistent/i2c-1\rmorvane: fine");
     const StderrCapture said;
     LCD_Init(112);
     const std::string lines =

@@ -16,7 +16,9 @@
 #include "Morvane.h"
 #include "eventually.h"
 #include "library_helpers.h"
+#include "library_settings.h"
 #include "morvane/display/display.h"
+#include "morvane/finding/variables.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
@@ -25,11 +27,15 @@
 
 namespace {
 
+namespace variables = morvane::variables;
+using testing_support::clearLibrarySettings;
 using testing_support::eventually;
 using testing_support::LibraryTest;
 using testing_support::Packet;
+using testing_support::setLibrarySetting;
 using testing_support::StderrCapture;
 using testing_support::TempDir;
+using testing_support::useLibrarySettings;
 using testing_support::VirtualBus;
 using Rows = std::vector<std::string>;
 
@@ -117,8 +123,7 @@ std::vector<Packet> operationPackets(VirtualBus& bus) {
 class Operations : public LibraryTest {
 protected:
     void SetUp() override {
-        ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
-        ::unsetenv("MORVANE_ADDRESS");
+        useLibrarySettings({{variables::kDevice, socket.c_str()}});
         ASSERT_TRUE(Initialised(bus));
     }
 
@@ -354,8 +359,7 @@ TEST_F(AddressSetting, OverridesTheCallerAndIsTheOnlyAddressWrittenTo) {
     TempDir dir;
     const std::string socket = dir.file("lcd.sock");
     VirtualBus bus{socket, 0x27};
-    ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
-    ::setenv("MORVANE_ADDRESS", "0x27", 1);
+    useLibrarySettings({{variables::kDevice, socket.c_str()}, {variables::kAddress, "0x27"}});
     {
         const StderrCapture said;
         LCD_Init(112);
@@ -374,10 +378,7 @@ TEST_F(AddressSetting, OverridesTheCallerAndIsTheOnlyAddressWrittenTo) {
 // shows what the program asked for meanwhile.
 class Failures : public LibraryTest {
 protected:
-    void SetUp() override {
-        ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
-        ::unsetenv("MORVANE_ADDRESS");
-    }
+    void SetUp() override { useLibrarySettings({{variables::kDevice, socket.c_str()}}); }
 
     TempDir dir;
     std::string socket = dir.file("lcd.sock");
@@ -448,7 +449,7 @@ TEST_F(Failures, AHangUpWithNothingBackIsSaidOnceAndRetriedLater) {
 TEST_F(Failures, ADeviceThatIsNoBusIsNamed) {
     const std::string file = dir.file("plain");
     std::fclose(std::fopen(file.c_str(), "w"));
-    ::setenv("MORVANE_DEVICE", file.c_str(), 1);
+    setLibrarySetting(variables::kDevice, file.c_str());
     const StderrCapture said;
     LCD_Init(112);
     const std::string line = "morvane: " + file +
@@ -460,8 +461,7 @@ TEST_F(Failures, ADeviceThatIsNoBusIsNamed) {
 class DefaultSocket : public LibraryTest {
 protected:
     void SetUp() override {
-        ::unsetenv("MORVANE_DEVICE");
-        ::unsetenv("MORVANE_ADDRESS");
+        clearLibrarySettings();
         ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     }
 

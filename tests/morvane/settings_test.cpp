@@ -7,12 +7,17 @@
 
 #include <cstdlib>
 #include <optional>
-#include <utility>
 
+#include "library_settings.h"
+#include "morvane/finding/variables.h"
 #include "wire/printable.h"
 #include "wire/socket_path.h"
 
 namespace {
+
+namespace variables = morvane::variables;
+using testing_support::clearLibrarySettings;
+using testing_support::useLibrarySettings;
 
 struct AddressCase {
     const char* setting;  // nullptr: not set
@@ -28,11 +33,7 @@ class AddressSetting : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(AddressSetting, OverridesTheCallersAddressWhenValid) {
     const AddressCase& c = GetParam();
-    if (c.setting) {
-        ::setenv("MORVANE_ADDRESS", c.setting, 1);
-    } else {
-        ::unsetenv("MORVANE_ADDRESS");
-    }
+    useLibrarySettings({{variables::kAddress, c.setting}});
     const morvane::Settings settings = morvane::readSettings(112);
     EXPECT_EQ(settings.address, c.address);
     const std::string said = morvane::messages::settingProblems(settings.problems);
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"27h", 0x38, true}, AddressCase{"-1", 0x38, true}));
 
 TEST(CallerAddress, IsTheEightBitBusAddress) {
-    ::unsetenv("MORVANE_ADDRESS");
+    clearLibrarySettings();
     EXPECT_EQ(morvane::readSettings(0x70).address, 0x38);
     EXPECT_EQ(morvane::readSettings(0x4E).address, 0x27);
 }
@@ -61,7 +62,7 @@ TEST(CallerAddress, IsTheEightBitBusAddress) {
 // (0x00), the other reserved addresses and what is no 8-bit address at all drive
 // nothing, and the bus is never looked for.
 TEST(CallerAddress, AReservedOrOutOfRangeValueDrivesNothing) {
-    ::unsetenv("MORVANE_ADDRESS");
+    clearLibrarySettings();
     struct Case {
         std::int32_t value;
         std::optional<std::uint8_t> address;  // empty: refused
@@ -98,12 +99,12 @@ TEST(CallerAddress, AReservedOrOutOfRangeValueDrivesNothing) {
 }
 
 TEST(CallerAddress, MorvaneAddressStandsInForARefusedOne) {
-    ::setenv("MORVANE_ADDRESS", "0x27", 1);
+    useLibrarySettings({{variables::kAddress, "0x27"}});
     const morvane::Settings settings = morvane::readSettings(0);
     EXPECT_TRUE(settings.addressUsable);
     EXPECT_EQ(settings.address, 0x27);
     EXPECT_TRUE(settings.problems.empty());
-    ::unsetenv("MORVANE_ADDRESS");
+    clearLibrarySettings();
 }
 
 TEST(DefaultSocketPath, FollowsTheRuntimeDirectory) {
@@ -112,7 +113,7 @@ TEST(DefaultSocketPath, FollowsTheRuntimeDirectory) {
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(wire::defaultSocketPath(),
               "/tmp/morvane-" + std::to_string(::getuid()) + "/lcd.sock");
-    ::unsetenv("MORVANE_DEVICE");
+    clearLibrarySettings();
     const morvane::Settings settings = morvane::readSettings(112);
     EXPECT_TRUE(settings.defaultDevice);
     EXPECT_EQ(settings.device, wire::defaultSocketPath());
@@ -134,11 +135,7 @@ class BoardSetting : public ::testing::TestWithParam<BoardCase> {};
 
 TEST_P(BoardSetting, NamesTheWiringOrLeavesItToDetection) {
     const BoardCase& c = GetParam();
-    ::unsetenv("MORVANE_ADDRESS");
-    for (const auto& [name, value] :
-         {std::pair{"MORVANE_WIRING", c.wiring}, std::pair{"MORVANE_BACKLIGHT", c.backlight}}) {
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
+    useLibrarySettings({{variables::kWiring, c.wiring}, {variables::kBacklight, c.backlight}});
     const morvane::Settings settings = morvane::readSettings(112);
     EXPECT_EQ(settings.board, c.board);
     EXPECT_EQ(settings.backlightActiveHigh, c.activeHigh);
@@ -146,8 +143,7 @@ TEST_P(BoardSetting, NamesTheWiringOrLeavesItToDetection) {
     const std::string said = wire::printable(morvane::messages::settingProblems(settings.problems));
     EXPECT_EQ(said.substr(0, std::string(c.problem).size()), c.problem);
     EXPECT_EQ(said.empty(), std::string(c.problem).empty()) << said;
-    ::unsetenv("MORVANE_WIRING");
-    ::unsetenv("MORVANE_BACKLIGHT");
+    clearLibrarySettings();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +180,7 @@ TEST(RefreshSetting, IsWholeSecondsUpToADay) {
                           Case{"1.5", std::nullopt, true}, Case{"-1", std::nullopt, true},
                           Case{"10s", std::nullopt, true}, Case{" 5", std::nullopt, true}}) {
         const std::string name = c.setting ? c.setting : "unset";
-        c.setting ? ::setenv("MORVANE_REFRESH", c.setting, 1) : ::unsetenv("MORVANE_REFRESH");
+        useLibrarySettings({{variables::kRefresh, c.setting}});
         const morvane::Settings settings = morvane::readSettings(112);
         EXPECT_EQ(settings.refresh, c.refresh) << name;
         const std::string said = morvane::messages::settingProblems(settings.problems);
@@ -194,7 +190,7 @@ TEST(RefreshSetting, IsWholeSecondsUpToADay) {
                                   : "")
             << name;
     }
-    ::unsetenv("MORVANE_REFRESH");
+    clearLibrarySettings();
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "eventually.h"
+#include "library_settings.h"
+#include "morvane/finding/variables.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 
@@ -37,7 +38,9 @@ std::string firstRow(VirtualBus& bus) {
 
 class Loaded : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("MORVANE_DEVICE", bus.path().c_str(), 1); }
+    void SetUp() override {
+        testing_support::useLibrarySettings({{morvane::variables::kDevice, bus.path().c_str()}});
+    }
 
     TempDir dir;
     VirtualBus bus{dir.file("lcd.sock")};

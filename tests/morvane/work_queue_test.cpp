@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -129,8 +130,6 @@ TEST(PrintInProgress, IsCutByClsAndInitOnly) {
     }
 }
 
-// While more than a mebibyte of text waits, a print waits for room; Cls and
-// Init never wait, and make room by what they drop.
 // A print longer than the bound keeps little of itself, and leaves every cell
 // and the counter as the whole would, from any address: on the line, at its
 // end, where the controller has no RAM.
@@ -168,25 +167,34 @@ TEST(LongPrint, KeepsWhatDecidesTheGlass) {
     }
 }
 
-TEST(WaitingText, HoldsPrintsBackAndClsMakesRoom) {
-    for (const char* maker : {"cls", "init"}) {
-        WorkQueue queue;
-        ASSERT_TRUE(queue.put(Work::print(std::string(WorkQueue::kMaxWaitingText + 1, 'x'))));
-        std::atomic<bool> queued = false;
-        std::thread caller([&] {
-            queue.put(Work::print("after"));
-            queued = true;
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(queued) << maker;
-        ASSERT_TRUE(queue.put(std::move(calls(maker).front())));  // returns at once
-        EXPECT_TRUE(eventually([&] { return queued.load(); })) << maker;
-        caller.join();
-        EXPECT_EQ(takeAll(queue), std::string(maker) + " print:after");
-    }
+// While more than a mebibyte of text waits, a print waits for room; Cls and
+// Init never wait, and make room by what they drop; the thread makes room as it
+// takes the text.
+struct RoomMade {
+    const char* name;
+    std::function<void(WorkQueue&)> make;
+    const char* carriedOut;  // what the queue then holds; nullptr: not looked at
+};
+
+void PrintTo(const RoomMade& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(WaitingText, AsTheThreadTakesIt) {
+std::function<void(WorkQueue&)> putting(const char* call) {
+    return [call](WorkQueue& queue) {
+        ASSERT_TRUE(queue.put(std::move(calls(call).front())));  // returns at once
+    };
+}
+
+// The thread takes the waiting text: it is in progress now.
+void takingIt(WorkQueue& queue) {
+    ASSERT_TRUE(queue.take(WorkQueue::Clock::now()));
+}
+
+class WaitingText : public ::testing::TestWithParam<RoomMade> {};
+
+TEST_P(WaitingText, HoldsPrintsBackUntilRoomIsMade) {
+    const RoomMade& c = GetParam();
     WorkQueue queue;
     ASSERT_TRUE(queue.put(Work::print(std::string(WorkQueue::kMaxWaitingText + 1, 'x'))));
     std::atomic<bool> queued = false;
@@ -194,12 +202,23 @@ TEST(WaitingText, AsTheThreadTakesIt) {
         queue.put(Work::print("after"));
         queued = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(queued);
-    ASSERT_TRUE(queue.take(WorkQueue::Clock::now()));  // the mebibyte is in progress now
+    c.make(queue);
     EXPECT_TRUE(eventually([&] { return queued.load(); }));
     caller.join();
+    if (c.carriedOut) {
+        EXPECT_EQ(takeAll(queue), c.carriedOut);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, WaitingText,
+                         ::testing::Values(RoomMade{"Cls", putting("cls"), "cls print:after"},
+                                           RoomMade{"Init", putting("init"), "init print:after"},
+                                           RoomMade{"TheThreadTakingIt", takingIt, nullptr}),
+                         [](const ::testing::TestParamInfo<RoomMade>& info) {
+                             return info.param.name;
+                         });
 
 // What the exit leaves: the queued work, and the print in progress with what
 // it still had to send. A print waiting for room gives up; nothing more is queued.

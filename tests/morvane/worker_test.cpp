@@ -1,6 +1,7 @@
 // The library's thread over a local virtual bus: the order of the calls kept
-// across threads and reconnects, the display healing itself, MORVANE_REFRESH,
-// the idle check's manners, and the exit's drain.
+// across threads and reconnects, the display healing itself end to end (the
+// heal's parts have their tables: heal_test.cpp, controller_check_test.cpp), no
+// idle check while work waits, and the exit's drain.
 #include "morvane/api/worker.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "eventually.h"
+#include "library_settings.h"
+#include "morvane/finding/variables.h"
 #include "port_driver.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
@@ -81,12 +84,9 @@ morvane::Display::Finder slowly(std::chrono::milliseconds delay) {
 class Library : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("MORVANE_DEVICE", socket.c_str(), 1);
-        ::unsetenv("MORVANE_ADDRESS");
-        ::unsetenv("MORVANE_REFRESH");
-        ::unsetenv("MORVANE_WIRING");
+        testing_support::useLibrarySettings({{morvane::variables::kDevice, socket.c_str()}});
     }
-    void TearDown() override { ::unsetenv("MORVANE_REFRESH"); }
+    void TearDown() override { testing_support::clearLibrarySettings(); }
 
     void show(Worker& worker) {
         worker.put(Work::init(morvane::readSettings(112)));
@@ -208,26 +208,6 @@ TEST_F(Library, HealsThePlateAfterAPowerCycle) {
     EXPECT_TRUE(white);
 }
 
-// A glitch on E: the controller takes one nibble too many and every byte after
-// it is out of step. The check sees it, and the next print lands whole.
-TEST_F(Library, HealsAfterANibbleOutOfStep) {
-    Worker worker;
-    show(worker);
-    const StderrCapture said;
-    bus->withModule([](lcd::Module& m) {
-        const wire::Wiring& w = m.board().wiring;
-        m.portWrite(w.port(0x0, {.enable = true}));
-        m.portWrite(w.port(0x0, {}));
-    });
-    const std::string line = "morvane: " + socket +
-                             ": the display at 0x38 had lost what it showed (power cut or "
-                             "glitch?): shown again\n";
-    EXPECT_EQ(said.once(line), line);
-    worker.put(Work::print("!"));
-    ASSERT_TRUE(worker.flush(kLimit));
-    EXPECT_TRUE(Shows(*bus, {"Heal me         ", "line two!       "}));
-}
-
 // Another program wrote to the display: the check finds it in order, showing
 // something else. It is left as it is, said once, however many checks come;
 // this program's next call writes from where its own counter was.
@@ -255,30 +235,6 @@ TEST_F(Library, LeavesWhatAnotherProgramWroteUntilItsNextCall) {
     EXPECT_EQ(said.text(), line);
 }
 
-// Nothing amiss: the checks read, put the counter back, and leave the
-// controller as it was; about once a second.
-TEST_F(Library, TheIdleCheckLeavesTheControllerAsItFoundIt) {
-    Worker worker;
-    show(worker);
-    const StderrCapture said;
-    bus->clearPackets();
-    std::this_thread::sleep_for(3500ms);
-    bus->settle();
-    const auto packets = bus->packets();
-    const auto reads =
-        std::count_if(packets.begin(), packets.end(), [](const Packet& p) { return p.read; });
-    EXPECT_GE(reads, 2) << "no check ran";
-    EXPECT_LE(reads, 4 * 5) << "more than one check a second";
-    EXPECT_EQ(screen(*bus), kShown);
-    bus->withModule([](lcd::Module& m) {
-        const lcd::CursorView cursor = m.controller().cursor({16, 2});
-        EXPECT_EQ(cursor.row, 1);
-        EXPECT_EQ(cursor.column, 8);
-        EXPECT_TRUE(cursor.underline);
-    });
-    EXPECT_EQ(said.text(), "");
-}
-
 // No check while work is queued: the work goes first, back to back.
 TEST_F(Library, ChecksNothingWhileWorkWaits) {
     Worker worker(slowly(4ms));
@@ -301,42 +257,6 @@ TEST_F(Library, ChecksNothingWhileWorkWaits) {
     ASSERT_LT(first, last);
     EXPECT_EQ(std::count_if(first, last, check), 0);
     EXPECT_EQ(std::distance(first, last), 400);
-}
-
-// A board that cannot be read cannot be checked: unchecked, a power cut leaves
-// it blank; with MORVANE_REFRESH it is written again that often.
-TEST_F(Library, RefreshWritesEverythingAgainOnABoardThatCannotReadBack) {
-    const wire::Board boards[] = {
-        wire::kMcp23008Board,
-        *wire::parseBoard("rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3").board};
-    for (const wire::Board& board : boards) {
-        for (const bool refresh : {false, true}) {
-            const std::string name = wire::boardName(board) + (refresh ? " refreshed" : "");
-            bus.reset();
-            bus = std::make_unique<VirtualBus>(socket, 0x38, board);
-            if (refresh) {
-                ::setenv("MORVANE_REFRESH", "1", 1);
-            } else {
-                ::unsetenv("MORVANE_REFRESH");
-            }
-            Worker worker;
-            {
-                const StderrCapture quiet;  // the board's line
-                show(worker);
-            }
-            bus->withModule([](lcd::Module& m) { m.powerCycle(); });
-            bus->clearPackets();
-            if (refresh) {
-                EXPECT_TRUE(Shows(*bus, kShown)) << name;
-                EXPECT_TRUE(eventually([&] { return underlined(); })) << name;
-            } else {
-                std::this_thread::sleep_for(2500ms);
-                bus->settle();
-                EXPECT_TRUE(bus->packets().empty()) << name;
-                EXPECT_EQ(screen(*bus), Rows(2, std::string(16, ' '))) << name;
-            }
-        }
-    }
 }
 
 // At exit the queue is finished for a while; what is left then is dropped,

@@ -4,9 +4,10 @@
 # VARIABLES is a program that prints the library's settings, one name a line.
 # PAGES_DIR holds the pages as built (testlcd.1, lcdsim.1, lcdsim-run.1, libmorvane.3).
 set -euo pipefail
+here=$(dirname "$0")
 case_name=$1 lcdsim=$2 variables_program=$3 pages=$4 version=$5 lcdsim_run=$6
-
-fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source=tests/e2e/prologue.sh
+source "$here/../e2e/prologue.sh"
 # lcdsim as from a terminal without any display.
 headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$lcdsim" "$@"; }
 # The lines of a page's section, from its .SH heading to the next.
@@ -53,6 +54,12 @@ library_variables_documented)
     for variable in $variables; do
         grep -qx "\.B $variable" <<<"$documented" || fail "libmorvane.3 lacks $variable"
     done
+    ;;
+library_lines_in_readme)
+    # README's table of the library's lines lists the page's, in its order.
+    lines=$here/library_lines.py
+    diff -u <("$lines" page "$pages/libmorvane.3") <("$lines" readme "$here/../../README.md") ||
+        fail "README's lines (+) are not libmorvane.3's (-)"
     ;;
 lcdsim_version)
     [ "$(headless --version)" = "lcdsim $version" ] || fail "lcdsim --version: $(headless --version)"

@@ -5,10 +5,8 @@
 #   steps_test.sh CASE SOURCE_DIR
 set -euo pipefail
 case_name=$1 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source=tests/e2e/prologue.sh
+source "$(dirname "$0")/../e2e/prologue.sh"
 
 # Runs a script of BODY's lines after set -euo pipefail and steps.sh; its output
 # and exit status go to $work/said and $work/status.

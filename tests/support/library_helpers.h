@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "Morvane.h"
+#include "library_settings.h"
 #include "stderr_capture.h"
 
 namespace testing_support {
@@ -20,8 +20,7 @@ namespace testing_support {
 inline void leaveTheLibraryIdle() {
     static int reserved = 0;  // 8-bit addresses of 0x00-0x07, the reserved slaves
     const std::string address = std::to_string(reserved++ % 16);
-    ::unsetenv("MORVANE_ADDRESS");
-    ::unsetenv("MORVANE_REFRESH");
+    clearLibrarySettings();
     const StderrCapture said;
     LCD_Init(std::stoi(address));
     said.onceHolding("LCD_Init(" + address + ")");

@@ -1,4 +1,5 @@
-// Prints the library's settings, one name a line, for the manual page's check.
+// Prints the library's settings, one name a line: for the manual page's check
+// and for the end-to-end scripts, which clear them.
 #include <cstdio>
 
 #include "morvane/finding/variables.h"

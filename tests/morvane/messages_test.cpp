@@ -1,0 +1,165 @@
+// The library's lines from the values its decisions return: every step and
+// every cause of a bus failure, and every way a named wiring disagrees.
+#include "morvane/messages/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "module_bus.h"
+#include "morvane/kinds/module_kinds.h"
+
+namespace {
+
+using morvane::BusError;
+using morvane::Cause;
+using morvane::Step;
+using namespace std::chrono_literals;
+
+struct FailureRow {
+    const char* name;
+    BusError error;
+    const char* said;
+};
+
+void PrintTo(const FailureRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+BusError failed(Step step, Cause cause, int error = 0) {
+    BusError e;
+    e.device = "/dev/i2c-1";
+    e.step = step;
+    e.address = 0x27;
+    e.cause = cause;
+    e.error = error;
+    return e;
+}
+
+BusError waited(Step step, std::chrono::milliseconds time) {
+    BusError e = failed(step, Cause::noAnswerInTime);
+    e.device = "/run/lcd.sock";
+    e.waited = time;
+    return e;
+}
+
+BusError phrase(const char* words) {
+    BusError e = failed(Step::refuse, Cause::phrase);
+    e.phrase = words;
+    return e;
+}
+
+BusError named(BusError e, const char* adapter) {
+    e.adapterName = adapter;
+    return e;
+}
+
+class BusFailureWords : public ::testing::TestWithParam<FailureRow> {};
+
+TEST_P(BusFailureWords, NameTheDeviceTheStepTheAddressAndWhy) {
+    EXPECT_EQ(morvane::messages::busFailure(GetParam().error), GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BusFailureWords,
+    ::testing::Values(
+        // Each step, with the system's reason.
+        FailureRow{"Open", failed(Step::open, Cause::system, EBUSY),
+                   "/dev/i2c-1: cannot open for the display at 0x27: Device or resource busy"},
+        FailureRow{"Connect", failed(Step::connect, Cause::system, ECONNREFUSED),
+                   "/dev/i2c-1: cannot connect for the display at 0x27: Connection refused"},
+        FailureRow{"Refuse", failed(Step::refuse, Cause::system, EPERM),
+                   "/dev/i2c-1: refusing the display at 0x27: Operation not permitted"},
+        FailureRow{"Reach", failed(Step::reach, Cause::notABus),
+                   "/dev/i2c-1: cannot reach the display at 0x27: neither an I2C adapter nor a "
+                   "display socket"},
+        FailureRow{"Select", failed(Step::select, Cause::system, EBUSY),
+                   "/dev/i2c-1: cannot select the display at 0x27: Device or resource busy"},
+        FailureRow{"Write", failed(Step::write, Cause::system, ENXIO),
+                   "/dev/i2c-1: cannot write to the display at 0x27: No such device or address"},
+        FailureRow{"Read", failed(Step::read, Cause::system, EREMOTEIO),
+                   "/dev/i2c-1: cannot read from the display at 0x27: Remote I/O error"},
+        // What the system's reason leaves to do, where there is something.
+        FailureRow{"OpenRefusedToTheUser", failed(Step::open, Cause::system, EACCES),
+                   "/dev/i2c-1: cannot open for the display at 0x27: Permission denied (join the "
+                   "i2c group: sudo adduser $USER i2c, then log in again)"},
+        FailureRow{"NoSuchAdapter", failed(Step::open, Cause::system, ENOENT),
+                   "/dev/i2c-1: cannot open for the display at 0x27: No such file or directory "
+                   "(load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in "
+                   "raspi-config)"},
+        // Each cause worded from what it holds, or always the same.
+        FailureRow{"NoAnswerInTime", waited(Step::write, 2000ms),
+                   "/run/lcd.sock: cannot write to the display at 0x27: no answer within 2 s (is "
+                   "the display stopped?)"},
+        FailureRow{"NoAnswerInTenths", waited(Step::write, 7440ms),
+                   "/run/lcd.sock: cannot write to the display at 0x27: no answer within 7.4 s "
+                   "(is the display stopped?)"},
+        FailureRow{"Nonsense", failed(Step::read, Cause::nonsense),
+                   "/dev/i2c-1: cannot read from the display at 0x27: the display's answer makes "
+                   "no sense"},
+        FailureRow{"Phrase", phrase("/run/x: not private to user 1000 (owner 0, mode 0755)"),
+                   "/dev/i2c-1: refusing the display at 0x27: /run/x: not private to user 1000 "
+                   "(owner 0, mode 0755)"},
+        FailureRow{"DisplayFull", failed(Step::read, Cause::displayFull),
+                   "/dev/i2c-1: cannot read from the display at 0x27: the virtual display "
+                   "already serves all the programs it takes, and refused this one"},
+        FailureRow{"NoProc", failed(Step::connect, Cause::noProc),
+                   "/dev/i2c-1: cannot connect for the display at 0x27: /proc is not mounted, "
+                   "and the socket is reached through /proc/thread-self/fd (mount it: mount -t proc "
+                   "proc /proc)"},
+        // A stuck bus is the wiring's fault, whatever was being done.
+        FailureRow{"Stuck", named(failed(Step::write, Cause::stuck), "bcm2835 (i2c@7e804000)"),
+                   "/dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA "
+                   "or SCL held low? check the wiring, the pull-ups and the module's power)"}),
+    [](const ::testing::TestParamInfo<FailureRow>& info) { return info.param.name; });
+
+struct DisagreementRow {
+    const char* name;
+    morvane::Disagreement disagreement;
+    const char* named;  // MORVANE_WIRING
+    wire::Expander kind;
+    const char* readsBackAs;
+    const char* said;
+};
+
+void PrintTo(const DisagreementRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class DisagreementWords : public ::testing::TestWithParam<DisagreementRow> {};
+
+TEST_P(DisagreementWords, FollowWhatTheSettingNamed) {
+    const DisagreementRow& r = GetParam();
+    morvane::Settings settings;
+    settings.board = *wire::parseBoard(r.named).board;
+    morvane::Detection detection;
+    detection.kind = &morvane::kindOf(r.kind);
+    detection.board = *settings.board;
+    detection.disagreement = r.disagreement;
+    if (r.readsBackAs) {
+        detection.readsBackAs = *wire::parseBoard(r.readsBackAs).board;
+    }
+    const testing_support::ModuleBus bus(0x38, {}, {}, "/dev/i2c-1");
+    EXPECT_EQ(morvane::messages::board(detection, settings, bus, 0x38),
+              std::string("/dev/i2c-1: display at 0x38, wiring ") + r.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DisagreementWords,
+    ::testing::Values(
+        DisagreementRow{"OtherKind", morvane::Disagreement::otherKind, "common",
+                        wire::Expander::mcp23008, nullptr,
+                        "common (MORVANE_WIRING), backlight on high, but the read-back "
+                        "disagreed: the expander is an MCP23008"},
+        DisagreementRow{"OtherWiring", morvane::Disagreement::otherWiring, "common",
+                        wire::Expander::pcf8574, "data-low",
+                        "common (MORVANE_WIRING), backlight on high, but the read-back "
+                        "disagreed: wiring data-low reads back"},
+        DisagreementRow{"NothingReadsBack", morvane::Disagreement::nothingReadsBack, "common",
+                        wire::Expander::pcf8574, nullptr,
+                        "common (MORVANE_WIRING), backlight on high, but the read-back "
+                        "disagreed: no wiring reads back"}),
+    [](const ::testing::TestParamInfo<DisagreementRow>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,54 @@
+// A bus to a module in this process, for the library's units: each transaction
+// is carried out at once, on the caller's thread, by the virtual display's own
+// receiving end (the module at its address, other devices where they are told
+// to be, nobody elsewhere), and kept: what was written and what was read.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lcdsim/core/packet_receiver.h"
+#include "morvane/buses/bus.h"
+
+namespace testing_support {
+
+struct Transaction {
+    std::uint8_t address = 0;
+    bool read = false;
+    std::vector<std::uint8_t> bytes;  // written, or read
+    bool answered = true;             // something acknowledged the address
+
+    bool operator==(const Transaction&) const = default;
+};
+
+// "w38 08 0c", "r38 ff", "w27 -" (nothing answered): one transaction a line, to compare
+// and to print.
+std::string transcript(const Transaction& t);
+std::string transcript(std::span<const Transaction> transactions);
+
+class ModuleBus final : public morvane::Bus {
+public:
+    explicit ModuleBus(std::uint8_t address = 0x38, wire::Board board = {},
+                       std::set<std::uint8_t> otherDevices = {}, std::string device = "module bus");
+
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
+    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
+
+    lcd::Module& module() { return receiver_.module(); }
+    const std::vector<Transaction>& transactions() const { return transactions_; }
+    // The transactions since the last call.
+    std::vector<Transaction> takeTransactions();
+
+private:
+    morvane::BusResult answer(std::uint8_t address, morvane::Step step,
+                              std::span<const std::uint8_t> request, Transaction& kept,
+                              std::span<std::uint8_t> into);
+
+    lcd::PacketReceiver receiver_;
+    std::vector<Transaction> transactions_;
+};
+
+}  // namespace testing_support
