@@ -33,6 +33,20 @@ QString fromView(std::string_view text) {
     std::exit(2);
 }
 
+// "aip31068, st7032 or us2066: ..."
+std::string controllerHelp() {
+    std::string text;
+    const auto kinds = lcd::controllerKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ";
+        text += kinds[i].name;
+    }
+    return text +
+           ": a controller with its own I2C interface in place of the backpack (the address by "
+           "default its first: 0x3E, 0x3E, 0x3C). The ST7032i shows nothing until its booster "
+           "and follower are on; only the US2066 can be read.";
+}
+
 // "16x1 (two lines of 8 side by side, as most are), ..., 20x4 or 40x2."
 QString sizeHelp() {
     const auto sizes = lcd::namedGeometries();
@@ -54,9 +68,17 @@ struct CommandLine {
     QCommandLineOption address{"address", "7-bit bus address, like 0x38 or 56.", "ADDRESS", "0x38"};
     QCommandLineOption extraDevice{
         "extra-device",
-        "Another device on the bus, not a display: it acknowledges, and reads give 0xFF. "
-        "Repeatable.",
-        "ADDRESS"};
+        "Another device on the bus, not a display. KIND plain (the default): it acknowledges, "
+        "and reads give 0xFF; ssd1306: a graphic OLED as it powers on, whose reads give its "
+        "status byte 0x40 (off); ssd1306-on: one a program has switched on (status 0x00). "
+        "Writes to a graphic OLED are said on stderr. Repeatable.",
+        "ADDRESS[:KIND]"};
+    QCommandLineOption controller{"controller", QString::fromStdString(controllerHelp()), "KIND"};
+    QCommandLineOption backlightChip{
+        "backlight-chip",
+        "With --controller: an RGB backlight driven by a PCA9633 at ADDRESS (pca9633@0x62 on "
+        "Grove boards, pca9633@0x60 on Waveshare's and DFRobot's); the glass takes its colour.",
+        "pca9633@ADDRESS"};
     QCommandLineOption busSpeed{
         "bus-speed",
         "Answer each transaction when it would end on a wire at this clock (" + busHzRange() + ").",
@@ -96,16 +118,56 @@ std::uint8_t addressFrom(const QString& option, const QString& text) {
     return *parsed.address;
 }
 
-std::set<std::uint8_t> extraDevicesFrom(const QStringList& texts, std::uint8_t display) {
-    std::set<std::uint8_t> devices;
+ExtraDeviceKind extraKindFrom(const QString& option, const QString& kind) {
+    if (kind == "plain") {
+        return ExtraDeviceKind::plain;
+    }
+    if (kind == "ssd1306") {
+        return ExtraDeviceKind::ssd1306;
+    }
+    if (kind == "ssd1306-on") {
+        return ExtraDeviceKind::ssd1306On;
+    }
+    usageError("--extra-device " + option + ": KIND is plain, ssd1306 or ssd1306-on");
+}
+
+// Each --extra-device ADDRESS[:KIND], none where the display or its backlight chip is.
+void extraDevicesFrom(const QStringList& texts, Options& options) {
     for (const QString& text : texts) {
-        const std::uint8_t address = addressFrom("--extra-device", text);
-        if (address == display) {
+        const qsizetype colon = text.indexOf(':');
+        const std::uint8_t address = addressFrom("--extra-device", text.left(colon));
+        const ExtraDeviceKind kind =
+            colon < 0 ? ExtraDeviceKind::plain : extraKindFrom(text, text.mid(colon + 1));
+        if (address == options.address) {
             usageError("--extra-device " + text + ": the display's own address");
         }
-        devices.insert(address);
+        if (address == options.backlightChip) {
+            usageError("--extra-device " + text + ": the backlight chip's address");
+        }
+        options.extraDevices.erase(address);
+        options.modelledDevices.erase(address);
+        if (kind == ExtraDeviceKind::plain) {
+            options.extraDevices.insert(address);
+        } else {
+            options.modelledDevices[address] = kind;
+        }
     }
-    return devices;
+}
+
+lcd::NamedControllerKind controllerFrom(const QString& text) {
+    const auto kind = lcd::parseControllerKind(text.toStdString());
+    if (!kind) {
+        usageError("--controller " + text + ": not one of aip31068 st7032 us2066");
+    }
+    return *kind;
+}
+
+std::uint8_t backlightChipFrom(const QString& text) {
+    const QString prefix = "pca9633@";
+    if (!text.startsWith(prefix)) {
+        usageError("--backlight-chip " + text + ": pca9633@ADDRESS, like pca9633@0x62");
+    }
+    return addressFrom("--backlight-chip", text.mid(prefix.size()));
 }
 
 std::uint32_t busHzFrom(const QString& text) {
@@ -142,19 +204,36 @@ wire::Board boardFrom(const QString& wiring, const std::optional<QString>& level
 Options parseOptions(const QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "The virtual display: an HD44780 module behind a PCF8574 or MCP23008 backpack.");
+        "The virtual display: an HD44780 module behind a PCF8574 or MCP23008 backpack, or a "
+        "controller with its own I2C interface.");
     parser.addHelpOption();
     parser.addVersionOption();
     const CommandLine o;
     parser.addOptions({o.size, o.backlight, o.address, o.extraDevice, o.busSpeed, o.wiring,
-                       o.backlightLevel, o.socket, o.dump, o.noWindow});
+                       o.backlightLevel, o.controller, o.backlightChip, o.socket, o.dump,
+                       o.noWindow});
     parser.process(application);
 
     Options options;
     options.geometry = sizeFrom(parser.value(o.size));
     options.backlight = backlightFrom(parser.value(o.backlight));
-    options.address = addressFrom("--address", parser.value(o.address));
-    options.extraDevices = extraDevicesFrom(parser.values(o.extraDevice), options.address);
+    if (parser.isSet(o.controller)) {
+        options.controller = controllerFrom(parser.value(o.controller));
+    }
+    options.address = parser.isSet(o.address) || !options.controller
+                          ? addressFrom("--address", parser.value(o.address))
+                          : options.controller->firstAddress;
+    if (parser.isSet(o.backlightChip)) {
+        if (!options.controller) {
+            usageError("--backlight-chip: only with --controller");
+        }
+        options.backlightChip = backlightChipFrom(parser.value(o.backlightChip));
+        if (options.backlightChip == options.address) {
+            usageError("--backlight-chip " + parser.value(o.backlightChip) +
+                       ": the display's own address");
+        }
+    }
+    extraDevicesFrom(parser.values(o.extraDevice), options);
     if (parser.isSet(o.busSpeed)) {
         options.busHz = busHzFrom(parser.value(o.busSpeed));
     }

@@ -4,17 +4,29 @@
 #include <QCoreApplication>
 #include <QString>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "lcdsim/model/control_byte_display.h"
 #include "lcdsim/model/geometry.h"
 #include "wire/wiring.h"
+
+// What an --extra-device is: a plain device (it acknowledges, reads give 0xFF),
+// or a graphic OLED, switched off as it powers on or on as a program left it.
+enum class ExtraDeviceKind { plain, ssd1306, ssd1306On };
 
 struct Options {
     lcd::Geometry geometry;
     QString backlight = "green";
     std::uint8_t address = 0x38;
-    std::set<std::uint8_t> extraDevices;
+    std::set<std::uint8_t> extraDevices;  // the plain ones
+    std::map<std::uint8_t, ExtraDeviceKind> modelledDevices;
+    // A controller with its own I2C interface in place of the backpack, and the
+    // address of its backlight chip.
+    std::optional<lcd::NamedControllerKind> controller;
+    std::optional<std::uint8_t> backlightChip;
     std::uint32_t busHz = 0;  // 0: answers at once
     std::string socket;       // where to listen
     bool dump = false;

@@ -19,7 +19,7 @@ std::string statusLine(const PacketReceiver& receiver) {
     if (!receiver.extraDevices().empty()) {
         text += " · other devices at " + addressList(receiver.extraDevices());
     }
-    text += " · " + boardText(receiver.module().board());
+    text += " · " + boardText(receiver);
     text += " · " + std::to_string(receiver.transactions()) + " transactions, " +
             std::to_string(receiver.bytes()) + " bytes";
     if (const auto nobody = receiver.unanswered()) {

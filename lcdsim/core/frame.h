@@ -4,11 +4,18 @@
 
 #include <string>
 
+#include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/model/controller.h"
 #include "lcdsim/model/geometry.h"
 
 namespace lcd {
 
 std::string frameText(const Controller& controller, Geometry geometry);
+
+// What the receiver's display shows: as above, its text blank where the glass
+// shows none ("display unpowered" where the controller is on but its panel has
+// no drive voltage), and with a backlight chip "backlight #rrggbb" after the
+// cursor's line.
+std::string frameText(const PacketReceiver& receiver, Geometry geometry);
 
 }  // namespace lcd
