@@ -23,6 +23,7 @@ private:
     I2cDevBus(std::string device, std::string name, wire::UniqueFd fd, unsigned long functions);
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
+    bool readsMany() const override;
     std::size_t longestWrite() const override;
     void keep(const LengthLimit& limit) override;
 
