@@ -16,6 +16,7 @@
 
 #include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/model/graphic_oled.h"
+#include "model_bus.h"
 #include "wire/framing.h"
 
 namespace {
@@ -42,42 +43,6 @@ public:
 
 private:
     std::uint8_t pointer_ = 0;
-};
-
-// The bus the library sees, served by lcdsim's receiving end; every write kept.
-class ModelBus final : public morvane::Bus {
-public:
-    ModelBus(lcd::PacketReceiver& receiver, bool readsMany)
-        : Bus("/dev/i2c-1"), receiver_(receiver), readsMany_(readsMany) {}
-
-    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
-        Bytes packet{framing::writeHeader(address)};
-        packet.insert(packet.end(), bytes.begin(), bytes.end());
-        writes[address].push_back({bytes.begin(), bytes.end()});
-        return answered(receiver_.take(packet), address, morvane::Step::write);
-    }
-    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
-        const auto request = framing::readRequest(address, into.size());
-        const Bytes answer = receiver_.take(request);
-        if (answer[0] == framing::kAcknowledged) {
-            std::copy(answer.begin() + 1, answer.end(), into.begin());
-        }
-        return answered(answer, address, morvane::Step::read);
-    }
-    bool readsMany() const override { return readsMany_; }
-
-    std::map<std::uint8_t, std::vector<Bytes>> writes;
-
-private:
-    morvane::BusResult answered(const Bytes& answer, std::uint8_t address, morvane::Step step) {
-        if (answer[0] == framing::kAcknowledged) {
-            return {};
-        }
-        return {morvane::BusStatus::noAnswer, morvane::systemError(device(), step, address, ENXIO)};
-    }
-
-    lcd::PacketReceiver& receiver_;
-    bool readsMany_;
 };
 
 struct Case {
@@ -147,7 +112,7 @@ lcd::PacketReceiver busFor(const Case& c) {
 TEST(ControlByteProbe, TellsEachKindApartWritingOnlyLoneControlBytesWhereItLooks) {
     for (const Case& c : cases()) {
         lcd::PacketReceiver receiver = busFor(c);
-        ModelBus bus(receiver, true);
+        testing_support::ModelBus bus(receiver, true);
         const morvane::Probed probed = morvane::probeControlBytes(bus, c.address);
         EXPECT_TRUE(probed.result) << c.what;
         EXPECT_EQ(probed.answering, c.expected) << c.what;
@@ -166,7 +131,7 @@ TEST(ControlByteProbe, TellsEachKindApartWritingOnlyLoneControlBytesWhereItLooks
 TEST(ControlByteProbe, OnAHostThatReadsOneByteTheRestStillHolds) {
     for (const Case& c : cases()) {
         lcd::PacketReceiver receiver = busFor(c);
-        ModelBus bus(receiver, false);
+        testing_support::ModelBus bus(receiver, false);
         const Answering expected =
             c.expected == Answering::otherChip ? Answering::unclear : c.expected;
         EXPECT_EQ(morvane::probeControlBytes(bus, c.address).answering, expected) << c.what;
