@@ -49,32 +49,32 @@ Read writeThenRead(Bus& bus, std::uint8_t address, std::uint8_t control) {
 
 }  // namespace
 
-Answering tellApart(std::uint8_t address, const ProbeReads& reads) {
+WhatAnswers tellApart(std::uint8_t address, const ProbeReads& reads) {
     const bool unreadableAddress = address == kUnreadableControllerAddress;
     if (!reads.afterStream || allAre(reads.afterStream, kUndriven)) {
-        return unreadableAddress ? Answering::unreadableController : Answering::unclear;
+        return unreadableAddress ? WhatAnswers::unreadableController : WhatAnswers::unclear;
     }
     const std::vector<std::uint8_t>& first = *reads.afterStream;
     if (!allAlike(first)) {
-        return Answering::otherChip;
+        return WhatAnswers::otherChip;
     }
     if (first[0] & ~kStatusFlags) {
-        return unreadableAddress ? Answering::unclear : Answering::characterOled;
+        return unreadableAddress ? WhatAnswers::unclear : WhatAnswers::characterOled;
     }
     if (first[0] == 0x00 && allAre(reads.afterSingle, cb::kOneCommand)) {
-        return Answering::pcf8574a;
+        return WhatAnswers::pcf8574a;
     }
     if (allAre(reads.afterSingle, first[0]) && !unreadableAddress) {
-        return Answering::graphicOrOled;
+        return WhatAnswers::graphicOrOled;
     }
-    return Answering::unclear;
+    return WhatAnswers::unclear;
 }
 
 Probed probeControlBytes(Bus& bus, std::uint8_t address) {
     ProbeReads reads;
     Read stream = writeThenRead(bus, address, cb::kCommandStream);
     if (stream.result.status == BusStatus::noAnswer) {
-        return {{}, Answering::nobody};
+        return {{}, WhatAnswers::nobody};
     }
     if (!stream.result) {
         return {stream.result};

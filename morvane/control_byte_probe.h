@@ -23,7 +23,7 @@ inline constexpr std::uint8_t kControlByteLast = 0x3E;
 // The one address of the ST7032i and the AiP31068, which cannot be read.
 inline constexpr std::uint8_t kUnreadableControllerAddress = 0x3E;
 
-enum class Answering {
+enum class WhatAnswers {
     nobody,                // not even the control byte was acknowledged
     pcf8574a,              // a backpack's expander: the backpack check goes on
     unreadableController,  // at 0x3E, takes writes, gives no reads: ST7032i or AiP31068
@@ -40,11 +40,11 @@ struct ProbeReads {
 };
 
 // The decision, from the reads alone.
-Answering tellApart(std::uint8_t address, const ProbeReads& reads);
+WhatAnswers tellApart(std::uint8_t address, const ProbeReads& reads);
 
 struct Probed {
     BusResult result;  // a bus that failed on the way
-    Answering answering = Answering::unclear;
+    WhatAnswers answering = WhatAnswers::unclear;
 };
 
 // Writes the control bytes, reads after each (as many bytes as the bus reads at

@@ -3,16 +3,31 @@
 #include <algorithm>
 #include <memory>
 
+#include "morvane/backlight_chip.h"
 #include "morvane/backpack_check.h"
+#include "morvane/control_byte_probe.h"
 #include "morvane/open_bus.h"
+#include "wire/control_byte.h"
 
 namespace morvane {
 
 namespace {
 
-BusResult probe(Bus& bus, std::uint8_t address) {
+// A read samples an expander's pins. An ST7032i or AiP31068 that acknowledges
+// no read at all is found only where MORVANE_ADDRESS names its one address:
+// by a lone control byte, which no chip known there takes as a command.
+BusResult probe(Bus& bus, std::uint8_t address, bool named) {
     std::uint8_t pins[1];
-    return bus.read(address, pins);
+    BusResult read = bus.read(address, pins);
+    if (read.status == BusStatus::noAnswer && named && address == kUnreadableControllerAddress) {
+        const std::uint8_t lone[] = {wire::control_byte::kCommandStream};
+        return bus.write(address, lone);
+    }
+    return read;
+}
+
+bool amongControlByteAddresses(std::uint8_t address) {
+    return address >= kControlByteFirst && address <= kControlByteLast;
 }
 
 // The buses to look at when no device is named: the virtual display's socket if
@@ -54,8 +69,9 @@ public:
 
     std::vector<std::unique_ptr<Bus>>& buses() { return buses_; }
 
-    // Whether address acknowledges on bus; a failure drops the bus.
-    bool answers(std::unique_ptr<Bus>& bus, std::uint8_t address) {
+    // Whether address acknowledges on bus; a failure drops the bus. named: the
+    // address is MORVANE_ADDRESS's.
+    bool answers(std::unique_ptr<Bus>& bus, std::uint8_t address, bool named = false) {
         if (!bus) {
             return false;
         }
@@ -64,7 +80,7 @@ public:
             return false;
         }
         const auto start = Clock::now();
-        const BusResult probed = probe(*bus, address);
+        const BusResult probed = probe(*bus, address, named);
         if (probed || probed.status == BusStatus::noAnswer) {
             return static_cast<bool>(probed);
         }
@@ -85,10 +101,64 @@ private:
     Clock::time_point deadline_ = Clock::now() + kSearchTime;
 };
 
-enum class Checked { backpack, notBackpack, failed };
+enum class Checked { backpack, notBackpack, graphic, failed };
+
+// Takes bus for a controller with its own I2C interface at address, and looks
+// for its backlight chip there.
+Checked takeController(Search& search, Looking& looking, std::unique_ptr<Bus>& bus,
+                       std::uint8_t address, ControlByteKind kind) {
+    const FoundChip chip = findBacklightChip(*bus);
+    if (!chip.result) {
+        looking.drop(bus, chip.result.error);
+        return Checked::failed;
+    }
+    search.controller = kind;
+    search.backlightChip = chip.address;
+    search.address = address;
+    search.bus = std::move(bus);
+    return Checked::backpack;
+}
+
+// At 0x3C-0x3E: what answers, told apart before anything else is written.
+// A US2066 that reads as a graphic OLED is taken only where MORVANE_ADDRESS
+// names it: never writing to a graphic display wins.
+std::optional<Checked> checkControlBytes(Search& search, Looking& looking,
+                                         std::unique_ptr<Bus>& bus, std::uint8_t address) {
+    const Probed probed = probeControlBytes(*bus, address);
+    if (!probed.result) {
+        looking.drop(bus, probed.result.error);
+        return Checked::failed;
+    }
+    switch (probed.answering) {
+        case WhatAnswers::pcf8574a:
+            return std::nullopt;  // the backpack check goes on
+        case WhatAnswers::unreadableController:
+            return takeController(search, looking, bus, address, ControlByteKind::st7032OrAip31068);
+        case WhatAnswers::characterOled:
+            return takeController(search, looking, bus, address, ControlByteKind::us2066);
+        case WhatAnswers::graphicOrOled:
+            if (search.addressSet && address == search.wanted) {
+                return takeController(search, looking, bus, address, ControlByteKind::us2066);
+            }
+            search.graphic.push_back({bus->device(), address});
+            return Checked::graphic;
+        case WhatAnswers::nobody:
+        case WhatAnswers::otherChip:
+        case WhatAnswers::unclear:
+            break;
+    }
+    search.notBackpacks.push_back({bus->device(), address});
+    return Checked::notBackpack;
+}
 
 // Takes bus for the display at address when a backpack's expander is there.
 Checked check(Search& search, Looking& looking, std::unique_ptr<Bus>& bus, std::uint8_t address) {
+    if (amongControlByteAddresses(address)) {
+        if (const std::optional<Checked> checked =
+                checkControlBytes(search, looking, bus, address)) {
+            return *checked;
+        }
+    }
     const Identified identified = identifyBackpack(*bus, address);
     if (!identified.result) {
         looking.drop(bus, identified.result.error);
@@ -115,6 +185,30 @@ void lookInTheRanges(Search& search, Looking& looking) {
             }
         }
     }
+    // What can be told apart by reads is told before the candidates are counted:
+    // a graphic OLED or another chip is no candidate.
+    std::vector<Answering> candidates;
+    for (const Answering& answering : search.elsewhere) {
+        if (!amongControlByteAddresses(answering.address)) {
+            candidates.push_back(answering);
+            continue;
+        }
+        for (auto& bus : looking.buses()) {
+            if (bus && bus->device() == answering.device) {
+                const Probed probed = probeControlBytes(*bus, answering.address);
+                if (!probed.result) {
+                    looking.drop(bus, probed.result.error);
+                } else if (probed.answering == WhatAnswers::graphicOrOled) {
+                    search.graphic.push_back(answering);
+                } else if (probed.answering == WhatAnswers::otherChip) {
+                    search.notBackpacks.push_back(answering);
+                } else {
+                    candidates.push_back(answering);
+                }
+            }
+        }
+    }
+    search.elsewhere = std::move(candidates);
     if (search.addressSet || search.elsewhere.size() != 1) {
         return;
     }
@@ -156,7 +250,7 @@ Search findDisplay(const Settings& settings, const System& system) {
 
     Looking looking(search, std::move(buses));
     for (auto& bus : looking.buses()) {
-        if (looking.answers(bus, search.wanted) &&
+        if (looking.answers(bus, search.wanted, search.addressSet) &&
             check(search, looking, bus, search.wanted) == Checked::backpack) {
             return search;
         }

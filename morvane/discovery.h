@@ -20,6 +20,7 @@
 
 #include "morvane/adapters.h"
 #include "morvane/bus.h"
+#include "morvane/control_byte_controllers.h"
 #include "morvane/settings.h"
 
 namespace morvane {
@@ -64,10 +65,14 @@ struct Search {
     bool cutShort = false;                // the search's time ran out
     std::vector<Answering> elsewhere;     // answering in the ranges, not at wanted
     std::vector<Answering> notBackpacks;  // answering, but neither expander: left alone
+    std::vector<Answering> graphic;       // graphic OLEDs, told by reads: left alone
 
     std::unique_ptr<Bus> bus;                           // chosen, when one was
     std::uint8_t address = 0;                           // where the display answers on it
     wire::Expander expander = wire::Expander::pcf8574;  // the backpack's there
+    // A controller with its own I2C interface there instead, and its backlight chip.
+    std::optional<ControlByteKind> controller;
+    std::optional<std::uint8_t> backlightChip;
 };
 
 Search findDisplay(const Settings& settings, const System& system = realSystem());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "morvane/backlight_chip.h"
 #include "morvane/board_detection.h"
 #include "morvane/heal.h"
 #include "morvane/messages.h"
@@ -41,12 +42,12 @@ void Display::init(const Settings& settings) {
 }
 
 void Display::clear() {
-    perform([&] { writer_.instruction(kClearDisplay); }, kClearTime);
+    perform([&] { instruction(kClearDisplay); }, clearTime());
     keep([](Shadow& s) { s.clear(); });
 }
 
 void Display::moveTo(std::uint8_t address) {
-    perform([&] { writer_.instruction(kSetDdramAddress | (address & kDdramAddressMask)); }, 0us);
+    perform([&] { instruction(kSetDdramAddress | (address & kDdramAddressMask)); }, 0us);
     keep([&](Shadow& s) { s.moveTo(address); });
 }
 
@@ -60,10 +61,11 @@ void Display::print(std::string_view text, const Stop& stop) {
         std::size_t piece = text.size();  // all of it, where there is no bus
         perform(
             [&] {
-                const std::size_t lead = board_.expander == wire::Expander::mcp23008 ? 1 : 0;
-                piece = std::min(text.size(), writer_.dataFitting(kPieceBytes - lead));
+                const std::size_t lead =
+                    !controller_ && board_.expander == wire::Expander::mcp23008 ? 1 : 0;
+                piece = std::min(text.size(), dataFitting(kPieceBytes - lead));
                 for (const char c : text.substr(0, piece)) {
-                    writer_.data(static_cast<std::uint8_t>(c));
+                    data(static_cast<std::uint8_t>(c));
                 }
             },
             0us);
@@ -77,7 +79,7 @@ void Display::print(std::string_view text, const Stop& stop) {
 }
 
 void Display::cursor(bool on) {
-    perform([&] { writer_.instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0)); }, 0us);
+    perform([&] { instruction(kDisplayControl | kDisplayOn | (on ? kCursorOn : 0)); }, 0us);
     keep([&](Shadow& s) { s.cursor(on); });
 }
 
@@ -141,6 +143,14 @@ bool Display::reachBus(bool asked) {
     searchFailedAt_.reset();
     bus_ = std::move(search.bus);
     address_ = search.address;
+    controller_ = search.controller ? &controlByteController(*search.controller) : nullptr;
+    backlightChip_ = search.backlightChip;
+    if (controller_) {
+        said.push_back(
+            messages::controllerBoard(*controller_, backlightChip_, *settings_, *bus_, address_));
+        log_.report(said);
+        return reachedController();
+    }
     const Detection detection = detectBoard(*bus_, address_, search.expander, *settings_,
                                             [this](std::chrono::microseconds time) {
                                                 readyAt_ = Clock::now() + time;
@@ -161,18 +171,29 @@ bool Display::reachBus(bool asked) {
         lost();
         return false;
     }
+    readsBack_ = detection.readsBack;
+    return reached(detection.readsBack);
+}
+
+// A controller with its own I2C interface is neither set up nor read back.
+bool Display::reachedController() {
+    readsBack_ = false;
+    return reached(false);
+}
+
+// The bus just reached: its module initialised and shown what it should.
+bool Display::reached(bool readBack) {
     {
         std::lock_guard lock(keptMutex_);
         device_ = bus_->device();
         adapterName_ = bus_->name();
     }
-    readsBack_ = detection.readsBack;
-    if (const BusResult initialised = initialise(detection.readsBack); !initialised) {
+    if (const BusResult initialised = initialise(readBack); !initialised) {
         log_.report(messages::busFailure(initialised.error));
         return false;
     }
     if (!shadow_.initial()) {
-        shadow_.restore(writer_);
+        restoreShadow();
         if (const BusResult restored = transmit(0us); !restored) {
             log_.report(messages::busFailure(restored.error));
             return false;
@@ -183,8 +204,17 @@ bool Display::reachBus(bool asked) {
     return true;
 }
 
+void Display::restoreShadow() {
+    shadow_.restore([this](std::uint8_t value) { instruction(value); },
+                    [this](std::uint8_t value) { data(value); });
+}
+
 // The writer for the board found; an MCP23008 is made the board's port first.
+// A controller with its own I2C interface needs nothing of the kind.
 BusResult Display::setUp(const wire::Board& board) {
+    if (controller_) {
+        return {};
+    }
     board_ = board;
     writer_ = PortWriter(board.wiring);
     if (board.expander != wire::Expander::mcp23008) {
@@ -210,6 +240,9 @@ BusResult Display::initialise(bool readBack) {
 }
 
 BusResult Display::initialiseOnce(bool readBack) {
+    if (controller_) {
+        return initialiseController();
+    }
     writer_.instructionNibble(kWakeNibble);
     if (BusResult sent = transmit(readBack ? kAfterSecondWake : kAfterFirstWake); !sent) {
         return sent;
@@ -227,14 +260,61 @@ BusResult Display::initialiseOnce(bool readBack) {
     return transmit(kClearTime);
 }
 
+// The controller's own sequence, an instruction a write with the wait each
+// needs; then its backlight chip, lit white. The clear's wait is owed to the
+// next operation.
+BusResult Display::initialiseController() {
+    for (const TimedInstruction& step : controller_->initialisation(*settings_)) {
+        controlBytes_.instruction(step.instruction);
+        if (BusResult sent = transmit(step.wait); !sent) {
+            return sent;
+        }
+    }
+    if (backlightChip_) {
+        if (BusResult lit = lightWhite(*bus_, *backlightChip_); !lit) {
+            lost();
+            return lit;
+        }
+    }
+    return {};
+}
+
+void Display::instruction(std::uint8_t value) {
+    if (!controller_) {
+        writer_.instruction(value);
+        return;
+    }
+    if (value & kSetDdramAddress) {
+        value = kSetDdramAddress | controller_->address(value & kDdramAddressMask);
+    }
+    controlBytes_.instruction(value);
+}
+
+void Display::data(std::uint8_t value) {
+    controller_ ? controlBytes_.data(value) : writer_.data(value);
+}
+
+std::size_t Display::dataFitting(std::size_t budget) const {
+    return controller_ ? controlBytes_.dataFitting(budget) : writer_.dataFitting(budget);
+}
+
+std::vector<std::uint8_t> Display::take() {
+    return controller_ ? controlBytes_.take() : writer_.take();
+}
+
+std::chrono::microseconds Display::clearTime() const {
+    return controller_ ? controller_->clearTime : kClearTime;
+}
+
 BusResult Display::transmit(std::chrono::microseconds settle) {
-    const std::vector<std::uint8_t> bytes = writer_.take();
+    const std::vector<std::uint8_t> bytes = take();
     payOwedWait();
     // An MCP23008's pointer stays on OLAT: each transaction names it, then every
     // byte after it is the port.
-    const std::optional<std::uint8_t> lead = board_.expander == wire::Expander::mcp23008
-                                                 ? std::optional(wire::mcp23008::kOlat)
-                                                 : std::nullopt;
+    const std::optional<std::uint8_t> lead =
+        !controller_ && board_.expander == wire::Expander::mcp23008
+            ? std::optional(wire::mcp23008::kOlat)
+            : std::nullopt;
     BusResult result = bus_->send(address_, bytes, lead);
     if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
         log_.report(messages::lengthLimit(*bus_, *limit));
@@ -335,7 +415,7 @@ bool Display::showAgain() {
         sent = initialise(false);
     }
     if (sent) {
-        shadow_.restore(writer_);
+        restoreShadow();
         sent = transmit(0us);
     }
     if (!sent) {

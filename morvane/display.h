@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "morvane/bus.h"
+#include "morvane/control_byte_writer.h"
 #include "morvane/discovery.h"
 #include "morvane/failure_log.h"
 #include "morvane/port_writer.h"
@@ -82,9 +83,20 @@ private:
     // once every kSearchInterval while nothing is found.
     bool reachBus(bool asked = false);
     BusResult setUp(const wire::Board& board);
+    bool reached(bool readBack);
+    bool reachedController();
+    void restoreShadow();
     BusResult initialise(bool readBack);
     BusResult initialiseOnce(bool readBack);
     BusResult transmit(std::chrono::microseconds settle);
+    // What is being built, to the board's link: its expander's port, or a
+    // controller's control bytes (an address set put where its lines start).
+    void instruction(std::uint8_t value);
+    void data(std::uint8_t value);
+    std::size_t dataFitting(std::size_t budget) const;
+    std::vector<std::uint8_t> take();
+    std::chrono::microseconds clearTime() const;
+    BusResult initialiseController();
     void payOwedWait();
     void lost();
     // Initialises the controller again and writes back what it should show.
@@ -103,6 +115,11 @@ private:
     std::uint8_t address_ = 0;  // where the display answers on bus_
     wire::Board board_;
     PortWriter writer_;
+    // A controller with its own I2C interface, where the search found one, and its
+    // backlight chip; writer_ is then unused.
+    const ControlByteController* controller_ = nullptr;
+    std::optional<std::uint8_t> backlightChip_;
+    ControlByteWriter controlBytes_;
     bool readsBack_ = false;  // the board found on bus_ can be checked
     Clock::time_point readyAt_{};
     std::optional<Clock::time_point> searchFailedAt_;

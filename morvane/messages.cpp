@@ -221,6 +221,11 @@ std::vector<std::string> search(const Search& s) {
         lines.push_back(nameOf(s, other.device) + ": the device at " + hex(other.address) +
                         " is neither a PCF8574 nor an MCP23008: it is left alone");
     }
+    for (const Answering& graphic : s.graphic) {
+        lines.push_back(nameOf(s, graphic.device) + ": what answers at " + hex(graphic.address) +
+                        " is a graphic display (SSD1306 or SH1106), not a character display: it "
+                        "is left alone");
+    }
     if (s.bus) {
         // A stuck bus is a fault of the hardware worth hearing of, display or not.
         for (const BusError& failure : s.failures) {
@@ -230,9 +235,13 @@ std::vector<std::string> search(const Search& s) {
         }
         if (s.address != s.wanted) {
             const std::string at = hex(s.address);
+            const std::string kind =
+                s.controller
+                    ? describe(controlByteController(*s.controller), s.backlightChip) + "; "
+                    : std::string();
             lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
-                            "; the display answers at " + at + " (set " + var(variables::kAddress) +
-                            "=" + at + " to choose it)");
+                            "; the display answers at " + at + " (" + kind + "set " +
+                            var(variables::kAddress) + "=" + at + " to choose it)");
         }
         return lines;
     }
@@ -285,6 +294,19 @@ std::string board(const Detection& d, const Settings& settings, const Bus& bus,
         return where + at + text + ", reads back";
     }
     return {};
+}
+
+std::string controllerBoard(const ControlByteController& controller,
+                            std::optional<std::uint8_t> backlightChip, const Settings& settings,
+                            const Bus& bus, std::uint8_t address) {
+    const std::string refresh = var(variables::kRefresh);
+    return named(bus.device(), bus.name()) + ": display at " + hex(address) + ", " +
+           describe(controller, backlightChip) + ", " +
+           (controller.readable ? "not read back: " : "cannot be read: ") +
+           (settings.refresh
+                ? "written again every " + seconds(*settings.refresh) + " (" + refresh + ")"
+                : "what it shows is not checked (" + refresh +
+                      "=SECONDS writes it again that often)");
 }
 
 std::string lengthLimit(const Bus& bus, std::size_t limit) {

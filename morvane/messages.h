@@ -24,6 +24,12 @@ std::vector<std::string> search(const Search& search);
 std::string board(const Detection& detection, const Settings& settings, const Bus& bus,
                   std::uint8_t address);
 
+// A controller with its own I2C interface, found: what it is, and that what it
+// shows is not checked (MORVANE_REFRESH writes it again instead).
+std::string controllerBoard(const ControlByteController& controller,
+                            std::optional<std::uint8_t> backlightChip, const Settings& settings,
+                            const Bus& bus, std::uint8_t address);
+
 // Said once, when the longest write an adapter takes has been learned.
 std::string lengthLimit(const Bus& bus, std::size_t limit);
 

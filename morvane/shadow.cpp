@@ -55,6 +55,12 @@ bool Shadow::initial() const {
 }
 
 void Shadow::restore(PortWriter& writer) const {
+    restore([&](std::uint8_t value) { writer.instruction(value); },
+            [&](std::uint8_t value) { writer.data(value); });
+}
+
+void Shadow::restore(const std::function<void(std::uint8_t)>& instruction,
+                     const std::function<void(std::uint8_t)>& data) const {
     for (const std::uint8_t start : kLineStarts) {
         // An initialised line is blank: only up to its last character is written.
         int end = kLineLength;
@@ -64,14 +70,14 @@ void Shadow::restore(PortWriter& writer) const {
         if (end == 0) {
             continue;
         }
-        writer.instruction(kSetDdramAddress | start);
+        instruction(kSetDdramAddress | start);
         for (int i = 0; i < end; ++i) {
-            writer.data(ddram_[start + i]);
+            data(ddram_[start + i]);
         }
     }
-    writer.instruction(kEntryModeSet | kEntryIncrement);
-    writer.instruction(kDisplayControl | kDisplayOn | (cursorOn_ ? kCursorOn : 0));
-    writer.instruction(kSetDdramAddress | counter_);
+    instruction(kEntryModeSet | kEntryIncrement);
+    instruction(kDisplayControl | kDisplayOn | (cursorOn_ ? kCursorOn : 0));
+    instruction(kSetDdramAddress | counter_);
 }
 
 }  // namespace morvane

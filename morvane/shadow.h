@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "morvane/port_writer.h"
@@ -35,6 +36,9 @@ public:
     // The instructions and data that bring a controller just initialised to
     // this state: each line's text, the entry mode, display and cursor, the counter.
     void restore(PortWriter& writer) const;
+    // The same through any link: each instruction and each data byte.
+    void restore(const std::function<void(std::uint8_t)>& instruction,
+                 const std::function<void(std::uint8_t)>& data) const;
 
 private:
     std::array<std::uint8_t, 128> ddram_ = blankRam();

@@ -1,4 +1,4 @@
-// The AiP31068: an HD44780 with an I2C interface that takes writes only. Its
+// The AiP31068: an HD44780 with an I2C interface that gives nothing to a read. Its
 // instruction set has nothing beyond the HD44780's, so the ST7032's extended
 // instructions reach it as cursor shifts and CGRAM address sets.
 #pragma once

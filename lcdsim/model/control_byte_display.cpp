@@ -42,8 +42,12 @@ void ControlByteDisplay::write(std::uint8_t, std::span<const std::uint8_t> bytes
 }
 
 // What the controller drives while read: RAM with RS set (moving the counter),
-// else the busy flag, never set in the model, and the address counter.
+// else the busy flag, never set in the model, and the address counter; nothing
+// where it cannot be read.
 std::uint8_t ControlByteDisplay::read(std::uint8_t) {
+    if (!readable()) {
+        return 0xFF;
+    }
     const bool rs = link_.lastRs();
     const std::uint8_t value = controller_.output(rs);
     controller_.endRead(rs);

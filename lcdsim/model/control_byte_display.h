@@ -32,9 +32,9 @@ class ControlByteDisplay : public BusDevice {
 public:
     explicit ControlByteDisplay(std::uint8_t address) : address_(address) {}
 
-    bool answers(std::uint8_t address, bool read) const override {
-        return address == address_ && (!read || readable());
-    }
+    // A read is acknowledged, as the address decoder takes it; a chip that cannot
+    // be read then drives nothing, and the pull-ups give 0xFF.
+    bool answers(std::uint8_t address, bool) const override { return address == address_; }
     void write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     std::uint8_t read(std::uint8_t address) override;
     void powerOn() override;
@@ -48,7 +48,7 @@ public:
     virtual bool glassShows() const { return controller_.displayOn(); }
 
 protected:
-    // Whether the chip acknowledges a read at all.
+    // Whether the chip drives SDA for a read at all.
     virtual bool readable() const { return false; }
     // One instruction (rs false) or data byte, as the control byte says.
     virtual void execute(bool rs, std::uint8_t value) = 0;

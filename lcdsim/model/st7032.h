@@ -1,6 +1,6 @@
 // The Sitronix ST7032i: an HD44780 instruction set with a second table chosen by
 // the function set's IS bit (bias and oscillator, icon RAM address, power and
-// contrast, follower), an I2C interface that takes writes only, and the panel's
+// contrast, follower), an I2C interface that gives nothing to a read, and the panel's
 // drive voltage made on the chip: at 3.3 V the glass shows nothing until the
 // booster and the voltage follower are on.
 #pragma once

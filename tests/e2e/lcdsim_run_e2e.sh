@@ -131,11 +131,11 @@ bus.write_byte(0x27, 0xFA)')"
     ;;
 grove_board_with_i2c_tools)
     # A program written for a Grove LCD RGB Backlight, as i2c-tools: the AiP31068
-    # takes control bytes and acknowledges no read, the PCA9633 answers its own
-    # address and its All-Call, and the glass shows the text, lit white.
+    # takes control bytes and drives nothing for a read, the PCA9633 answers its
+    # own address and its All-Call, and the glass shows the text, lit white.
     start --controller aip31068 --backlight-chip pca9633@0x62
     expect "i2cdetect" $'3e\n62\n70' "$(on_bus i2cdetect -y 1 | grid_addresses)"
-    expect "i2cdetect -r" $'62\n70' "$(on_bus i2cdetect -y -r 1 | grid_addresses)"
+    expect "i2cdetect -r" $'3e\n62\n70' "$(on_bus i2cdetect -y -r 1 | grid_addresses)"
     for command in 0x38 0x0c 0x01 0x06; do
         on_bus i2cset -y 1 0x3e 0x00 "$command" || fail "i2cset $command"
     done
@@ -147,7 +147,7 @@ grove_board_with_i2c_tools)
         $'|OK              |\n|                |\ncursor 0,2 off display on\nbacklight #ffffff' \
         "$(last_frame)"
     expect "MODE1 read back" 0x81 "$(on_bus i2cget -y 1 0x62 0x80 b)"
-    on_bus i2cget -y 1 0x3e >/dev/null 2>&1 && fail "the AiP31068 answered a read"
+    expect "a read of the AiP31068" 0xff "$(on_bus i2cget -y 1 0x3e)"
     expect "what was said of 0x70" "lcdsim: written at 0x70, the PCA9633's All-Call address: nothing" \
         "$(grep '^lcdsim: written at' "$work/err")"
     ;;

@@ -57,9 +57,10 @@ TEST_F(GroveBoard, EachAddressAnswersAsItsChipWould) {
     };
     const Case cases[] = {
         {"the controller takes a control byte alone", write(0x3E, {0x00}), ack},
-        {"and acknowledges no read", read(0x3E, 1), nobody},
-        {"a combined read of it: the write lands, the read finds nobody",
-         combined(0x3E, {0x80, 0x0C}, 1), nobody},
+        {"and gives nothing to a read", read(0x3E, 1), {framing::kAcknowledged, 0xFF}},
+        {"a combined read of it: the write lands, nothing is driven",
+         combined(0x3E, {0x80, 0x0C}, 1),
+         {framing::kAcknowledged, 0xFF}},
         {"the PCA9633 reads its registers",
          combined(0x62, {0x8C}, 2),
          {framing::kAcknowledged, 0xE0, 0x91}},

@@ -99,14 +99,21 @@ TEST(St7032, TheSecondTableIsNotTheHd44780s) {
     EXPECT_EQ(firstRow(lcd)[0], 'A');
 }
 
-TEST(St7032, AcknowledgesNoRead) {
+TEST(St7032, GivesNothingToARead) {
     lcd::St7032 st7032(0x3E);
     lcd::Aip31068 aip31068(0x3E);
-    const std::vector<const lcd::ControlByteDisplay*> displays{&st7032, &aip31068};
-    for (const lcd::ControlByteDisplay* display : displays) {
-        EXPECT_TRUE(display->answers(0x3E, false));
-        EXPECT_FALSE(display->answers(0x3E, true));
+    const std::vector<lcd::ControlByteDisplay*> displays{&st7032, &aip31068};
+    for (lcd::ControlByteDisplay* display : displays) {
+        display->write(0x3E, kSt7032Init);
+        display->write(0x3E, Bytes{0x40, 'x'});
+        // The address is acknowledged; nothing drives SDA, the pull-ups give 0xFF.
+        EXPECT_TRUE(display->answers(0x3E, true));
         EXPECT_FALSE(display->answers(0x3F, false));
+        display->write(0x3E, Bytes{0x00});
+        EXPECT_EQ(display->read(0x3E), 0xFF);
+        display->write(0x3E, Bytes{0x40});
+        EXPECT_EQ(display->read(0x3E), 0xFF);
+        EXPECT_EQ(firstRow(*display)[0], 'x');
     }
 }
 

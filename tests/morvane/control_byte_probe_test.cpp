@@ -23,7 +23,7 @@ namespace {
 
 namespace framing = wire::framing;
 using Bytes = std::vector<std::uint8_t>;
-using morvane::Answering;
+using morvane::WhatAnswers;
 
 // An SX1509's registers as it powers on, behind a pointer the first byte sets;
 // reads move the pointer on.
@@ -50,7 +50,7 @@ struct Case {
     std::uint8_t address;  // the one looked at
     // Puts the devices on the bus, a backpack module at `module`'s address if any.
     std::function<void(lcd::PacketReceiver&)> build;
-    Answering expected;
+    WhatAnswers expected;
     std::uint8_t module = 0x27;  // the backpack's address, where nothing else is
 };
 
@@ -68,37 +68,37 @@ const std::vector<Case>& cases() {
     using K = lcd::ControllerKind;
     static const std::vector<Case> all{
         {"AiP31068 at 0x3E", 0x3E, [](auto& b) { controller(b, K::aip31068, 0x3E); },
-         Answering::unreadableController},
+         WhatAnswers::unreadableController},
         {"ST7032i at 0x3E", 0x3E, [](auto& b) { controller(b, K::st7032, 0x3E); },
-         Answering::unreadableController},
+         WhatAnswers::unreadableController},
         {"AiP31068 beside a backpack at 0x3F", 0x3E,
-         [](auto& b) { controller(b, K::aip31068, 0x3E); }, Answering::unreadableController, 0x3F},
+         [](auto& b) { controller(b, K::aip31068, 0x3E); }, WhatAnswers::unreadableController, 0x3F},
         {"US2066 at 0x3C as it powers on", 0x3C, [](auto& b) { controller(b, K::us2066, 0x3C); },
-         Answering::graphicOrOled},
+         WhatAnswers::graphicOrOled},
         {"US2066 at 0x3D, its counter at 5", 0x3D, [](auto& b) { usedOled(b, 0x3D, 0x05); },
-         Answering::characterOled},
+         WhatAnswers::characterOled},
         {"US2066 at 0x3C, at its fourth line", 0x3C, [](auto& b) { usedOled(b, 0x3C, 0x60); },
-         Answering::characterOled},
+         WhatAnswers::characterOled},
         {"US2066 at 0x3C, at its second line (0x40)", 0x3C,
-         [](auto& b) { usedOled(b, 0x3C, 0x40); }, Answering::graphicOrOled},
-        {"PCF8574A backpack at 0x3C", 0x3C, [](auto&) {}, Answering::pcf8574a, 0x3C},
-        {"PCF8574A backpack at 0x3D", 0x3D, [](auto&) {}, Answering::pcf8574a, 0x3D},
-        {"PCF8574A backpack at 0x3E", 0x3E, [](auto&) {}, Answering::pcf8574a, 0x3E},
+         [](auto& b) { usedOled(b, 0x3C, 0x40); }, WhatAnswers::graphicOrOled},
+        {"PCF8574A backpack at 0x3C", 0x3C, [](auto&) {}, WhatAnswers::pcf8574a, 0x3C},
+        {"PCF8574A backpack at 0x3D", 0x3D, [](auto&) {}, WhatAnswers::pcf8574a, 0x3D},
+        {"PCF8574A backpack at 0x3E", 0x3E, [](auto&) {}, WhatAnswers::pcf8574a, 0x3E},
         {"PCF8574A at 0x3E beside an OLED at 0x3C", 0x3E,
          [](auto& b) { b.addDevice(std::make_unique<lcd::GraphicOled>(0x3C, true)); },
-         Answering::pcf8574a, 0x3E},
+         WhatAnswers::pcf8574a, 0x3E},
         {"graphic OLED off (status 0x40) at 0x3C", 0x3C,
          [](auto& b) { b.addDevice(std::make_unique<lcd::GraphicOled>(0x3C, false)); },
-         Answering::graphicOrOled},
+         WhatAnswers::graphicOrOled},
         {"graphic OLED on (status 0x00) at 0x3D", 0x3D,
          [](auto& b) { b.addDevice(std::make_unique<lcd::GraphicOled>(0x3D, true)); },
-         Answering::graphicOrOled},
+         WhatAnswers::graphicOrOled},
         {"graphic OLED on at 0x3C beside a backpack at 0x3D", 0x3C,
          [](auto& b) { b.addDevice(std::make_unique<lcd::GraphicOled>(0x3C, true)); },
-         Answering::graphicOrOled, 0x3D},
+         WhatAnswers::graphicOrOled, 0x3D},
         {"SX1509-like registers at 0x3E", 0x3E,
-         [](auto& b) { b.addDevice(std::make_unique<Sx1509Like>()); }, Answering::otherChip},
-        {"nothing at 0x3E", 0x3E, [](auto&) {}, Answering::nobody},
+         [](auto& b) { b.addDevice(std::make_unique<Sx1509Like>()); }, WhatAnswers::otherChip},
+        {"nothing at 0x3E", 0x3E, [](auto&) {}, WhatAnswers::nobody},
     };
     return all;
 }
@@ -132,8 +132,8 @@ TEST(ControlByteProbe, OnAHostThatReadsOneByteTheRestStillHolds) {
     for (const Case& c : cases()) {
         lcd::PacketReceiver receiver = busFor(c);
         testing_support::ModelBus bus(receiver, false);
-        const Answering expected =
-            c.expected == Answering::otherChip ? Answering::unclear : c.expected;
+        const WhatAnswers expected =
+            c.expected == WhatAnswers::otherChip ? WhatAnswers::unclear : c.expected;
         EXPECT_EQ(morvane::probeControlBytes(bus, c.address).answering, expected) << c.what;
     }
 }
@@ -145,20 +145,20 @@ TEST(ControlByteProbe, TheDecisionFromTheReads) {
         const char* what;
         std::uint8_t address;
         Reads reads;
-        Answering expected;
+        WhatAnswers expected;
     };
     const Row rows[] = {
-        {"no read acknowledged at 0x3E", 0x3E, {}, Answering::unreadableController},
-        {"no read acknowledged at 0x3C", 0x3C, {}, Answering::unclear},
-        {"undriven reads at 0x3E", 0x3E, {ones, {}}, Answering::unreadableController},
-        {"undriven reads at 0x3D", 0x3D, {ones, {}}, Answering::unclear},
-        {"pins echo 0x00 then 0x80", 0x3D, {zeros, single}, Answering::pcf8574a},
-        {"status 0x40 both times", 0x3C, {off, off}, Answering::graphicOrOled},
-        {"status 0x40 both times at 0x3E", 0x3E, {off, off}, Answering::unclear},
-        {"status 0x00, then busy", 0x3C, {zeros, Bytes(16, 0xC0)}, Answering::unclear},
-        {"a counter at 0x13", 0x3C, {Bytes(16, 0x13), {}}, Answering::characterOled},
-        {"a counter-like byte at 0x3E", 0x3E, {Bytes(16, 0x13), {}}, Answering::unclear},
-        {"bytes that differ", 0x3E, {Bytes{0, 0, 0xFF}, {}}, Answering::otherChip},
+        {"no read acknowledged at 0x3E", 0x3E, {}, WhatAnswers::unreadableController},
+        {"no read acknowledged at 0x3C", 0x3C, {}, WhatAnswers::unclear},
+        {"undriven reads at 0x3E", 0x3E, {ones, {}}, WhatAnswers::unreadableController},
+        {"undriven reads at 0x3D", 0x3D, {ones, {}}, WhatAnswers::unclear},
+        {"pins echo 0x00 then 0x80", 0x3D, {zeros, single}, WhatAnswers::pcf8574a},
+        {"status 0x40 both times", 0x3C, {off, off}, WhatAnswers::graphicOrOled},
+        {"status 0x40 both times at 0x3E", 0x3E, {off, off}, WhatAnswers::unclear},
+        {"status 0x00, then busy", 0x3C, {zeros, Bytes(16, 0xC0)}, WhatAnswers::unclear},
+        {"a counter at 0x13", 0x3C, {Bytes(16, 0x13), {}}, WhatAnswers::characterOled},
+        {"a counter-like byte at 0x3E", 0x3E, {Bytes(16, 0x13), {}}, WhatAnswers::unclear},
+        {"bytes that differ", 0x3E, {Bytes{0, 0, 0xFF}, {}}, WhatAnswers::otherChip},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(morvane::tellApart(row.address, row.reads), row.expected) << row.what;
