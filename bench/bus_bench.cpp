@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "lcdsim/core/board_text.h"
-#include "morvane/discovery.h"
-#include "morvane/display.h"
-#include "morvane/open_bus.h"
+#include "morvane/buses/open_bus.h"
+#include "morvane/display/display.h"
+#include "morvane/finding/discovery.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 #include "wire/bus_time.h"
@@ -83,8 +83,8 @@ struct Adapter {
 struct Module {
     wire::Board board;
     std::uint8_t address = 0x38;
-    std::function<void(lcd::PacketReceiver&)> attach;  // empty: the backpack
-    bool addressSet = false;                           // MORVANE_ADDRESS names it
+    std::function<void(lcd::PacketReceiver&)> attach{};  // empty: the backpack
+    bool addressSet = false;                             // MORVANE_ADDRESS names it
 };
 
 // The table for one board behind the virtual bus, the wiring left to detection;
@@ -103,7 +103,7 @@ void measure(const Module& module, Adapter adapter = {}) {
     // Every transaction counted, the looking for the display's address included.
     morvane::System system = morvane::realSystem();
     system.openDevice = [&](const std::string& device, std::uint8_t address) {
-        morvane::Opened opened = morvane::openDevice(device, address);
+        morvane::OpenResult opened = morvane::openDevice(device, address);
         if (opened.bus) {
             opened.bus =
                 std::make_unique<CountingBus>(std::move(opened.bus), counts, adapter.longest);

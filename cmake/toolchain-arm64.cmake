@@ -12,6 +12,10 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 # Libraries and packages are the target's (the multiarch directory above, chosen
 # by CMAKE_LIBRARY_ARCHITECTURE); programs run during the build are the host's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+# pkg-config looks in the target's folders only: the build machine's .pc files
+# name its own libraries.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
 
 # Tests and test discovery run the target's programs under qemu-user, with the
 # target's own loader and libraries (libc6:arm64, libstdc++6:arm64). Not the cross

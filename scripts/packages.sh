@@ -1,18 +1,32 @@
 # shellcheck shell=bash disable=SC2034  # the lists are for the scripts that source this
 # Sourced: need_packages PACKAGE... installs, through apt-get, those of the named
-# Debian packages that are not installed yet (with sudo when not root).
-need_packages() {
-    local missing=() package
+# Debian packages that are not installed yet (with sudo when not root), and
+# fails rather than remove an installed one. missing_packages PACKAGE... prints
+# those not installed; a name without :ARCH means this machine's own (or one for
+# every architecture), not another architecture's copy.
+missing_packages() {
+    local package own
+    own=$(dpkg --print-architecture)
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
+        case "$package" in
+        *:*) ;;
+        *) package="$package:$own" ;;
+        esac
+        dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "${package%:*}" 2>/dev/null |
+            grep -Fqx -e "$package install ok installed" -e "${package%:*}:all install ok installed" ||
+            echo "${package%:"$own"}"
     done
+}
+need_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
     ((${#missing[@]})) || return 0
     echo "Installing: ${missing[*]}" >&2
     local as_root=()
     [ "$(id -u)" -eq 0 ] || as_root=(sudo)
     "${as_root[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}" >&2
+    # Never at the cost of another package: apt stops rather than remove one.
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-remove "${missing[@]}" >&2
 }
 
 # Every script's packages, here and nowhere else.
@@ -24,6 +38,8 @@ build_packages=(
     libgtest-dev libgmock-dev
     libumockdev-dev umockdev
 )
+# The Qt-free tree and its tests (test.sh --without-qt).
+qt_free_packages=(cmake g++ make libgtest-dev libgmock-dev)
 # What the build and every test need (setup.sh).
 test_packages=(
     "${build_packages[@]}"
@@ -44,6 +60,11 @@ arm64_packages=(
     cmake make g++-aarch64-linux-gnu qemu-user
     libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
 )
-arm64_qt_packages=(qt6-base-dev:arm64 libgl-dev:arm64 libx11-dev:arm64 libumockdev-dev:arm64)
+# lcdsim-run takes the build machine's umockdev header (libumockdev-dev cannot
+# sit beside the target's) with the target's library.
+arm64_qt_packages=(
+    qt6-base-dev:arm64 libgl-dev:arm64 libx11-dev:arm64
+    libumockdev0:arm64 libglib2.0-dev:arm64 libumockdev-dev
+)
 # The README's screenshot (screenshot.sh).
 screenshot_packages=(imagemagick openbox x11-utils locales)

@@ -26,7 +26,7 @@
 
 namespace wire::framing {
 
-// i2c-dev's limit on one message, kept here too.
+// i2c-dev's limit on one message: the longest a virtual transaction carries too.
 inline constexpr std::size_t kMaxBytes = 8192;
 // A combined transaction: the header, the read's length, the bytes written.
 inline constexpr std::size_t kMaxRequest = 3 + kMaxBytes;

@@ -50,10 +50,10 @@ ParsedBoard refused(std::string problem) {
 }
 
 ParsedBoard parseMap(std::string_view text) {
-    std::array<std::optional<std::uint8_t>, kKeyCount> masks{};
+    std::array<std::optional<PinMask>, kKeyCount> masks{};
     std::optional<Expander> expander;
     bool activeHigh = true;
-    std::uint8_t used = 0;
+    PinMask used = 0;
     for (const std::string_view entry : split(text, ',')) {
         const std::size_t equals = entry.find('=');
         if (equals == std::string_view::npos) {
@@ -106,7 +106,7 @@ ParsedBoard parseMap(std::string_view text) {
                                  "pins (MCP23008)");
         }
         expander = pinExpander;
-        const auto mask = static_cast<std::uint8_t>(1 << pin->number);
+        const auto mask = static_cast<PinMask>(1 << pin->number);
         if (used & mask) {
             return refused("a map that puts two signals on one pin");
         }
@@ -171,8 +171,8 @@ std::string boardName(const Board& board) {
 
 std::string pinMap(const Board& board) {
     const Wiring& w = board.wiring;
-    const std::array<std::uint8_t, kKeyCount> masks{w.rs,      w.rw,      w.enable,  w.data[0],
-                                                    w.data[1], w.data[2], w.data[3], w.backlight};
+    const std::array<PinMask, kKeyCount> masks{w.rs,      w.rw,      w.enable,  w.data[0],
+                                               w.data[1], w.data[2], w.data[3], w.backlight};
     const std::string prefix = board.expander == Expander::mcp23008 ? "GP" : "P";
     std::string text;
     for (std::size_t index = 0; index < kKeyCount; ++index) {

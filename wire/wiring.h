@@ -18,17 +18,21 @@ struct ControlPins {
     bool backlightOn = true;
 };
 
+// Pins of an expander's port, one bit each: P0-P7 (or GP0-GP7) are bits 0-7;
+// an expander with two ports has its second port's pins in bits 8-15.
+using PinMask = std::uint16_t;
+
 struct Wiring {
-    std::uint8_t rs = 0;  // each a one-bit mask on the expander's 8-bit port
-    std::uint8_t rw = 0;  // 0: not wired (held low on the board)
-    std::uint8_t enable = 0;
-    std::array<std::uint8_t, 4> data{};  // D4, D5, D6, D7
-    std::uint8_t backlight = 0;          // 0: not wired (always lit)
+    PinMask rs = 0;  // each a one-bit mask
+    PinMask rw = 0;  // 0: not wired (held low on the board)
+    PinMask enable = 0;
+    std::array<PinMask, 4> data{};  // D4, D5, D6, D7
+    PinMask backlight = 0;          // 0: not wired (always lit)
     bool backlightActiveHigh = true;
 
     // The port value that puts nibble on D4-D7 with the control pins as given, RW low.
-    constexpr std::uint8_t port(std::uint8_t nibble, ControlPins pins) const {
-        std::uint8_t value = 0;
+    constexpr PinMask port(std::uint8_t nibble, ControlPins pins) const {
+        PinMask value = 0;
         for (int bit = 0; bit < 4; ++bit) {
             if (nibble & (1 << bit)) {
                 value |= data[static_cast<std::size_t>(bit)];
@@ -47,11 +51,11 @@ struct Wiring {
     }
     // The port value for reading with RW high: D4-D7 written high, so that a
     // quasi-bidirectional pin reads what the controller drives on it.
-    constexpr std::uint8_t readPort(ControlPins pins) const {
-        return static_cast<std::uint8_t>(port(0x0F, pins) | rw);
+    constexpr PinMask readPort(ControlPins pins) const {
+        return static_cast<PinMask>(port(0x0F, pins) | rw);
     }
     // The nibble D4-D7 carry in a port value.
-    constexpr std::uint8_t nibble(std::uint8_t port) const {
+    constexpr std::uint8_t nibble(PinMask port) const {
         std::uint8_t value = 0;
         for (int bit = 0; bit < 4; ++bit) {
             if (port & data[static_cast<std::size_t>(bit)]) {
@@ -60,8 +64,10 @@ struct Wiring {
         }
         return value;
     }
-    constexpr std::uint8_t dataMask() const { return data[0] | data[1] | data[2] | data[3]; }
-    constexpr bool backlightOn(std::uint8_t port) const {
+    constexpr PinMask dataMask() const {
+        return static_cast<PinMask>(data[0] | data[1] | data[2] | data[3]);
+    }
+    constexpr bool backlightOn(PinMask port) const {
         return !backlight || static_cast<bool>(port & backlight) == backlightActiveHigh;
     }
     constexpr bool operator==(const Wiring&) const = default;

@@ -1,17 +1,14 @@
-// A character module as it hangs on the bus: a port expander (a PCF8574, or an
-// MCP23008) whose pins reach an HD44780 through a board's wiring (wire/wiring.h).
-// The controller sees the pins' levels: E's falling edge latches a write with RW
-// low, and with RW and E high it drives D4-D7 for the expander to read.
+// A character module as it hangs on the bus: a front end (a backpack's port
+// expander, lcdsim/model/front_end.h) before an HD44780.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "lcdsim/model/controller.h"
+#include "lcdsim/model/front_end.h"
 #include "lcdsim/model/mcp23008.h"
-#include "lcdsim/model/pcf8574.h"
 #include "wire/wiring.h"
 
 namespace lcd {
@@ -19,6 +16,9 @@ namespace lcd {
 class Module {
 public:
     explicit Module(wire::Board board = {wire::Expander::pcf8574, wire::kCommonWiring});
+    // The front end drives this module's controller: the module stays where it is made.
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
 
     // One byte written to a PCF8574 (on an MCP23008, a one-byte transaction).
     void portWrite(std::uint8_t port);
@@ -27,30 +27,20 @@ public:
     // One byte of a read transaction: a PCF8574's pins, or the MCP23008's
     // register at its pointer.
     std::uint8_t portRead();
-    // Pulling the supply: the expander as at power-on, the controller reset.
+    // Pulling the supply: the front end as at power-on, the controller reset.
     void powerCycle();
 
-    bool backlight() const { return board_.wiring.backlightOn(levels_); }
+    bool backlight() const { return frontEnd_->backlight(); }
     const wire::Board& board() const { return board_; }
     Controller& controller() { return controller_; }
     const Controller& controller() const { return controller_; }
-    const Mcp23008& mcp23008() const { return mcp_; }
+    // The expander's registers, on a board with an MCP23008.
+    const Mcp23008& mcp23008() const;
 
 private:
-    bool mcp() const { return board_.expander == wire::Expander::mcp23008; }
-    std::uint8_t expanderLevels() const { return mcp() ? mcp_.levels() : pcf_.levels(); }
-    // The controller's part in a change of the pins' levels.
-    void follow(std::uint8_t levels);
-    // The pins the controller drives while read, and their levels.
-    std::uint8_t drivenMask() const;
-    std::uint8_t drivenLevels() const;
-
     wire::Board board_;
     Controller controller_;
-    Pcf8574 pcf_;
-    Mcp23008 mcp_;
-    std::uint8_t levels_ = 0;
-    std::optional<std::uint8_t> output_;  // D7..D0 while the controller is read
+    std::unique_ptr<FrontEnd> frontEnd_;
 };
 
 }  // namespace lcd

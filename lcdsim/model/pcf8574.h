@@ -6,18 +6,26 @@
 
 #include <cstdint>
 
+#include "lcdsim/model/port_expander.h"
+
 namespace lcd {
 
-class Pcf8574 {
+class Pcf8574 final : public PortExpander {
 public:
-    void write(std::uint8_t value) { latch_ = value; }
+    void write(std::span<const std::uint8_t> transaction,
+               const std::function<void()>& outputsChanged) override {
+        for (const std::uint8_t value : transaction) {
+            latch_ = value;
+            outputsChanged();
+        }
+    }
     // The pins' levels with outside drivers on drivenMask driving driven.
-    std::uint8_t read(std::uint8_t driven, std::uint8_t drivenMask) const {
+    std::uint8_t read(std::uint8_t driven, std::uint8_t drivenMask) override {
         return latch_ & static_cast<std::uint8_t>((driven & drivenMask) | ~drivenMask);
     }
     // What the pins put on the wires they drive.
-    std::uint8_t levels() const { return latch_; }
-    void powerOn() { latch_ = 0xFF; }  // every pin high
+    std::uint8_t levels() const override { return latch_; }
+    void powerOn() override { latch_ = 0xFF; }  // every pin high
 
 private:
     std::uint8_t latch_ = 0xFF;

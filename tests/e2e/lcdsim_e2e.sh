@@ -279,13 +279,16 @@ needs_proc)
     # Without /proc the socket's directory cannot be reached: the line says that.
     # /proc is hidden under an empty folder in a mount namespace of this test's own
     # (a user namespace where it is not root); without one the test is skipped.
-    hide_proc() { "$@" sh -c 'mount -t tmpfs none /proc && exec "$0" "$@"' \
-        "$lcdsim" --no-window --socket "$socket" 2>"$work/err"; }
+    # A sanitizer's leak check needs /proc too: off here, and its warnings aside.
+    hide_proc() { ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        "$@" sh -c 'mount -t tmpfs none /proc && exec "$0" "$@"' \
+        "$lcdsim" --no-window --socket "$socket" 2>"$work/said"; }
     namespace=(unshare --mount --propagation private)
     [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount)
     "${namespace[@]}" true 2>/dev/null || { echo "skipped: no mount namespace"; exit 77; }
     code=0
     hide_proc "${namespace[@]}" || code=$?
+    grep -v '^==[0-9]*==' "$work/said" >"$work/err" || true
     [ "$code" -eq 1 ] || fail "exit code $code"
     [ "$(cat "$work/err")" = "lcdsim: $socket: cannot listen: /proc is not mounted, and the socket's directory is reached through it (mount it: mount -t proc proc /proc)" ] ||
         fail "said: $(cat "$work/err")"

@@ -1,4 +1,4 @@
-#include "lcdsim/run/command_line.h"
+#include "lcdsim-run/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lcdsim/run/i2c_dev_file.h"
+#include "lcdsim-run/i2c_dev_file.h"
 
 #include <gtest/gtest.h>
 

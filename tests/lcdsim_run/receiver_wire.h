@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lcdsim/core/packet_receiver.h"
-#include "lcdsim/run/bus_wire.h"
+#include "lcdsim-run/bus_wire.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "lcdsim/run/virtual_adapter.h"
+#include "lcdsim-run/virtual_adapter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Bus::send: a stream longer than one transaction may carry is split at the
 // limit, each part led by the register's address where there is one.
-#include "morvane/bus.h"
+#include "morvane/buses/bus.h"
 
 #include <gtest/gtest.h>
 

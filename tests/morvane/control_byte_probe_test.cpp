@@ -3,7 +3,7 @@
 // SX1509-like register chip at 0x3E, on a bus that reads many bytes at once and
 // on one that reads one; and what was written where: lone control bytes only,
 // and only at the address looked at.
-#include "morvane/control_byte_probe.h"
+#include "morvane/finding/control_byte_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,8 @@ const std::vector<Case>& cases() {
         {"ST7032i at 0x3E", 0x3E, [](auto& b) { controller(b, K::st7032, 0x3E); },
          WhatAnswers::unreadableController},
         {"AiP31068 beside a backpack at 0x3F", 0x3E,
-         [](auto& b) { controller(b, K::aip31068, 0x3E); }, WhatAnswers::unreadableController, 0x3F},
+         [](auto& b) { controller(b, K::aip31068, 0x3E); }, WhatAnswers::unreadableController,
+         0x3F},
         {"US2066 at 0x3C as it powers on", 0x3C, [](auto& b) { controller(b, K::us2066, 0x3C); },
          WhatAnswers::graphicOrOled},
         {"US2066 at 0x3D, its counter at 5", 0x3D, [](auto& b) { usedOled(b, 0x3D, 0x05); },
@@ -103,16 +104,16 @@ const std::vector<Case>& cases() {
     return all;
 }
 
-lcd::PacketReceiver busFor(const Case& c) {
-    lcd::PacketReceiver bus(c.module);
-    c.build(bus);
+std::unique_ptr<lcd::PacketReceiver> busFor(const Case& c) {
+    auto bus = std::make_unique<lcd::PacketReceiver>(c.module);
+    c.build(*bus);
     return bus;
 }
 
 TEST(ControlByteProbe, TellsEachKindApartWritingOnlyLoneControlBytesWhereItLooks) {
     for (const Case& c : cases()) {
-        lcd::PacketReceiver receiver = busFor(c);
-        testing_support::ModelBus bus(receiver, true);
+        const auto receiver = busFor(c);
+        testing_support::ModelBus bus(*receiver, true);
         const morvane::Probed probed = morvane::probeControlBytes(bus, c.address);
         EXPECT_TRUE(probed.result) << c.what;
         EXPECT_EQ(probed.answering, c.expected) << c.what;
@@ -130,8 +131,8 @@ TEST(ControlByteProbe, TellsEachKindApartWritingOnlyLoneControlBytesWhereItLooks
 // registers, and what is left unclear is not taken for a display.
 TEST(ControlByteProbe, OnAHostThatReadsOneByteTheRestStillHolds) {
     for (const Case& c : cases()) {
-        lcd::PacketReceiver receiver = busFor(c);
-        testing_support::ModelBus bus(receiver, false);
+        const auto receiver = busFor(c);
+        testing_support::ModelBus bus(*receiver, false);
         const WhatAnswers expected =
             c.expected == WhatAnswers::otherChip ? WhatAnswers::unclear : c.expected;
         EXPECT_EQ(morvane::probeControlBytes(bus, c.address).answering, expected) << c.what;

@@ -10,88 +10,108 @@
 #include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/model/st7032.h"
 #include "model_bus.h"
-#include "morvane/backlight_chip.h"
-#include "morvane/control_byte_controllers.h"
-#include "morvane/control_byte_writer.h"
+#include "morvane/kinds/backlight_chip.h"
+#include "morvane/kinds/control_byte_controllers.h"
+#include "morvane/kinds/control_byte_link.h"
+#include "morvane/kinds/module_kinds.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using morvane::ControlByteKind;
 
-TEST(ControlByteWriter, PutsEachByteBehindItsControlByte) {
-    morvane::ControlByteWriter writer;
-    writer.instruction(0x01);
-    EXPECT_EQ(writer.take(), (Bytes{0x00, 0x01}));  // Cls
-    writer.instruction(0xC0);
-    EXPECT_EQ(writer.take(), (Bytes{0x00, 0xC0}));  // Pos(64)
+// An ST7032i at 0x3E behind lcdsim's receiving end, and the link to it.
+struct St7032OnABus {
+    lcd::PacketReceiver receiver{0x27};
+    testing_support::ModelBus bus{receiver, true};
+    morvane::ControlByteLink link{bus, 0x3E};
+
+    St7032OnABus() {
+        receiver.setControlByteDisplay(
+            lcd::makeControlByteDisplay(lcd::ControllerKind::st7032, 0x3E));
+    }
+    const lcd::St7032& model() const {
+        return static_cast<const lcd::St7032&>(*receiver.controlByteDisplay());
+    }
+    // What was written since the last call.
+    std::vector<Bytes> writes() { return std::exchange(bus.writes[0x3E], {}); }
+};
+
+TEST(ControlByteLink, EachOperationsBytes) {
+    St7032OnABus on;
+    const morvane::ControlByteController& st7032 = morvane::st7032();
+    EXPECT_EQ(st7032.clear(on.link), std::chrono::microseconds(1080));
+    ASSERT_TRUE(on.link.flush());
+    EXPECT_EQ(on.writes(), std::vector<Bytes>{(Bytes{0x00, 0x01})});  // LCD_Cls
+    st7032.moveTo(on.link, 64);
+    ASSERT_TRUE(on.link.flush());
+    EXPECT_EQ(on.writes(), std::vector<Bytes>{(Bytes{0x00, 0xC0})});  // LCD_Pos(64)
     for (const char c : std::string("Hi")) {
-        writer.data(static_cast<std::uint8_t>(c));
+        on.link.data(static_cast<std::uint8_t>(c));
     }
-    EXPECT_EQ(writer.take(), (Bytes{0x40, 'H', 'i'}));  // Print
-    writer.instruction(0x0E);
-    EXPECT_EQ(writer.take(), (Bytes{0x00, 0x0E}));  // Curseur(1)
-    // Instructions then text in one write: each instruction with Co set.
-    writer.instruction(0x38);
-    writer.instruction(0x80);
-    writer.data('x');
-    EXPECT_EQ(writer.take(), (Bytes{0x80, 0x38, 0x80, 0x80, 0x40, 'x'}));
-    EXPECT_EQ(writer.take(), Bytes{});
-    writer.instruction(0x80);
-    EXPECT_EQ(writer.dataFitting(10), 7u);
-}
-
-// The initialisation as the controller's own model takes it, one instruction a write.
-template <typename Model>
-Model initialised(ControlByteKind kind, const morvane::Settings& settings, Bytes* sent = nullptr) {
-    Model model(0x3E);
-    morvane::ControlByteWriter writer;
-    for (const morvane::TimedInstruction& step :
-         morvane::controlByteController(kind).initialisation(settings)) {
-        writer.instruction(step.instruction);
-        const Bytes bytes = writer.take();
-        model.write(0x3E, bytes);
-        if (sent) {
-            sent->push_back(step.instruction);
-        }
-    }
-    return model;
+    ASSERT_TRUE(on.link.flush());
+    EXPECT_EQ(on.writes(), std::vector<Bytes>{(Bytes{0x40, 'H', 'i'})});  // LCD_Print
+    st7032.cursor(on.link, true);
+    ASSERT_TRUE(on.link.flush());
+    EXPECT_EQ(on.writes(), std::vector<Bytes>{(Bytes{0x00, 0x0E})});  // LCD_Curseur(1)
+    // Instructions then text: each run a write led by its own control byte.
+    st7032.moveTo(on.link, 0);
+    st7032.entryMode(on.link);
+    on.link.data('x');
+    ASSERT_TRUE(on.link.flush());
+    EXPECT_EQ(on.writes(), (std::vector<Bytes>{{0x00, 0x80, 0x06}, {0x40, 'x'}}));
+    ASSERT_TRUE(on.link.flush());
+    EXPECT_EQ(on.writes(), std::vector<Bytes>{});
+    EXPECT_EQ(on.link.dataFitting(512), 511u);
+    EXPECT_EQ(on.link.reader(), nullptr);
 }
 
 TEST(St7032Initialisation, TheDatasheets33VoltSequenceWithItsContrast) {
-    morvane::Settings settings;
-    Bytes sent;
-    const auto model = initialised<lcd::St7032>(ControlByteKind::st7032OrAip31068, settings, &sent);
-    EXPECT_EQ(sent, (Bytes{0x38, 0x39, 0x14, 0x70, 0x56, 0x6C, 0x38, 0x0C, 0x01, 0x06}));
-    EXPECT_TRUE(model.glassShows());
-    EXPECT_EQ(model.contrast(), 32);
-    EXPECT_FALSE(model.iconsOn());
-    settings.contrast = 63;
-    EXPECT_EQ(initialised<lcd::St7032>(ControlByteKind::st7032OrAip31068, settings).contrast(), 63);
-    // The waits: 200 ms after the follower, the clear's own, the rest short.
-    const auto steps =
-        morvane::controlByteController(ControlByteKind::st7032OrAip31068).initialisation(settings);
-    EXPECT_GE(steps[5].wait, std::chrono::milliseconds(200));
-    EXPECT_GE(steps[8].wait, std::chrono::microseconds(1080));
-    EXPECT_GE(steps[0].wait, std::chrono::microseconds(27));
+    for (const int contrast : {32, 0, 63}) {
+        St7032OnABus on;
+        morvane::Settings settings;
+        settings.contrast = static_cast<std::uint8_t>(contrast);
+        std::vector<std::chrono::microseconds> waits;
+        const morvane::BusResult ok = morvane::st7032().initialise(
+            on.link, false, settings, [&](std::chrono::microseconds settle) {
+                waits.push_back(settle);
+                return on.link.flush();
+            });
+        EXPECT_TRUE(ok);
+        Bytes sent;
+        for (const Bytes& write : on.writes()) {
+            ASSERT_EQ(write.size(), 2u);
+            EXPECT_EQ(write[0], 0x00);
+            sent.push_back(write[1]);
+        }
+        EXPECT_EQ(sent, (Bytes{0x38, 0x39, 0x14, static_cast<std::uint8_t>(0x70 | (contrast & 15)),
+                               static_cast<std::uint8_t>(0x54 | contrast >> 4), 0x6C, 0x38, 0x0C,
+                               0x01, 0x06}))
+            << contrast;
+        EXPECT_TRUE(on.model().glassShows());
+        EXPECT_EQ(on.model().contrast(), contrast);
+        EXPECT_FALSE(on.model().iconsOn());
+        // The waits: 200 ms after the follower, the clear's own, the rest short.
+        ASSERT_EQ(waits.size(), 10u);
+        EXPECT_GE(waits[5], std::chrono::milliseconds(200));
+        EXPECT_GE(waits[8], std::chrono::microseconds(1080));
+        EXPECT_GE(waits[0], std::chrono::microseconds(27));
+    }
 }
 
-TEST(ControlByteControllers, TheFiveOperations0And64AreTheFirstTwoLines) {
-    const auto& st7032 = morvane::controlByteController(ControlByteKind::st7032OrAip31068);
-    const auto& us2066 = morvane::controlByteController(ControlByteKind::us2066);
+TEST(ControlByteControllers, TheOperations0And64AreTheFirstTwoLines) {
     struct Row {
-        std::uint8_t hd44780, st7032, us2066;
+        std::uint8_t operation, st7032, us2066;
     };
     for (const Row& row :
          {Row{0, 0x00, 0x00}, Row{5, 0x05, 0x05}, Row{64, 0x40, 0x20}, Row{64 + 19, 0x53, 0x33},
           Row{20, 0x14, 0x40}, Row{84, 0x54, 0x60}, Row{84 + 19, 0x67, 0x73}}) {
-        EXPECT_EQ(st7032.address(row.hd44780), row.st7032) << int(row.hd44780);
-        EXPECT_EQ(us2066.address(row.hd44780), row.us2066) << int(row.hd44780);
+        EXPECT_EQ(morvane::st7032().address(row.operation), row.st7032) << int(row.operation);
+        EXPECT_EQ(morvane::us2066().address(row.operation), row.us2066) << int(row.operation);
     }
-    EXPECT_EQ(morvane::describe(st7032, std::nullopt), "an ST7032i or AiP31068");
-    EXPECT_EQ(morvane::describe(st7032, 0x62), "an AiP31068 with a PCA9633 backlight at 0x62");
-    EXPECT_FALSE(st7032.readable);
-    EXPECT_TRUE(us2066.readable);
+    EXPECT_EQ(morvane::describe(morvane::st7032Kind(), std::nullopt), "an ST7032i or AiP31068");
+    EXPECT_EQ(morvane::describe(morvane::st7032Kind(), 0x62),
+              "an AiP31068 with a PCA9633 backlight at 0x62");
+    EXPECT_EQ(morvane::describe(morvane::us2066Kind(), std::nullopt), "a US2066 character OLED");
 }
 
 TEST(BacklightChip, FoundByItsRegistersAtTheBoardsAddressesAndLitWhite) {

@@ -1,7 +1,7 @@
 // Finding the display on a machine laid out by the test: adapters with names,
 // devices answering at addresses, and a check that nothing is ever written
 // anywhere but at the address chosen.
-#include "morvane/discovery.h"
+#include "morvane/finding/discovery.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <set>
 #include <thread>
 
-#include "morvane/display.h"
-#include "morvane/messages.h"
+#include "morvane/display/display.h"
+#include "morvane/messages/messages.h"
 #include "temp_dir.h"
 
 namespace {
@@ -90,7 +90,7 @@ struct Machine {
         system.adapters = [this] { return adapters; };
         system.openDevice = [this](const std::string& device, std::uint8_t address) {
             if (refused.count(device)) {
-                return morvane::Opened{
+                return morvane::OpenResult{
                     nullptr, morvane::systemError(device, morvane::Step::open, address, EACCES)};
             }
             buses[device]->opened = true;
@@ -100,14 +100,14 @@ struct Machine {
                     name = adapter.name;
                 }
             }
-            return morvane::Opened{std::make_unique<FakeBus>(device, buses[device], name), {}};
+            return morvane::OpenResult{std::make_unique<FakeBus>(device, buses[device], name), {}};
         };
         system.openDefaultSocket = [this](const std::string& path, std::uint8_t address) {
             if (!socketAnswers) {
-                return morvane::Opened{
+                return morvane::OpenResult{
                     nullptr, morvane::systemError(path, morvane::Step::connect, address, ENOENT)};
             }
-            return morvane::Opened{std::make_unique<FakeBus>(path, buses[path]), {}};
+            return morvane::OpenResult{std::make_unique<FakeBus>(path, buses[path]), {}};
         };
         return system;
     }
@@ -148,7 +148,7 @@ TEST_P(Discovery, ChoosesOneDisplayOrNamesWhatItFound) {
     c.layout(machine);
     const morvane::System system = machine.system();
 
-    morvane::Search found = morvane::findDisplay(c.settings, system);
+    morvane::SearchResult found = morvane::findDisplay(c.settings, system);
     const std::vector<std::string> lines = morvane::messages::search(found);
     const std::string said = lines.empty() ? "" : lines.back();
     EXPECT_EQ(said, c.said);
@@ -329,7 +329,7 @@ TEST(Discovery, AStuckAdapterIsDroppedAtItsFirstTimeoutAndNamed) {
     EXPECT_EQ(machine.buses["/dev/i2c-1"]->probes, 1);
 
     machine.add("/dev/i2c-4", "i2c-ch341-usb", {0x38});
-    const morvane::Search found = morvane::findDisplay(lookingFor(), machine.system());
+    const morvane::SearchResult found = morvane::findDisplay(lookingFor(), machine.system());
     ASSERT_TRUE(found.bus);
     EXPECT_EQ(found.bus->device(), "/dev/i2c-4");
     // Said even when the display is found elsewhere: it is a fault of the hardware.

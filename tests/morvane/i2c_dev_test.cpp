@@ -28,7 +28,7 @@
 #include "eventually.h"
 #include "lcdsim/model/module.h"
 #include "library_helpers.h"
-#include "morvane/display.h"
+#include "morvane/display/display.h"
 #include "stderr_capture.h"
 #include "wire/hd44780.h"
 

@@ -16,7 +16,7 @@
 #include "Morvane.h"
 #include "eventually.h"
 #include "library_helpers.h"
-#include "morvane/display.h"
+#include "morvane/display/display.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"

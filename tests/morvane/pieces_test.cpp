@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "morvane/display.h"
-#include "morvane/open_bus.h"
+#include "morvane/buses/open_bus.h"
+#include "morvane/display/display.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 #include "wire/wiring.h"
@@ -59,7 +59,7 @@ TEST_P(Pieces, TheGlassShowsTheSameText) {
     std::size_t longestSent = 0;
     morvane::System system;
     system.openDevice = [&](const std::string& device, std::uint8_t address) {
-        morvane::Opened opened = morvane::openDevice(device, address);
+        morvane::OpenResult opened = morvane::openDevice(device, address);
         opened.bus = std::make_unique<Bridge>(std::move(opened.bus), c.longest, longestSent);
         return opened;
     };

@@ -1,7 +1,7 @@
-#include "morvane/settings.h"
+#include "morvane/finding/settings.h"
 
-#include "morvane/display.h"
-#include "morvane/messages.h"
+#include "morvane/display/display.h"
+#include "morvane/messages/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ TEST(CallerAddress, AReservedOrOutOfRangeValueDrivesNothing) {
         int looked = 0;
         morvane::Display display([&](const morvane::Settings&) {
             ++looked;
-            return morvane::Search{};
+            return morvane::SearchResult{};
         });
         ::testing::internal::CaptureStderr();
         display.init(settings);

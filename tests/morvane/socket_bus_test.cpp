@@ -11,9 +11,9 @@
 #include <csignal>
 #include <cstdio>
 
-#include "morvane/messages.h"
-#include "morvane/open_bus.h"
-#include "morvane/socket_bus.h"
+#include "morvane/buses/open_bus.h"
+#include "morvane/buses/socket_bus.h"
+#include "morvane/messages/messages.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
 #include "wire/framing.h"
@@ -50,7 +50,7 @@ TEST(PrivateSocketDirectory, WhatIsConnectedToIsTheDirectoryChecked) {
     ::chmod(run.c_str(), 0777);
     const wire::UniqueFd theirs = listenAt(run + "/lcd.sock");
 
-    morvane::Opened opened =
+    morvane::OpenResult opened =
         morvane::SocketBus::open(run + "/lcd.sock", dir.pathOf("lcd.sock"), 0x38);
     ASSERT_TRUE(opened.bus) << morvane::messages::busFailure(opened.error);
     ASSERT_TRUE(opened.bus->write(0x38, kByte));
@@ -74,7 +74,7 @@ TEST(PrivateSocketDirectory, AMissingOrSharedDirectoryIsRefused) {
             ::mkdir(dir.c_str(), 0700);
             ::chmod(dir.c_str(), c.mode);
         }
-        const morvane::Opened opened = morvane::openDefaultSocket(dir + "/lcd.sock", 0x38);
+        const morvane::OpenResult opened = morvane::openDefaultSocket(dir + "/lcd.sock", 0x38);
         EXPECT_EQ(morvane::isSocketProblem(opened.error), c.mode != 0) << c.name;
         EXPECT_FALSE(opened.bus) << c.name;
         const std::string said = morvane::messages::busFailure(opened.error);
@@ -89,7 +89,7 @@ TEST(FullDisplay, ARefusalAtTheCapIsSaidAsSuch) {
     TempDir dir;
     const std::string path = dir.file("lcd.sock");
     const wire::UniqueFd listener = listenAt(path);
-    morvane::Opened opened = morvane::SocketBus::open(path, path, 0x38);
+    morvane::OpenResult opened = morvane::SocketBus::open(path, path, 0x38);
     ASSERT_TRUE(opened.bus);
     pollfd waiting{listener.get(), POLLIN, 0};
     ASSERT_EQ(::poll(&waiting, 1, 2000), 1);
@@ -111,7 +111,7 @@ protected:
     // How long opening and one write take, and what they say.
     std::pair<std::chrono::milliseconds, std::string> openAndWrite() {
         const auto start = std::chrono::steady_clock::now();
-        morvane::Opened opened = morvane::SocketBus::open(path, path, 0x38);
+        morvane::OpenResult opened = morvane::SocketBus::open(path, path, 0x38);
         std::string said = morvane::messages::busFailure(opened.error);
         if (opened.bus) {
             said = morvane::messages::busFailure(opened.bus->write(0x38, kByte).error);

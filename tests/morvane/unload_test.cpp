@@ -72,6 +72,9 @@ TEST_F(Loaded, TheExitSendsWhatIsQueuedFromAnyThread) {
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the bus is held now
         std::vector<std::string> args{DRIVE_DISPLAY, "init", "print:" + text};
+        if (std::string(EMULATOR) != "") {
+            args.insert(args.begin(), EMULATOR);
+        }
         if (fromAThread) {
             args.push_back("exit-in-thread");
         }
@@ -81,7 +84,7 @@ TEST_F(Loaded, TheExitSendsWhatIsQueuedFromAnyThread) {
         }
         argv.push_back(nullptr);
         pid_t child = -1;
-        ASSERT_EQ(::posix_spawn(&child, DRIVE_DISPLAY, nullptr, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
         holder.join();
         int status = -1;
         ASSERT_TRUE(eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; }))

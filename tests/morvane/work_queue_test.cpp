@@ -1,6 +1,6 @@
 // The queue between the five calls and the library's thread: what a later call
 // drops, what cuts a print in progress, the bound on waiting text, the close.
-#include "morvane/work_queue.h"
+#include "morvane/api/work_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +175,7 @@ TEST(Closing, CountsWhatIsLeftAndTakesNothingMore) {
     std::atomic<int> refused = 0;
     std::thread caller([&] { refused = queue.put(Work::print("waits")) ? 0 : 1; });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const morvane::Left left = queue.close();
+    const morvane::Unsent left = queue.close();
     EXPECT_EQ(left.operations, 3u);
     EXPECT_EQ(left.characters, 700u + WorkQueue::kMaxWaitingText + 1);
     caller.join();

@@ -1,7 +1,7 @@
 // The library's thread over a local virtual bus: the order of the calls kept
 // across threads and reconnects, the display healing itself, MORVANE_REFRESH,
 // the idle check's manners, and the exit's drain.
-#include "morvane/worker.h"
+#include "morvane/api/worker.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ private:
 
 morvane::Display::Finder slowly(std::chrono::milliseconds delay) {
     return [delay](const morvane::Settings& settings) {
-        morvane::Search search = morvane::findDisplay(settings);
+        morvane::SearchResult search = morvane::findDisplay(settings);
         if (search.bus) {
             search.bus = std::make_unique<SlowBus>(std::move(search.bus), delay);
         }

@@ -1,7 +1,7 @@
 // Prints the library's settings, one name a line, for the manual page's check.
 #include <cstdio>
 
-#include "morvane/variables.h"
+#include "morvane/finding/variables.h"
 
 int main() {
     for (const std::string_view name : morvane::variables::kAll) {

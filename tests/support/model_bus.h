@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lcdsim/core/packet_receiver.h"
-#include "morvane/bus.h"
+#include "morvane/buses/bus.h"
 #include "wire/framing.h"
 
 namespace testing_support {

@@ -1,0 +1,121 @@
+// The five calls' work, their arguments copied, waiting for the library's own
+// thread, in call order. Work that a later call makes useless is dropped before
+// it starts:
+//   LCD_Init  supersedes everything queued before it;
+//   LCD_Cls   drops the prints, moves and clears queued before it (what they
+//             would have shown it wipes); a cursor switch is kept;
+// and either cuts a print in progress, between two of its pieces. While more
+// than kMaxWaitingText of text waits, a print waits for room; the other calls
+// never wait.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "morvane/finding/settings.h"
+
+namespace morvane {
+
+struct Work {
+    enum class Kind { init, clear, move, print, cursor };
+    Kind kind = Kind::clear;
+    Settings settings;         // init
+    std::uint8_t address = 0;  // move
+    std::string text;          // print
+    bool on = false;           // cursor
+
+    static Work init(Settings settings) {
+        Work w;
+        w.kind = Kind::init;
+        w.settings = std::move(settings);
+        return w;
+    }
+    static Work clear() { return {}; }
+    static Work move(std::uint8_t address) {
+        Work w;
+        w.kind = Kind::move;
+        w.address = address;
+        return w;
+    }
+    static Work print(std::string text) {
+        Work w;
+        w.kind = Kind::print;
+        w.text = std::move(text);
+        return w;
+    }
+    static Work cursor(bool on) {
+        Work w;
+        w.kind = Kind::cursor;
+        w.on = on;
+        return w;
+    }
+};
+
+// What was still to do when the queue closed.
+struct Unsent {
+    std::size_t operations = 0;
+    std::size_t characters = 0;  // of text
+};
+
+class WorkQueue {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr std::size_t kMaxWaitingText = std::size_t{1} << 20;
+
+    // False once the queue is closed: the work is not done.
+    bool put(Work work);
+
+    // For the library's thread: the next work, waiting for it until `until`
+    // (without one, until work comes); empty when the time came first or the
+    // queue is closed.
+    std::optional<Work> take(std::optional<Clock::time_point> until);
+    // Idle work (Display::idle) starts, unless work came, the queue closed or
+    // idle work was stopped.
+    bool beginIdleWork();
+    // No idle work starts from now on (the exit's drain).
+    void stopIdleWork();
+    // The work taken last, or the idle work, is carried out.
+    void finished();
+    // Between two pieces of the print in progress, with what it still has to
+    // send: whether a later call made the rest useless.
+    bool cut(std::size_t charactersLeft);
+
+    // Waits until nothing is queued or in progress, up to deadline; true if so.
+    bool waitUntilIdle(Clock::time_point deadline);
+    // Nothing more is queued or taken. Returns what was left, the work in
+    // progress counted with what it still had to send.
+    Unsent close();
+    bool closed() const;
+
+    // Around fork(): the queue held still while the process is copied, then,
+    // in the child, emptied (its work is the parent's).
+    void lockForFork() { mutex_.lock(); }
+    void unlockAfterFork() { mutex_.unlock(); }
+    void emptyInChild();
+
+private:
+    void drop(std::deque<Work>::iterator first, std::deque<Work>::iterator last);
+    void cutPrintInProgress();
+
+    mutable std::mutex mutex_;
+    std::condition_variable workCame_;
+    std::condition_variable roomMade_;
+    std::condition_variable idle_;
+    std::deque<Work> queued_;
+    std::size_t queuedText_ = 0;
+    std::optional<Work::Kind> inProgress_;
+    bool idleWork_ = false;
+    bool idleStopped_ = false;
+    std::size_t inProgressLeft_ = 0;  // of a print's text
+    bool cut_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace morvane

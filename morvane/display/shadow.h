@@ -1,0 +1,57 @@
+// What the display should show: what the program asked for, whether or not the
+// bus took it. The controller's display RAM, its address counter, the cursor,
+// display on and the entry mode, as the library leaves them (two lines,
+// incrementing), so that an initialised controller can be brought back to it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "morvane/kinds/controller.h"
+#include "morvane/kinds/hd44780_controller.h"
+#include "morvane/kinds/link.h"
+
+namespace morvane {
+
+class Shadow {
+public:
+    // As an initialisation, or Clear display, leaves the controller: blank,
+    // the counter at 0; an initialisation also switches the cursor off.
+    void initialise();
+    void clear();
+    void moveTo(std::uint8_t address);
+    // A character at the counter, which moves on as the controller's does in
+    // two-line mode: from the end of one line to the start of the other.
+    void write(std::uint8_t character);
+    void cursor(bool on) { cursorOn_ = on; }
+
+    std::uint8_t counter() const { return counter_; }
+    bool cursorOn() const { return cursorOn_; }
+    // The display RAM's byte at address; empty where the controller has none
+    // (on an HD44780, 0x28-0x3F and 0x68-0x7F in two-line mode).
+    std::optional<std::uint8_t> at(std::uint8_t address) const;
+    // Nothing asked for since an initialisation.
+    bool initial() const;
+
+    // The instructions and data that bring a controller just initialised to
+    // this state: each line's text, the entry mode, display and cursor, the counter,
+    // each as controller builds it (the lines as the operations' addresses see them).
+    void restore(Link& link, const Controller& controller) const;
+
+private:
+    bool inRam(std::uint8_t address) const;
+
+    const Controller* controller_ = &hd44780();  // the one controller there is today
+    std::array<std::uint8_t, 128> ddram_ = blankRam();
+    std::uint8_t counter_ = 0;
+    bool cursorOn_ = false;
+
+    static constexpr std::array<std::uint8_t, 128> blankRam() {
+        std::array<std::uint8_t, 128> ram{};
+        ram.fill(' ');
+        return ram;
+    }
+};
+
+}  // namespace morvane

@@ -1,0 +1,107 @@
+#include "morvane/finding/connection.h"
+
+#include <algorithm>
+
+#include "morvane/kinds/backlight_chip.h"
+#include "morvane/kinds/hd44780_controller.h"
+#include "morvane/messages/messages.h"
+
+namespace morvane {
+
+bool Connection::reach(const Settings& settings, bool asked, FailureLog& log, const Wait& wait) {
+    if (bus_) {
+        return true;
+    }
+    const auto now = Clock::now();
+    if (!asked && searchFailedAt_ && now - *searchFailedAt_ < kSearchInterval) {
+        return false;
+    }
+    SearchResult search = finder_(settings);
+    // How the display was found, and what stopped it: one group, said once
+    // however many presses run into it.
+    std::vector<std::string> said = messages::search(search);
+    if (!search.bus) {
+        searchFailedAt_ = now;
+        log.report(said);
+        return false;
+    }
+    searchFailedAt_.reset();
+    bus_ = std::move(search.bus);
+    address_ = search.address;
+    kind_ = search.kind;
+    backlightChip_ = search.backlightChip;
+    const Detection detection = detectBoard(*bus_, address_, *kind_, settings, wait);
+    BusResult setUpResult = detection.result;
+    if (setUpResult) {
+        if (std::string line =
+                messages::board(detection, settings, *bus_, address_, backlightChip_);
+            !line.empty()) {
+            said.push_back(line);
+        }
+        setUpResult = setUp(detection.board);
+    }
+    if (!setUpResult) {
+        said.push_back(messages::busFailure(setUpResult.error));
+    }
+    if (!said.empty()) {
+        log.report(said);
+    }
+    if (!setUpResult) {
+        lose(log);
+        return false;
+    }
+    {
+        std::lock_guard lock(keptMutex_);
+        device_ = bus_->device();
+        adapterName_ = bus_->name();
+    }
+    readsBack_ = detection.readsBack && link_->reader();
+    return true;
+}
+
+// The link for the board found, which makes the board ready; a backlight chip
+// beside the controller is lit white.
+BusResult Connection::setUp(const wire::Board& board) {
+    board_ = board;
+    link_ = kind_->link(*bus_, address_, board);
+    if (BusResult ready = link_->setUp(); !ready) {
+        return ready;
+    }
+    return backlightChip_ ? lightWhite(*bus_, *backlightChip_) : BusResult{};
+}
+
+BusResult Connection::setUpAgain() {
+    return setUp(board_);
+}
+
+void Connection::lose(FailureLog& log) {
+    sayNotes(log);
+    drop();
+    lostAt_ = Clock::now();
+}
+
+void Connection::drop() {
+    link_.reset();
+    bus_.reset();
+}
+
+Connection::Clock::time_point Connection::searchDueAt() const {
+    const auto since = std::max(searchFailedAt_.value_or(Clock::time_point{}),
+                                lostAt_.value_or(Clock::time_point{}));
+    return since + kSearchInterval;
+}
+
+const Controller& Connection::controller() const {
+    return kind_ ? kind_->controller() : hd44780();
+}
+
+void Connection::sayNotes(FailureLog& log) {
+    if (!bus_) {
+        return;
+    }
+    if (const std::optional<std::size_t> limit = bus_->takeLearnedLimit()) {
+        log.report(messages::lengthLimit(*bus_, *limit));
+    }
+}
+
+}  // namespace morvane

@@ -1,0 +1,90 @@
+// The way to the display: finding it (which bus, which address, which kind of
+// module and board), losing it, and reaching it again, at most once every
+// kSearchInterval while nothing is found. What it reached is a link to the
+// module's controller; what a fork's child keeps of it is the device's name.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "morvane/buses/bus.h"
+#include "morvane/finding/discovery.h"
+#include "morvane/finding/settings.h"
+#include "morvane/kinds/board_detection.h"
+#include "morvane/kinds/link.h"
+#include "morvane/kinds/module_kinds.h"
+#include "morvane/messages/failure_log.h"
+
+namespace morvane {
+
+class Connection {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Finder = std::function<SearchResult(const Settings&)>;
+
+    static constexpr std::chrono::seconds kSearchInterval{3};
+
+    // device and adapterName: the bus a parent process last reached, to name it.
+    Connection(Finder finder, std::string device, std::string adapterName)
+        : finder_(std::move(finder)),
+          device_(std::move(device)),
+          adapterName_(std::move(adapterName)) {}
+
+    // Looks for the display and makes its board ready; how it was found and
+    // what stopped it are said on log, once. asked: by LCD_Init, which always
+    // looks anew; otherwise at most once every kSearchInterval while nothing is
+    // found. wait sleeps for the controller while the board is probed.
+    bool reach(const Settings& settings, bool asked, FailureLog& log, const Wait& wait);
+    bool reached() const { return bus_ != nullptr; }
+    // The bus failed: dropped, and looked for again from now on.
+    void lose(FailureLog& log);
+    // Dropped at LCD_Init, which looks anew at once.
+    void drop();
+    // After a power cut: the board made ready again.
+    BusResult setUpAgain();
+    // When to look again for a display not reached.
+    Clock::time_point searchDueAt() const;
+
+    // What was reached; only while reached().
+    Link& link() { return *link_; }
+    Bus& bus() { return *bus_; }
+    std::uint8_t address() const { return address_; }
+    // The module reached can be read back and checked.
+    bool readsBack() const { return readsBack_; }
+    // The controller of the module reached, or the one a module is expected to have.
+    const Controller& controller() const;
+
+    // Says a limit the bus learned since the last time, once.
+    void sayNotes(FailureLog& log);
+
+    // The device last reached and its kernel name, under keptMutex().
+    std::string device() const { return device_; }
+    std::string adapterName() const { return adapterName_; }
+    std::mutex& keptMutex() const { return keptMutex_; }
+    // In a fork's child: the parent's bus is dropped and never used.
+    void dropInChild() { drop(); }
+
+private:
+    BusResult setUp(const wire::Board& board);
+
+    Finder finder_;
+    std::unique_ptr<Bus> bus_;
+    std::uint8_t address_ = 0;          // where the display answers on bus_
+    const ModuleKind* kind_ = nullptr;  // the module's there
+    wire::Board board_;
+    std::unique_ptr<Link> link_;                 // over bus_: dropped with it
+    std::optional<std::uint8_t> backlightChip_;  // lit with the board
+    bool readsBack_ = false;
+    std::optional<Clock::time_point> searchFailedAt_;
+    std::optional<Clock::time_point> lostAt_;  // when bus_ was last dropped
+    mutable std::mutex keptMutex_;             // over the device, which a fork copies
+    std::string device_;
+    std::string adapterName_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,70 @@
+// Finding the display: which bus, and which address on it.
+//
+// Bus: the one MORVANE_DEVICE names; otherwise the virtual display's socket when
+// one answers there, else every i2c-dev adapter a module could be plugged into.
+// Address: the one asked for; when nothing answers there and no address was
+// set, the one backpack found in 0x20-0x27 or 0x38-0x3F. Addresses are only
+// probed, with a one-byte read that merely samples an expander's pins; the one
+// asked for, and the one found in the ranges, are then checked to be a module
+// of a known kind (morvane/kinds/module_kinds.h) before anything else is written
+// there. Nothing is written anywhere else.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morvane/buses/adapters.h"
+#include "morvane/buses/bus.h"
+#include "morvane/finding/settings.h"
+#include "morvane/kinds/module_kinds.h"
+
+namespace morvane {
+
+// How long probing may take in all, failures aside (each costs one timeout).
+inline constexpr std::chrono::milliseconds kSearchTime{1000};
+
+struct System {
+    std::function<std::vector<Adapter>()> adapters = [] { return listAdapters(); };
+    std::function<OpenResult(const std::string&, std::uint8_t)> openDevice;
+    std::function<OpenResult(const std::string&, std::uint8_t)> openDefaultSocket;
+};
+
+// The machine as it is.
+System realSystem();
+
+struct Answering {
+    std::string device;
+    std::uint8_t address;
+};
+
+// What the search found, and what stood in its way, as plain values.
+struct SearchResult {
+    std::uint8_t wanted = 0;                // the address asked for
+    bool addressSet = false;                // by MORVANE_ADDRESS: never switched
+    std::string socket;                     // the virtual display's socket looked at, if any
+    std::optional<BusError> socketProblem;  // it is there, but cannot be used
+    std::map<std::string, std::string> adapterNames;  // by device, the kernel's names
+    std::vector<std::string> lookedAt;                // the buses probed, in order
+    std::vector<Adapter> builtIn;                     // the computer's own, never probed
+    std::vector<BusError> unusable;                   // buses that could not be opened
+    std::vector<BusError> failures;                   // buses dropped from the search at a failure
+    bool cutShort = false;                            // the search's time ran out
+    std::vector<Answering> elsewhere;                 // answering in the ranges, not at wanted
+    std::vector<Answering> notBackpacks;              // answering, but of no known kind: left alone
+    std::vector<Answering> graphic;                   // graphic OLEDs, told by reads: left alone
+
+    std::unique_ptr<Bus> bus;          // chosen, when one was
+    std::uint8_t address = 0;          // where the display answers on it
+    const ModuleKind* kind = nullptr;  // the module's there
+    // A controller with its own I2C interface's backlight chip, where one answers.
+    std::optional<std::uint8_t> backlightChip;
+};
+
+SearchResult findDisplay(const Settings& settings, const System& system = realSystem());
+
+}  // namespace morvane

@@ -1,0 +1,75 @@
+// The link through a backpack's port expander: each nibble an E pulse on the
+// pins a wiring names (wire/wiring.h), RW kept low, the backlight kept on. What
+// differs between expanders is one row of traits each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "morvane/kinds/link.h"
+#include "wire/wiring.h"
+
+namespace morvane {
+
+struct ExpanderTraits {
+    // The register every transaction names first; empty where every byte is the port.
+    std::optional<std::uint8_t> lead;
+    // Bytes a port value takes, the lowest pins first.
+    std::size_t portBytes = 1;
+    // The transactions that make the expander the board's port, for a wiring.
+    std::vector<std::vector<std::uint8_t>> (*setUp)(const wire::Wiring& wiring) = nullptr;
+    // A one-byte read gives the pins: quasi-bidirectional pins written high
+    // read what the controller drives on them.
+    bool readsPins = false;
+};
+
+// The row for an expander.
+const ExpanderTraits& expanderTraits(wire::Expander expander);
+
+class ExpanderLink final : public Link {
+public:
+    // pinsLow: every pin is known to be low already, as identifying a PCF8574
+    // leaves it, so RS needs no time to settle before the first pulse.
+    ExpanderLink(Bus& bus, std::uint8_t address, const wire::Board& board, bool pinsLow = false);
+    ExpanderLink(const ExpanderLink&) = delete;
+    ExpanderLink& operator=(const ExpanderLink&) = delete;
+
+    void instruction(std::uint8_t value) override;
+    void data(std::uint8_t value) override;
+    void wakeNibble(std::uint8_t nibble) override;
+    std::size_t dataFitting(std::size_t budget) const override;
+    BusResult flush() override;
+    BusResult setUp() override;
+    ControllerReader* reader() override;
+
+    // The bytes built since the last flush, taken (for a test or a bench).
+    std::vector<std::uint8_t> take();
+
+private:
+    // The port values of a read, sent whenever a read must follow them.
+    class PinReader final : public ControllerReader {
+    public:
+        explicit PinReader(ExpanderLink& link) : link_(link) {}
+        BusResult read(bool rs, std::uint8_t& value) override;
+        void instruction(std::uint8_t value) override;
+        BusResult finish() override;
+
+    private:
+        ExpanderLink& link_;
+    };
+
+    void nibble(bool rs, std::uint8_t nibble);
+    void push(wire::PinMask port);
+
+    Bus& bus_;
+    std::uint8_t address_;
+    const ExpanderTraits& traits_;
+    wire::Wiring wiring_;
+    PinReader reader_{*this};
+    std::vector<std::uint8_t> bytes_;
+    std::optional<bool> rs_;  // what the port's RS pin holds now, RW low
+};
+
+}  // namespace morvane

@@ -1,0 +1,48 @@
+// A link carries instructions and data to a module's controller, as the board
+// wants them on the bus. It knows bytes and transactions, not what they mean:
+// what is built goes out at the next flush, and the owner decides when.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "morvane/buses/bus.h"
+
+namespace morvane {
+
+// Reading the controller back, where the board lets it: with rs low its busy
+// flag and address counter, with rs high the RAM at the counter.
+class ControllerReader {
+public:
+    virtual ~ControllerReader() = default;
+
+    // Sends what is built, then reads the register a nibble at a time.
+    virtual BusResult read(bool rs, std::uint8_t& value) = 0;
+    // An instruction between reads: each nibble sets the control pins afresh.
+    virtual void instruction(std::uint8_t value) = 0;
+    // The board back to writing, and everything still to send.
+    virtual BusResult finish() = 0;
+};
+
+class Link {
+public:
+    virtual ~Link() = default;
+
+    virtual void instruction(std::uint8_t value) = 0;
+    virtual void data(std::uint8_t value) = 0;
+    // A lone high nibble of an instruction, for the wake-up and the switch to
+    // 4 bits (4-bit links only).
+    virtual void wakeNibble(std::uint8_t nibble) = 0;
+    // How many data bytes fit, after what is built, in one transaction of at
+    // most budget bytes.
+    virtual std::size_t dataFitting(std::size_t budget) const = 0;
+    // Sends what is built since the last flush.
+    virtual BusResult flush() = 0;
+
+    // Makes the board ready to carry instructions, at first and after a power cut.
+    virtual BusResult setUp() = 0;
+    // The controller read through the board; nullptr where the board cannot.
+    virtual ControllerReader* reader() = 0;
+};
+
+}  // namespace morvane

@@ -1,0 +1,372 @@
+#include "morvane/messages/messages.h"
+
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include "morvane/finding/variables.h"
+#include "morvane/kinds/module_kinds.h"
+#include "wire/address.h"
+#include "wire/board_text.h"
+
+namespace morvane::messages {
+
+namespace {
+
+using wire::hex;
+
+// "/dev/i2c-4 (CP2112 SMBus Bridge on hidraw0)": an adapter with its kernel name.
+std::string named(const std::string& device, const std::string& name) {
+    return name.empty() ? device : device + " (" + name + ")";
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator = ", ") {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : separator) + part;
+    }
+    return text;
+}
+
+std::string var(std::string_view variable) {
+    return std::string(variable);
+}
+
+const char* stepText(Step step) {
+    switch (step) {
+        case Step::open:
+            return "cannot open for";
+        case Step::connect:
+            return "cannot connect for";
+        case Step::refuse:
+            return "refusing";
+        case Step::reach:
+            return "cannot reach";
+        case Step::select:
+            return "cannot select";
+        case Step::write:
+            return "cannot write to";
+        case Step::read:
+            return "cannot read from";
+    }
+    return "cannot reach";
+}
+
+// "2 s", "7.4 s"
+std::string seconds(std::chrono::milliseconds time) {
+    const auto tenths = (time.count() + 50) / 100;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10) {
+        text += '.';
+        text += std::to_string(tenths % 10);
+    }
+    text += " s";
+    return text;
+}
+
+const char* const kI2cDevMissing =
+    " (load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in raspi-config)";
+const char* const kI2cGroup = " (join the i2c group: sudo adduser $USER i2c, then log in again)";
+
+std::string reason(const BusError& error) {
+    switch (error.cause) {
+        case Cause::noAnswerInTime:
+            return "no answer within " + seconds(error.waited) + " (is the display stopped?)";
+        case Cause::nonsense:
+            return "the display's answer makes no sense";
+        case Cause::notABus:
+            return "neither an I2C adapter nor a display socket";
+        case Cause::phrase:
+            return error.phrase;
+        case Cause::displayFull:
+            return "the virtual display already serves all the programs it takes, and refused "
+                   "this one";
+        case Cause::stuck:
+            return "the bus does not answer in time";
+        case Cause::noProc:
+            return "/proc is not mounted, and the socket is reached through /proc/self/fd (mount "
+                   "it: mount -t proc proc /proc)";
+        case Cause::system:
+            break;
+    }
+    std::string text = std::strerror(error.error);
+    if (error.step == Step::open && error.error == EACCES) {
+        text += kI2cGroup;
+    } else if (error.step == Step::open && error.error == ENOENT &&
+               error.device.rfind("/dev/i2c-", 0) == 0) {
+        text += kI2cDevMissing;
+    }
+    return text;
+}
+
+std::string rangesText() {
+    std::vector<std::string> ranges;
+    for (const AddressRange& range : moduleRanges()) {
+        ranges.push_back(hex(range.first) + "-" + hex(range.last));
+    }
+    return joined(ranges, " or ");
+}
+
+// An adapter the search looked at, with its kernel name.
+std::string nameOf(const SearchResult& s, const std::string& device) {
+    const auto found = s.adapterNames.find(device);
+    return named(device, found == s.adapterNames.end() ? std::string() : found->second);
+}
+
+std::string addressesOf(const SearchResult& s, const std::vector<Answering>& found,
+                        bool withDevice) {
+    std::vector<std::string> names;
+    for (const Answering& a : found) {
+        names.push_back(withDevice ? nameOf(s, a.device) + " at " + hex(a.address)
+                                   : hex(a.address));
+    }
+    return joined(names);
+}
+
+std::string noBus(const SearchResult& s) {
+    if (!s.unusable.empty()) {
+        std::vector<std::string> lines;
+        for (const BusError& error : s.unusable) {
+            lines.push_back(busFailure(error));
+        }
+        return joined(lines, "; ");
+    }
+    if (!s.builtIn.empty()) {
+        std::vector<std::string> names;
+        for (const Adapter& adapter : s.builtIn) {
+            names.push_back(adapter.device + " (" + adapter.name + ")");
+        }
+        return "no display found: no virtual display answers, and the only I2C adapters are the "
+               "computer's own, never probed unless " +
+               var(variables::kDevice) + " names one: " + joined(names);
+    }
+    return "no display found: no virtual display answers on " + s.socket +
+           " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing;
+}
+
+// Every backpack's expander by name, for "neither ...": "a PCF8574 nor an MCP23008".
+std::string kindsNamed() {
+    std::vector<ModuleKind> kinds;
+    for (const ModuleKind& kind : moduleKinds()) {
+        if (kind.expander) {
+            kinds.push_back(kind);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        text += std::string(i == 0                  ? ""
+                            : i + 1 == kinds.size() ? " nor "
+                                                    : ", ") +
+                std::string(kinds[i].article) + " " + std::string(kinds[i].name);
+    }
+    return text;
+}
+
+// "nothing answers at 0x38", or, where only devices that are no backpack answer
+// there, "no backpack answers at 0x38".
+std::string nothingAt(const SearchResult& s) {
+    const bool other = std::any_of(s.notBackpacks.begin(), s.notBackpacks.end(),
+                                   [&](const Answering& a) { return a.address == s.wanted; });
+    return (other ? "no " + std::string(kModuleWord) + " answers at " : "nothing answers at ") +
+           hex(s.wanted);
+}
+
+// Why no display was chosen on the buses looked at.
+std::string notChosen(const SearchResult& s) {
+    const bool oneBus = s.lookedAt.size() == 1;
+    const std::string where = oneBus ? nameOf(s, s.lookedAt[0]) + ": " : std::string();
+    const std::string nothing = where + nothingAt(s);
+    if (s.addressSet) {
+        return nothing + " (" + var(variables::kAddress) + "); " +
+               (s.elsewhere.empty() ? "nothing answers in " + rangesText() + " either"
+                                    : addressesOf(s, s.elsewhere, !oneBus) +
+                                          (s.elsewhere.size() == 1 ? " answers" : " answer"));
+    }
+    if (s.elsewhere.empty()) {
+        std::vector<std::string> looked;
+        for (const std::string& device : s.lookedAt) {
+            looked.push_back(nameOf(s, device));
+        }
+        return (oneBus ? nothing : joined(looked) + ": " + nothingAt(s)) + ", nor anywhere in " +
+               rangesText() + ": check the module's wiring and power";
+    }
+    const bool sameBus =
+        std::all_of(s.elsewhere.begin(), s.elsewhere.end(),
+                    [&](const Answering& a) { return a.device == s.elsewhere[0].device; });
+    return (sameBus ? nameOf(s, s.elsewhere[0].device) + ": " : std::string()) + nothingAt(s) +
+           "; " + addressesOf(s, s.elsewhere, !sameBus) + " answer: set " +
+           (sameBus ? var(variables::kAddress)
+                    : var(variables::kDevice) + " and " + var(variables::kAddress)) +
+           " to one of them";
+}
+
+std::string described(const wire::Board& board, const Settings& settings) {
+    return wire::boardText(board,
+                           {.wiring = settings.board ? variables::kWiring : "",
+                            .level = settings.backlightActiveHigh ? variables::kBacklight : ""});
+}
+
+std::string disagreement(const Detection& d) {
+    switch (d.disagreement) {
+        case Disagreement::otherKind:
+            return "the expander is " + std::string(d.kind->article) + " " +
+                   std::string(d.kind->name);
+        case Disagreement::otherWiring:
+            return "wiring " + wire::boardName(d.readsBackAs) + " reads back";
+        case Disagreement::nothingReadsBack:
+            return "no wiring reads back";
+        case Disagreement::none:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string busFailure(const BusError& error) {
+    if (error.cause == Cause::stuck) {
+        return named(error.device, error.adapterName) +
+               ": the bus does not answer in time (SDA or SCL held low? check the wiring, the "
+               "pull-ups and the module's power)";
+    }
+    return named(error.device, error.adapterName) + ": " + stepText(error.step) +
+           " the display at " + hex(error.address) + ": " + reason(error);
+}
+
+std::vector<std::string> search(const SearchResult& s) {
+    std::vector<std::string> lines;
+    if (s.socketProblem) {
+        lines.push_back(busFailure(*s.socketProblem));
+    }
+    for (const Answering& other : s.notBackpacks) {
+        lines.push_back(nameOf(s, other.device) + ": the device at " + hex(other.address) +
+                        " is neither " + kindsNamed() + ": it is left alone");
+    }
+    for (const Answering& graphic : s.graphic) {
+        lines.push_back(nameOf(s, graphic.device) + ": what answers at " + hex(graphic.address) +
+                        " is a graphic display (SSD1306 or SH1106), not a character display: it "
+                        "is left alone");
+    }
+    if (s.bus) {
+        // A stuck bus is a fault of the hardware worth hearing of, display or not.
+        for (const BusError& failure : s.failures) {
+            if (failure.cause == Cause::stuck) {
+                lines.push_back(busFailure(failure));
+            }
+        }
+        if (s.address != s.wanted) {
+            const std::string at = hex(s.address);
+            const std::string kind =
+                s.kind && !s.kind->expander ? describe(*s.kind, s.backlightChip) + "; " : "";
+            lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
+                            "; the display answers at " + at + " (" + kind + "set " +
+                            var(variables::kAddress) + "=" + at + " to choose it)");
+        }
+        return lines;
+    }
+    // Nothing chosen: every adapter that failed or could not be opened is named,
+    // since the display may well be behind one of them. A failure on the one
+    // bus there was is the whole answer: that bus was not looked at to the end.
+    for (const BusError& failure : s.failures) {
+        lines.push_back(busFailure(failure));
+    }
+    if (!s.lookedAt.empty()) {
+        lines.push_back(notChosen(s) +
+                        (s.cutShort
+                             ? " (the search stopped after " + seconds(kSearchTime) + ": set " +
+                                   var(variables::kDevice) + " to the adapter the module is on)"
+                             : ""));
+    } else if (s.failures.empty()) {
+        lines.push_back(noBus(s));
+        return lines;
+    }
+    for (const BusError& error : s.unusable) {
+        lines.push_back(busFailure(error));
+    }
+    return lines;
+}
+
+std::string board(const Detection& d, const Settings& settings, const Bus& bus,
+                  std::uint8_t address, std::optional<std::uint8_t> backlightChip) {
+    const std::string where = named(bus.device(), bus.name()) + ": ";
+    if (d.kind && !d.kind->expander) {
+        return controllerBoard(*d.kind, backlightChip, settings, bus, address);
+    }
+    const std::string at = "display at " + hex(address) + ", ";
+    const std::string text = described(d.board, settings);
+    if (d.disagreement != Disagreement::none) {
+        return where + at + text + ", but the read-back disagreed: " + disagreement(d);
+    }
+    if (!canReadBack(d.board)) {
+        const std::string refresh = var(variables::kRefresh);
+        return where + at + text + ", cannot read back (RW not wired): " +
+               (settings.refresh
+                    ? "written again every " + seconds(*settings.refresh) + " (" + refresh + ")"
+                    : "what it shows is not checked (" + refresh +
+                          "=SECONDS writes it again that often)");
+    }
+    if (!d.readsBack) {
+        return where + "a " + std::string(kModuleWord) + " answers at " + hex(address) +
+               " but no display reads back through it: check the display's power and wiring (a "
+               "board without RW wired cannot read back: set " +
+               var(variables::kWiring) + "); driving it as " + text;
+    }
+    if (d.board != wire::Board{} || settings.board || settings.backlightActiveHigh) {
+        return where + at + text + ", reads back";
+    }
+    return {};
+}
+
+std::string controllerBoard(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip,
+                            const Settings& settings, const Bus& bus, std::uint8_t address) {
+    const std::string refresh = var(variables::kRefresh);
+    return named(bus.device(), bus.name()) + ": display at " + hex(address) + ", " +
+           describe(kind, backlightChip) + ", " +
+           (&kind == &us2066Kind() ? "not read back: " : "cannot be read: ") +
+           (settings.refresh
+                ? "written again every " + seconds(*settings.refresh) + " (" + refresh + ")"
+                : "what it shows is not checked (" + refresh +
+                      "=SECONDS writes it again that often)");
+}
+
+std::string lengthLimit(const Bus& bus, std::size_t limit) {
+    return named(bus.device(), bus.name()) + " takes at most " + std::to_string(limit) +
+           " bytes at a time: longer writes go in pieces";
+}
+
+std::string settingProblems(const std::vector<SettingProblem>& problems) {
+    std::vector<std::string> parts;
+    for (const SettingProblem& p : problems) {
+        if (p.variable == kCallersAddress) {
+            parts.push_back(var(p.variable) + "(" + p.value + "): " + p.problem +
+                            "; no display is driven (set " + var(variables::kAddress) +
+                            " to choose one)");
+            continue;
+        }
+        parts.push_back(var(p.variable) + "=" + p.value + " is " + p.problem + "; " +
+                        (p.variable == variables::kWiring ? "the wiring is found by reading back"
+                                                          : "it is left unused"));
+    }
+    return joined(parts, "; ");
+}
+
+std::string shownAgain(const Bus& bus, std::uint8_t address) {
+    return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
+           " had lost what it showed (power cut or glitch?): shown again";
+}
+
+std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,
+                       std::chrono::milliseconds waited) {
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = (device.empty() ? "" : named(device, name) + ": ") +
+                       count(left.operations, "operation", "operations");
+    if (left.characters > 0) {
+        text += " (" + count(left.characters, "character", "characters") + " of text)";
+    }
+    return text + " dropped at exit: the display had not taken " +
+           (left.operations == 1 ? "it" : "them") + " after " + seconds(waited);
+}
+
+}  // namespace morvane::messages

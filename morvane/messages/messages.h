@@ -1,0 +1,47 @@
+// Every line the library says, worded from what was decided: the lines README
+// and libmorvane(3) list. The deciding code returns plain values; only this
+// file turns them into sentences.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "morvane/api/work_queue.h"
+#include "morvane/buses/bus.h"
+#include "morvane/finding/discovery.h"
+#include "morvane/finding/settings.h"
+#include "morvane/kinds/board_detection.h"
+
+namespace morvane::messages {
+
+// "DEVICE: cannot write to the display at 0x27: REASON", as i2c-tools would say it.
+std::string busFailure(const BusError& error);
+
+// How the display was found (when not where it was asked for), or why it was not.
+std::vector<std::string> search(const SearchResult& search);
+
+// What board was found, unless it is the common one reading back: empty then.
+// For a controller with its own I2C interface, the line below.
+std::string board(const Detection& detection, const Settings& settings, const Bus& bus,
+                  std::uint8_t address, std::optional<std::uint8_t> backlightChip = std::nullopt);
+
+// A controller with its own I2C interface, found: what it is, and that what it
+// shows is not checked (MORVANE_REFRESH writes it again instead).
+std::string controllerBoard(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip,
+                            const Settings& settings, const Bus& bus, std::uint8_t address);
+
+// Said once, when the longest write an adapter takes has been learned.
+std::string lengthLimit(const Bus& bus, std::size_t limit);
+
+// The settings left unused and why, in one line; empty when there are none.
+std::string settingProblems(const std::vector<SettingProblem>& problems);
+
+// The idle check found the display had lost what it showed, and showed it again.
+std::string shownAgain(const Bus& bus, std::uint8_t address);
+
+// What the exit left unsent after waiting `waited`, on the device last reached
+// and its kernel name (device empty: none was reached).
+std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,
+                       std::chrono::milliseconds waited);
+
+}  // namespace morvane::messages
