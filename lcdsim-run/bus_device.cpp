@@ -1,8 +1,11 @@
 #include "lcdsim-run/bus_device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "lcdsim-run/i2c_dev_file.h"
@@ -16,9 +19,28 @@ using Data = GRef<UMockdevIoctlData>;
 
 constexpr const char* kFileKey = "lcdsim-run-i2c-dev-file";
 
+template <typename T>
+T valueAt(const UMockdevIoctlData* data, std::size_t offset = 0);
+
+// No program can map memory below this (vm.mmap_min_addr).
+std::uintptr_t lowestMappable() {
+    static const std::uintptr_t lowest = [] {
+        std::uintptr_t value = 4096;
+        std::ifstream("/proc/sys/vm/mmap_min_addr") >> value;
+        return std::max<std::uintptr_t>(value, 1);
+    }();
+    return lowest;
+}
+
 // The caller's memory that a pointer at offset in data points to; empty when it
-// cannot be read (a bad pointer: EFAULT, as the kernel says).
+// cannot be read (a bad pointer: EFAULT, as the kernel says). umockdev's preload
+// ends the caller for a pointer it cannot read: one that cannot be mapped
+// memory is answered here. Others bad (unmapped, or read-only where a result
+// goes) still end it.
 Data resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length) {
+    if (valueAt<std::uintptr_t>(data, offset) < lowestMappable()) {
+        return {};
+    }
     GError* error = nullptr;
     UMockdevIoctlData* resolved = umockdev_ioctl_data_resolve(data, offset, length, &error);
     if (error) {
@@ -28,7 +50,7 @@ Data resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length) {
 }
 
 template <typename T>
-T valueAt(const UMockdevIoctlData* data, std::size_t offset = 0) {
+T valueAt(const UMockdevIoctlData* data, std::size_t offset) {
     T value{};
     if (data->data_len >= 0 && offset + sizeof value <= static_cast<std::size_t>(data->data_len)) {
         std::memcpy(&value, data->data + offset, sizeof value);

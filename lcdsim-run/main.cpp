@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,10 +25,26 @@ namespace {
 
 using namespace lcdrun;
 
-// What the preload library needs to show the command the testbed.
+// lcdsim-run's own preload library (lcdsim/run/descriptor_guard.cpp), beside
+// this program as built and as installed; empty where it is missing.
+std::string guardLibrary() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path guard = self.parent_path() / GUARD_FROM_BINDIR;
+    return !error && std::filesystem::exists(guard, error) ? guard.lexically_normal().string()
+                                                           : std::string();
+}
+
+// What the preload libraries need to show the command the testbed: the guard
+// first, so that its calls come before umockdev's.
 std::vector<std::string> commandEnvironment(const std::string& root) {
     std::vector<std::string> variables;
-    std::string preload = "LD_PRELOAD=" UMOCKDEV_PRELOAD;
+    const std::string guard = guardLibrary();
+    std::string preload = "LD_PRELOAD=";
+    if (!guard.empty()) {
+        preload.append(guard).append(1, ':');
+    }
+    preload.append(UMOCKDEV_PRELOAD);
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
         if (text.rfind("LD_PRELOAD=", 0) == 0) {

@@ -61,11 +61,11 @@ PrivateDirectory PrivateDirectory::open(const std::string& dir, bool create) {
 }
 
 bool procFdUsable() {
-    return ::access("/proc/self/fd", X_OK) == 0;
+    return ::access("/proc/thread-self/fd", X_OK) == 0;
 }
 
 std::string PrivateDirectory::pathOf(const std::string& name) const {
-    return "/proc/self/fd/" + std::to_string(fd_.get()) + "/" + name;
+    return "/proc/thread-self/fd/" + std::to_string(fd_.get()) + "/" + name;
 }
 
 std::string socketAddress(const std::string& path, sockaddr_un& address) {

@@ -31,7 +31,8 @@ public:
     bool missing() const { return missing_; }
     int fd() const { return fd_.get(); }
     // A path to name inside this very directory, whatever is renamed over its name.
-    // It goes through /proc/self/fd, which must be mounted (procFdUsable).
+    // It goes through /proc/thread-self/fd, which must be mounted (procFdUsable):
+    // /proc/self/fd is closed once main has left through pthread_exit.
     std::string pathOf(const std::string& name) const;
 
 private:
@@ -40,7 +41,7 @@ private:
     bool missing_ = false;
 };
 
-// Whether /proc/self/fd is there, as pathOf needs.
+// Whether /proc/thread-self/fd is there, as pathOf needs.
 bool procFdUsable();
 
 // The socket address for path; empty on success, else why path cannot name one.

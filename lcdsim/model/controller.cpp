@@ -56,6 +56,7 @@ void Controller::powerOn() {
     twoLines_ = false;
     fourLines_ = false;
     pendingHighNibble_.reset();
+    loadDataRegister();  // DDRAM 0's blank
 }
 
 void Controller::latch(bool rs, std::uint8_t dataLines) {
@@ -93,6 +94,7 @@ void Controller::endRead(bool rs) {
     }
     if (rs) {
         moveAddress(increment_);
+        loadDataRegister();
     }
 }
 
@@ -100,7 +102,11 @@ std::uint8_t Controller::readValue(bool rs) const {
     if (!rs) {
         return address_ & (addressInCgram_ ? kCgramMask : kDdramMask);
     }
-    return addressInCgram_ ? cgram_[address_ & kCgramMask] : ddram_[address_ & kDdramMask];
+    return dataRegister_;
+}
+
+void Controller::loadDataRegister() {
+    dataRegister_ = addressInCgram_ ? cgram_[address_ & kCgramMask] : ddram_[address_ & kDdramMask];
 }
 
 void Controller::execute(bool rs, std::uint8_t value) {
@@ -118,9 +124,11 @@ void Controller::instruction(std::uint8_t value) {
     if (value & kSetDdramAddress) {
         address_ = value & kDdramMask;
         addressInCgram_ = false;
+        loadDataRegister();
     } else if (value & kSetCgramAddress) {
         address_ = value & kCgramMask;
         addressInCgram_ = true;
+        loadDataRegister();
     } else if (value & kFunctionSet) {
         const bool eightBit = value & kEightBitInterface;
         if (eightBit_ != eightBit) {
@@ -134,6 +142,9 @@ void Controller::instruction(std::uint8_t value) {
             shiftDisplay(!right);
         } else {
             moveAddress(right);
+            if (!addressInCgram_) {
+                loadDataRegister();  // a read may follow it in DDRAM only
+            }
         }
     } else if (value & kDisplayControl) {
         displayOn_ = value & kDisplayOn;
@@ -159,7 +170,9 @@ void Controller::clear() {
     increment_ = true;
 }
 
+// The byte passes through the data register, which keeps it.
 void Controller::writeData(std::uint8_t value) {
+    dataRegister_ = value;
     if (addressInCgram_) {
         cgram_[address_ & kCgramMask] = value;
     } else {

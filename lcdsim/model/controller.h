@@ -1,5 +1,10 @@
-// A model of the HD44780 controller: what it does with each write it latches.
-// Timing is not modelled: every instruction completes at once.
+// A model of the HD44780U as its datasheet describes it: what it does with each
+// write it latches, and what it gives on each read. Reads go through the data
+// register, as on the chip: a data write passes through it into RAM (and stays
+// there); an address set, a cursor shift and each data read load it from RAM at
+// the counter. So a data read right after a write gives the byte written, not
+// the RAM under the counter. Timing is not modelled: every instruction
+// completes at once.
 #pragma once
 
 #include <array>
@@ -33,10 +38,11 @@ public:
     void latch(bool rs, std::uint8_t dataLines);
     // What the controller drives on D7..D0 while E is high with RW high: with RS
     // low the busy flag (never set: the model completes at once) and the address
-    // counter, with RS high the RAM at the counter. In 4-bit mode D7..D4 carry the
+    // counter, with RS high the data register. In 4-bit mode D7..D4 carry the
     // high nibble on the first pulse, the low nibble on the second.
     std::uint8_t output(bool rs) const;
-    // E's falling edge ending a read; a whole data read moves the counter.
+    // E's falling edge ending a read; a whole data read moves the counter and
+    // loads the data register from RAM there.
     void endRead(bool rs);
 
     // Called with each completed write: an instruction (rs false) or a data byte.
@@ -62,6 +68,8 @@ private:
     std::uint8_t readValue(bool rs) const;
     void clear();
     void moveAddress(bool increment);
+    // The data register takes the RAM byte at the counter.
+    void loadDataRegister();
     void shiftDisplay(bool left);
     // The DDRAM address a glass cell shows; empty where no common is driven.
     std::optional<std::uint8_t> cellAddress(Geometry geometry, int row, int column) const;
@@ -69,6 +77,7 @@ private:
     std::array<std::uint8_t, 128> ddram_{};
     std::array<std::uint8_t, 64> cgram_{};
     std::uint8_t address_ = 0;
+    std::uint8_t dataRegister_ = ' ';
     bool addressInCgram_ = false;
     int displayShift_ = 0;  // positions the content has moved left
     bool increment_ = true;

@@ -43,15 +43,21 @@ void childAfterFork() {
 
 // A program's last print reaches the display: the exit waits for the queue.
 void drainAtExit() {
-    current.load()->drain(morvane::kExitDrainTime);
+    if (Worker* w = current.load()) {
+        w->drain(morvane::kExitDrainTime);
+    }
 }
+
+// Registered as the library is loaded, before the program's own exit handlers
+// and global objects: the drain runs after them, so that what they print is
+// sent too.
+[[maybe_unused]] const int drainRegistered = std::atexit(drainAtExit);
 
 // Made at the first call; a fork's child has its own from the start.
 Worker& worker() {
     [[maybe_unused]] static const bool created = [] {
         current = std::make_unique<Worker>().release();
         ::pthread_atfork(prepareFork, parentAfterFork, childAfterFork);
-        std::atexit(drainAtExit);
         return true;
     }();
     return *current.load();

@@ -2,7 +2,24 @@
 
 #include <algorithm>
 
+#include "morvane/display/shadow.h"
+
 namespace morvane {
+
+Work Work::print(std::string_view text) {
+    Work w;
+    w.kind = Kind::print;
+    if (text.size() <= WorkQueue::kLongestPrint) {
+        w.text = text;
+        return w;
+    }
+    const std::size_t rest = text.size() - Shadow::kIntoTheCells;
+    const std::size_t last = Shadow::kCells + rest % Shadow::kCells;
+    w.dropped = rest - last;
+    w.text.reserve(Shadow::kIntoTheCells + last);
+    w.text.append(text.substr(0, Shadow::kIntoTheCells)).append(text.substr(text.size() - last));
+    return w;
+}
 
 bool WorkQueue::put(Work work) {
     std::unique_lock lock(mutex_);

@@ -6,7 +6,8 @@
 //             would have shown it wipes); a cursor switch is kept;
 // and either cuts a print in progress, between two of its pieces. While more
 // than kMaxWaitingText of text waits, a print waits for room; the other calls
-// never wait.
+// never wait. A print longer than kLongestPrint keeps only what decides the
+// glass (Work::print).
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "morvane/finding/settings.h"
 
@@ -28,6 +30,7 @@ struct Work {
     Settings settings;         // init
     std::uint8_t address = 0;  // move
     std::string text;          // print
+    std::size_t dropped = 0;   // print: characters left out of its middle
     bool on = false;           // cursor
 
     static Work init(Settings settings) {
@@ -43,12 +46,11 @@ struct Work {
         w.address = address;
         return w;
     }
-    static Work print(std::string text) {
-        Work w;
-        w.kind = Kind::print;
-        w.text = std::move(text);
-        return w;
-    }
+    // Up to kLongestPrint, the text as it is. Beyond, only its first
+    // Shadow::kIntoTheCells characters and its last round of Shadow::kCells or
+    // a little more: the rounds dropped between them would leave the counter
+    // where it was, and the last round lands last on every cell.
+    static Work print(std::string_view text);
     static Work cursor(bool on) {
         Work w;
         w.kind = Kind::cursor;
@@ -68,6 +70,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr std::size_t kMaxWaitingText = std::size_t{1} << 20;
+    // One print's text is kept whole up to this: with what may wait, the
+    // library holds a few mebibytes of text at most.
+    static constexpr std::size_t kLongestPrint = 2 * kMaxWaitingText;
 
     // False once the queue is closed: the work is not done.
     bool put(Work work);
@@ -98,6 +103,9 @@ public:
     // in the child, emptied (its work is the parent's).
     void lockForFork() { mutex_.lock(); }
     void unlockAfterFork() { mutex_.unlock(); }
+    // While held still: nothing queued or in progress; what is queued.
+    bool idleWhileLocked() const { return queued_.empty() && !inProgress_ && !idleWork_; }
+    const std::deque<Work>& queuedWhileLocked() const { return queued_; }
     void emptyInChild();
 
 private:

@@ -3,10 +3,12 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include "morvane/api/guarded.h"
+#include "morvane/api/last_thread.h"
 #include "morvane/messages/failure_log.h"
 #include "morvane/messages/messages.h"
 
@@ -20,6 +22,7 @@ Worker::~Worker() {
 }
 
 void Worker::put(Work work) {
+    leftToTheChild_ = false;
     if (start()) {
         queue_.put(std::move(work));
         return;
@@ -61,9 +64,12 @@ void Worker::drain(std::chrono::milliseconds limit) {
     draining_ = true;
     queue_.stopIdleWork();
     if (queue_.waitUntilIdle(WorkQueue::Clock::now() + limit)) {
-        // Idle, it only waits for work: it ends at once.
+        // Idle, it only waits for work: it ends at once. The exit may be its
+        // own, as the process's last thread (see run).
         queue_.close();
-        if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            thread_.detach();
+        } else if (thread_.joinable()) {
             thread_.join();
         }
         return;
@@ -75,19 +81,33 @@ void Worker::drain(std::chrono::milliseconds limit) {
     }
 }
 
+// Once every other thread of the process has ended (main left through
+// pthread_exit), nothing can call again: the thread ends too, and the C
+// library ends the process as it does after its last thread, through exit().
 void Worker::run() {
     ::pthread_setname_np(::pthread_self(), "morvane");
     for (;;) {
-        std::optional<Work> work = queue_.take(draining_ ? std::nullopt : display_.idleWorkAt());
+        std::optional<WorkQueue::Clock::time_point> until;
+        if (!draining_) {
+            const auto look = WorkQueue::Clock::now() + kLastThreadLook;
+            until = std::min(display_.idleWorkAt().value_or(look), look);
+        }
+        std::optional<Work> work = queue_.take(until);
         if (queue_.closed()) {
             return;
         }
         if (work) {
             guarded([&] { carryOut(*work); });
+            work.reset();  // before a fork that waited for it copies it into the child
             queue_.finished();
         } else if (!draining_ && queue_.beginIdleWork()) {
-            guarded([&] { display_.idle(); });
+            if (!leftToTheChild_) {
+                guarded([&] { display_.idle(); });
+            }
             queue_.finished();
+            if (isLastThread()) {
+                return;
+            }
         }
     }
 }
@@ -104,6 +124,9 @@ void Worker::carryOut(Work& work) {
             display_.moveTo(work.address);
             break;
         case Work::Kind::print:
+            if (work.dropped > 0) {
+                said_.report(messages::printShortened(work.dropped, work.text.size()));
+            }
             display_.print(work.text, [this](std::size_t left) { return queue_.cut(left); });
             break;
         case Work::Kind::cursor:
@@ -113,21 +136,55 @@ void Worker::carryOut(Work& work) {
 }
 
 void Worker::prepareFork() {
+    flushedAtFork_ = !running_ || flush(kForkFlushTime);
     queue_.lockForFork();
     display_.lockKept();
 }
 
 void Worker::parentAfterFork() {
+    leftToTheChild_ = true;
     display_.unlockKept();
     queue_.unlockAfterFork();
 }
 
 Display::ForkCopy Worker::abandonInChild() {
     Display::ForkCopy kept = display_.keptWhileLocked();
+    if (flushedAtFork_ && queue_.idleWhileLocked()) {
+        kept.reached = display_.reached();  // the thread was idle: nothing else touches it
+    } else {
+        for (const Work& work : queue_.queuedWhileLocked()) {
+            foresee(kept, work);
+        }
+    }
     display_.unlockKept();
     display_.dropBusInChild();
     queue_.emptyInChild();
     return kept;
+}
+
+// What work will make of the display, before it is carried out.
+void Worker::foresee(Display::ForkCopy& kept, const Work& work) {
+    switch (work.kind) {
+        case Work::Kind::init:
+            kept.settings =
+                work.settings.addressUsable ? std::optional(work.settings) : std::nullopt;
+            kept.shadow.initialise();
+            break;
+        case Work::Kind::clear:
+            kept.shadow.clear();
+            break;
+        case Work::Kind::move:
+            kept.shadow.moveTo(work.address);
+            break;
+        case Work::Kind::print:
+            for (const char c : work.text) {
+                kept.shadow.write(static_cast<std::uint8_t>(c));
+            }
+            break;
+        case Work::Kind::cursor:
+            kept.shadow.cursor(work.on);
+            break;
+    }
 }
 
 }  // namespace morvane

@@ -11,11 +11,18 @@
 
 #include "morvane/api/work_queue.h"
 #include "morvane/display/display.h"
+#include "morvane/messages/failure_log.h"
 
 namespace morvane {
 
 // At exit, the queue is finished for this long at most.
 inline constexpr std::chrono::seconds kExitDrainTime{5};
+// fork() waits as long at most for the queue, so that the child starts from a
+// display that shows everything asked for before it (daemon()'s parent leaves
+// at once, through _exit, as if it had exited).
+inline constexpr std::chrono::seconds kForkFlushTime = kExitDrainTime;
+// How often the idle thread looks whether it is the process's last one.
+inline constexpr std::chrono::milliseconds kLastThreadLook{250};
 
 class Worker {
 public:
@@ -35,10 +42,15 @@ public:
     // dropped, and one line says how much. Nothing is taken after it.
     void drain(std::chrono::milliseconds limit);
 
-    // Around fork(): the queue and what the display keeps held still while the
-    // process is copied. In the child, this worker (its thread is not there,
-    // its bus is the parent's) gives up its queue and bus, and hands over what
-    // the child's own worker starts from.
+    // Around fork(): the queue finished first (up to kForkFlushTime), then it
+    // and what the display keeps held still while the process is copied. In
+    // the child, this worker (its thread is not there, its bus is the
+    // parent's) gives up its queue and bus, and hands over what the child's
+    // own worker starts from: the display as the parent left it, or, where
+    // the parent had not finished, what the queued work would make of it (the
+    // parent still carries that out).
+    // The parent leaves the display to the child until its own next call: its
+    // idle checks would take the child's text for a fault and undo it.
     void prepareFork();
     void parentAfterFork();
     Display::ForkCopy abandonInChild();
@@ -46,6 +58,7 @@ public:
 private:
     void run();
     void carryOut(Work& work);
+    static void foresee(Display::ForkCopy& kept, const Work& work);
     bool start();
 
     WorkQueue queue_;
@@ -55,7 +68,10 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> draining_{false};
+    bool flushedAtFork_ = false;
+    std::atomic<bool> leftToTheChild_{false};  // no idle work until the next call
     std::mutex inPlace_;  // when no thread could be started, calls are carried out in place
+    FailureLog said_;     // the library thread's own lines
 };
 
 }  // namespace morvane

@@ -93,8 +93,11 @@ std::vector<Adapter> listAdapters(const std::string& devDir, const std::string& 
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(devDir, error)) {
         const std::string file = entry.path().filename().string();
+        // A folder of that name (how lcdsim-run hides the machine's own) is none.
+        std::error_code folder;
         if (file.rfind("i2c-", 0) != 0 || file.size() == 4 ||
-            file.find_first_not_of("0123456789", 4) != std::string::npos) {
+            file.find_first_not_of("0123456789", 4) != std::string::npos ||
+            entry.is_directory(folder)) {
             continue;
         }
         Adapter adapter{entry.path().string(), adapterName(file, sysDir)};
@@ -115,6 +118,13 @@ std::string adapterName(const std::string& device, const std::string& sysDir) {
     std::ifstream file(sysDir + "/" + fs::path(device).filename().string() + "/name");
     std::getline(file, name);
     return name;
+}
+
+AdapterIdentity adapterIdentity(const std::string& device, const std::string& sysDir) {
+    std::error_code error;
+    const fs::path parent =
+        fs::canonical(fs::path(sysDir) / fs::path(device).filename() / "device", error);
+    return {adapterName(device, sysDir), error ? std::string() : parent.string()};
 }
 
 bool isBuiltInAdapter(const Adapter& adapter) {

@@ -26,6 +26,20 @@ std::vector<Adapter> listAdapters(const std::string& devDir = "/dev",
 std::string adapterName(const std::string& device,
                         const std::string& sysDir = "/sys/class/i2c-dev");
 
+// What tells one adapter from another plugged in later under the same
+// /dev/i2c-N: the kernel's name, the device it hangs from (its sysfs path),
+// and the character device's number.
+struct AdapterIdentity {
+    std::string name;
+    std::string parent;
+    unsigned long number = 0;
+    bool operator==(const AdapterIdentity&) const = default;
+};
+
+// The name and parent of /dev/i2c-N, as sysfs tells them (empty where it cannot).
+AdapterIdentity adapterIdentity(const std::string& device,
+                                const std::string& sysDir = "/sys/class/i2c-dev");
+
 // A motherboard SMBus controller, or a graphics card's DDC or DP-AUX channel, as
 // sysfs or the adapter's name tells.
 bool isBuiltInAdapter(const Adapter& adapter);

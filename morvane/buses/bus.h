@@ -88,6 +88,10 @@ public:
     // Whether a read may be longer than one byte (an SMBus host reads one at a time).
     virtual bool readsMany() const { return true; }
 
+    // The lock file other programs driving the display at address lock too
+    // (morvane/buses/exclusion.h); -1 where there is none.
+    virtual int lockFile(std::uint8_t /*address*/) { return -1; }
+
 protected:
     // The longest write the bus takes: what it says it can do, or has been learned.
     virtual std::size_t longestWrite() const { return kMaxTransaction; }

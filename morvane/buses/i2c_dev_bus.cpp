@@ -4,14 +4,17 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "morvane/buses/adapters.h"
+#include "morvane/buses/exclusion.h"
 
 namespace morvane {
 
@@ -39,16 +42,23 @@ bool refusesLength(int error) {
 constexpr std::size_t kLongestBlockWrite = 1 + I2C_SMBUS_BLOCK_MAX;
 
 // Limits learned, by adapter, for the rest of the process: an adapter reached
-// anew (plugged in again) takes what it took before.
+// anew takes what it took before, unless another was plugged in under its name
+// (its kernel name, its device number or the device it hangs from differ).
+// Never destroyed: the exit's drain may still write to it after the process's
+// statics are gone.
 template <class Limit>
 struct KnownLimits {
+    struct Known {
+        AdapterIdentity identity;
+        Limit limit;
+    };
     std::mutex mutex;
-    std::map<std::string, Limit> byDevice;
+    std::map<std::string, Known> byDevice;
 };
 
 template <class Limit>
 KnownLimits<Limit>& knownLimits() {
-    static KnownLimits<Limit> limits;
+    static KnownLimits<Limit>& limits = *std::make_unique<KnownLimits<Limit>>().release();
     return limits;
 }
 
@@ -60,13 +70,21 @@ int smbus(int fd, std::uint8_t readWrite, std::uint8_t command, std::uint32_t si
 
 }  // namespace
 
-I2cDevBus::I2cDevBus(std::string device, std::string name, wire::UniqueFd fd,
-                     unsigned long functions)
-    : Bus(std::move(device), std::move(name)), fd_(std::move(fd)), functions_(functions) {
+I2cDevBus::I2cDevBus(std::string device, AdapterIdentity identity, wire::UniqueFd fd,
+                     unsigned long functions, std::optional<std::string> lockName)
+    : Bus(std::move(device), identity.name),
+      identity_(std::move(identity)),
+      fd_(std::move(fd)),
+      functions_(functions),
+      lockName_(std::move(lockName)) {
     auto& known = knownLimits<LengthLimit>();
     std::lock_guard lock(known.mutex);
     if (const auto found = known.byDevice.find(this->device()); found != known.byDevice.end()) {
-        length_ = found->second;
+        if (found->second.identity == identity_) {
+            length_ = found->second.limit;
+        } else {
+            known.byDevice.erase(found);
+        }
     }
 }
 
@@ -80,9 +98,27 @@ OpenResult I2cDevBus::open(const std::string& device, std::uint8_t address) {
     if (::ioctl(fd.get(), I2C_FUNCS, &functions) < 0) {
         functions = I2C_FUNC_I2C;
     }
-    return {
-        std::unique_ptr<Bus>(new I2cDevBus(device, adapterName(device), std::move(fd), functions)),
-        {}};
+    AdapterIdentity identity = adapterIdentity(device);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0) {
+        identity.number = info.st_rdev;
+    }
+    std::optional<std::string> lockName = adapterLockName(fd.get());
+    return {std::unique_ptr<Bus>(new I2cDevBus(device, std::move(identity), std::move(fd),
+                                               functions, std::move(lockName))),
+            {}};
+}
+
+int I2cDevBus::lockFile(std::uint8_t address) {
+    if (!lockName_) {
+        return -1;
+    }
+    auto found = lockFiles_.find(address);
+    if (found == lockFiles_.end()) {
+        found =
+            lockFiles_.emplace(address, openLockFile(adapterLockPath(*lockName_, address))).first;
+    }
+    return found->second.get();
 }
 
 std::size_t I2cDevBus::longestWrite() const {
@@ -101,7 +137,7 @@ std::size_t I2cDevBus::longestWrite() const {
 void I2cDevBus::rememberLimit(const LengthLimit& limit) {
     auto& known = knownLimits<LengthLimit>();
     std::lock_guard lock(known.mutex);
-    known.byDevice[device()] = limit;
+    known.byDevice[device()] = {identity_, limit};
 }
 
 // I2C_SLAVE, not I2C_SLAVE_FORCE: an address a kernel driver holds is refused.

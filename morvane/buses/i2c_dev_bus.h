@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "morvane/buses/adapters.h"
 #include "morvane/buses/bus.h"
 #include "wire/unique_fd.h"
 
@@ -20,10 +22,12 @@ public:
     static OpenResult open(const std::string& device, std::uint8_t address);
 
 private:
-    I2cDevBus(std::string device, std::string name, wire::UniqueFd fd, unsigned long functions);
+    I2cDevBus(std::string device, AdapterIdentity identity, wire::UniqueFd fd,
+              unsigned long functions, std::optional<std::string> lockName);
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
     bool readsMany() const override;
+    int lockFile(std::uint8_t address) override;
     std::size_t longestWrite() const override;
     void rememberLimit(const LengthLimit& limit) override;
 
@@ -34,8 +38,11 @@ private:
     BusResult transferFailure(Step step, std::uint8_t address, std::size_t length, int error,
                               std::chrono::steady_clock::duration took) const;
 
+    AdapterIdentity identity_;  // what its learned limit is kept with
     wire::UniqueFd fd_;
-    unsigned long functions_;  // I2C_FUNC_*
+    unsigned long functions_;              // I2C_FUNC_*
+    std::optional<std::string> lockName_;  // whatever path named the adapter (exclusion.h)
+    std::map<std::uint8_t, wire::UniqueFd> lockFiles_;  // by address, opened when first asked
     std::optional<std::uint8_t> selected_;
     // The last write that went, to tell a refusal for length from a missing acknowledge.
     std::optional<std::pair<std::uint8_t, std::size_t>> lastWrite_;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "morvane/buses/exclusion.h"
 #include "wire/bus_time.h"
 #include "wire/framing.h"
 #include "wire/socket_path.h"
@@ -87,7 +88,9 @@ OpenResult SocketBus::open(const std::string& path, const std::string& connectPa
         }
         std::this_thread::sleep_for(milliseconds(10));
     }
-    return {std::unique_ptr<Bus>(new SocketBus(path, std::move(fd))), {}};
+    // Opened through connectPath while it leads where the socket was checked to be.
+    wire::UniqueFd lockFile = openLockFile(socketLockPath(connectPath));
+    return {std::unique_ptr<Bus>(new SocketBus(path, std::move(fd), std::move(lockFile))), {}};
 }
 
 BusResult SocketBus::write(std::uint8_t address, std::span<const std::uint8_t> bytes) {

@@ -28,13 +28,17 @@ public:
 
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
+    // One for the whole socket, whatever the address.
+    int lockFile(std::uint8_t) override { return lockFile_.get(); }
 
 private:
-    SocketBus(std::string path, wire::UniqueFd fd) : Bus(std::move(path)), fd_(std::move(fd)) {}
+    SocketBus(std::string path, wire::UniqueFd fd, wire::UniqueFd lockFile)
+        : Bus(std::move(path)), fd_(std::move(fd)), lockFile_(std::move(lockFile)) {}
     BusResult transact(std::uint8_t address, Step step, std::span<const iovec> request,
                        std::span<std::uint8_t> readInto, std::chrono::milliseconds limit);
 
     wire::UniqueFd fd_;
+    wire::UniqueFd lockFile_;
 };
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "morvane/messages/messages.h"
 
@@ -12,9 +13,11 @@ using namespace std::chrono_literals;
 Display::Display(Finder finder, ForkCopy kept)
     : settings_(std::move(kept.settings)),
       shadow_(kept.shadow),
-      connection_(std::move(finder), std::move(kept.device), std::move(kept.adapterName)) {}
+      connection_(std::move(finder), std::move(kept.device), std::move(kept.adapterName),
+                  std::move(kept.reached)) {}
 
 void Display::init(const Settings& settings) {
+    const Unit unit{connection_};
     if (!settings.problems.empty()) {
         log_.report(messages::settingProblems(settings.problems));
     }
@@ -36,11 +39,13 @@ void Display::init(const Settings& settings) {
 }
 
 void Display::clear() {
+    const Unit unit{connection_};
     perform([&] { return connection_.controller().clear(connection_.link()); });
     changeShadow([](Shadow& s) { s.clear(); });
 }
 
 void Display::moveTo(std::uint8_t address) {
+    const Unit unit{connection_};
     perform([&] {
         connection_.controller().moveTo(connection_.link(), address);
         return 0us;
@@ -49,8 +54,12 @@ void Display::moveTo(std::uint8_t address) {
 }
 
 // Piece by piece, each as many characters as kPieceBytes holds; what the
-// display should show follows each piece, sent or not.
+// display should show follows each piece, sent or not. On a display another
+// program uses too, it may have moved the counter since this one's last call:
+// the print then starts from where this program left it.
 void Display::print(std::string_view text, const Stop& stop) {
+    const Unit unit{connection_};
+    bool first = true;
     while (!text.empty()) {
         if (stop && stop(text.size())) {
             return;
@@ -58,12 +67,16 @@ void Display::print(std::string_view text, const Stop& stop) {
         std::size_t piece = text.size();  // all of it, where there is no bus
         perform([&] {
             Link& link = connection_.link();
+            if (first && (shared_ || connection_.metAnother())) {
+                connection_.controller().moveTo(link, shadow_.counter());
+            }
             piece = std::min(text.size(), link.dataFitting(kPieceBytes));
             for (const char c : text.substr(0, piece)) {
                 link.data(static_cast<std::uint8_t>(c));
             }
             return 0us;
         });
+        first = false;
         changeShadow([&](Shadow& s) {
             for (const char c : text.substr(0, piece)) {
                 s.write(static_cast<std::uint8_t>(c));
@@ -74,6 +87,7 @@ void Display::print(std::string_view text, const Stop& stop) {
 }
 
 void Display::cursor(bool on) {
+    const Unit unit{connection_};
     perform([&] {
         connection_.controller().cursor(connection_.link(), on);
         return 0us;
@@ -102,7 +116,7 @@ void Display::unlockKept() {
 }
 
 Display::ForkCopy Display::keptWhileLocked() const {
-    return {settings_, shadow_, connection_.device(), connection_.adapterName()};
+    return {settings_, shadow_, connection_.device(), connection_.adapterName(), {}};
 }
 
 // A display that went away (lcdsim restarted, an adapter plugged in again) is
@@ -113,6 +127,7 @@ bool Display::perform(const std::function<std::chrono::microseconds()>& build) {
     if (!reachBus()) {
         return false;
     }
+    connection_.hold(log_);
     BusResult sent = transmit(build());
     if (sent.status == BusStatus::gone) {
         if (!reachBus()) {
@@ -134,12 +149,22 @@ bool Display::reachBus(bool asked) {
     if (connection_.reached()) {
         return true;
     }
-    if (!settings_ ||
-        !connection_.reach(*settings_, asked, log_, [this](std::chrono::microseconds time) {
+    if (!settings_) {
+        return false;
+    }
+    const Connection::Reach reach =
+        connection_.reach(*settings_, asked, log_, [this](std::chrono::microseconds time) {
             readyAt_ = Clock::now() + time;
             payOwedWait();
-        })) {
+        });
+    if (reach == Connection::Reach::failed) {
         return false;
+    }
+    if (reach == Connection::Reach::asParentLeft) {
+        readyAt_ =
+            Clock::now() + connection_.controller().longestWait();  // the parent's may be owed
+        heal_.shown(*settings_);
+        return true;
     }
     if (const BusResult initialised = initialise(connection_.readsBack()); !initialised) {
         log_.report(messages::busFailure(initialised.error));
@@ -152,6 +177,7 @@ bool Display::reachBus(bool asked) {
             return false;
         }
     }
+    othersShown_ = false;
     heal_.shown(*settings_);
     return true;
 }
@@ -210,6 +236,7 @@ void Display::idle() {
     if (!settings_) {
         return;
     }
+    const Unit unit{connection_};
     if (!connection_.reached()) {
         if (Clock::now() >= connection_.searchDueAt()) {
             reachBus(true);
@@ -217,7 +244,11 @@ void Display::idle() {
         }
         return;
     }
-    switch (heal_.due(*settings_, connection_.readsBack())) {
+    const IdleWork due = heal_.due(*settings_, connection_.readsBack());
+    if (due != IdleWork::none) {
+        connection_.hold(log_);
+    }
+    switch (due) {
         case IdleWork::showAgain:
             showAgain();
             break;
@@ -246,7 +277,21 @@ void Display::check() {
         }
         return;
     }
-    if (checked.agrees || !showAgain()) {
+    switch (checked.found) {
+        case Found::agrees:
+            othersShown_ = false;
+            return;
+        case Found::otherProgram:
+            // Theirs now: not healed, and said once.
+            shared_ = true;
+            if (!std::exchange(othersShown_, true)) {
+                log_.report(messages::otherProgramWrote(connection_.bus(), connection_.address()));
+            }
+            return;
+        case Found::lost:
+            break;
+    }
+    if (!showAgain()) {
         return;
     }
     if (heal_.sayShownAgain()) {
@@ -271,6 +316,7 @@ bool Display::showAgain() {
         log_.report(messages::busFailure(sent.error));
         return false;
     }
+    othersShown_ = false;
     heal_.shown(*settings_);
     return true;
 }

@@ -38,12 +38,14 @@ public:
     static SearchResult findOnMachine(const Settings& settings) { return findDisplay(settings); }
 
     // What a fork's child takes from its parent's display: the settings and
-    // what it should show; and the device last reached, to name it.
+    // what it should show; the device last reached, to name it; and the
+    // module there, when the parent had finished with it.
     struct ForkCopy {
         std::optional<Settings> settings;
         Shadow shadow;
         std::string device;
         std::string adapterName;  // the kernel's, for an i2c-dev adapter
+        std::optional<Connection::Reached> reached;
     };
 
     explicit Display(Finder finder = findOnMachine, ForkCopy kept = {});
@@ -69,11 +71,20 @@ public:
     void unlockKept();
     ForkCopy keptWhileLocked() const;
     void dropBusInChild() { connection_.dropInChild(); }
+    // Only while the library's thread is idle: the module, if it is reached.
+    std::optional<Connection::Reached> reached() const { return connection_.module(); }
 
     // Time spent sleeping for the controller, in all.
     std::chrono::nanoseconds waited() const { return waited_; }
 
 private:
+    // One call's transactions as a unit against other programs on the display:
+    // held from when its bus is reached to the end of the call.
+    struct Unit {
+        Connection& connection;
+        ~Unit() { connection.release(); }
+    };
+
     // Builds an operation on the link with build, which says the wait owed
     // after it, and sends it; where the bus turns out to have gone, reaches it
     // anew and carries the operation out there. False when the operation could
@@ -97,6 +108,10 @@ private:
     mutable std::mutex keptMutex_;  // over settings_ and shadow_, which a fork copies
     Connection connection_;
     Heal heal_;
+    // The last check found another program's text, left as it is: said once.
+    bool othersShown_ = false;
+    // Another program's text has been found: each print sets the counter first.
+    bool shared_ = false;
     Clock::time_point readyAt_{};
     std::chrono::nanoseconds waited_{};
 };

@@ -1,8 +1,8 @@
 // When the display is checked and written again while the library is idle. A
 // controller that reads back (morvane/kinds/controller.h) is checked against what
-// the display should show, at most once every kCheckInterval: a power cut, a
-// nibble lost to a glitch or another program's writes show as a disagreement,
-// and the display is then initialised again and shown what it should. With
+// the display should show, at most once every kCheckInterval: after a power cut
+// or a nibble lost to a glitch it is initialised again and shown what it
+// should; showing another program's text, it is left as it is. With
 // MORVANE_REFRESH it is written again that often, whether it reads back or not.
 #pragma once
 

@@ -29,14 +29,17 @@ void Shadow::write(std::uint8_t character) {
     if (inRam(counter_)) {
         ddram_[counter_] = character;
     }
+    counter_ = after(counter_);
+}
+
+std::uint8_t Shadow::after(std::uint8_t address) const {
     const Controller::Lines& lines = controller_->lines();
     for (std::size_t line = 0; line < lines.starts.size(); ++line) {
-        if (counter_ == lines.starts[line] + lines.length - 1) {
-            counter_ = lines.starts[(line + 1) % lines.starts.size()];
-            return;
+        if (address == lines.starts[line] + lines.length - 1) {
+            return lines.starts[(line + 1) % lines.starts.size()];
         }
     }
-    counter_ = static_cast<std::uint8_t>((counter_ + 1) & lines.addressMask);
+    return static_cast<std::uint8_t>((address + 1) & lines.addressMask);
 }
 
 std::optional<std::uint8_t> Shadow::at(std::uint8_t address) const {

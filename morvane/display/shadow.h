@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,12 @@ namespace morvane {
 
 class Shadow {
 public:
+    // In two-line mode the counter runs through these many cells (0x00-0x27,
+    // then 0x40-0x67, then 0x00 again); from any other address it reaches
+    // them within kIntoTheCells characters.
+    static constexpr std::size_t kCells = 80;
+    static constexpr std::size_t kIntoTheCells = 24;
+
     // As an initialisation, or Clear display, leaves the controller: blank,
     // the counter at 0; an initialisation also switches the cursor off.
     void initialise();
@@ -27,6 +34,9 @@ public:
     void cursor(bool on) { cursorOn_ = on; }
 
     std::uint8_t counter() const { return counter_; }
+    // Where the counter goes after a data write or read at address, as the
+    // controller's does: on by one, from the end of one line to the start of the other.
+    std::uint8_t after(std::uint8_t address) const;
     bool cursorOn() const { return cursorOn_; }
     // The display RAM's byte at address; empty where the controller has none
     // (on an HD44780, 0x28-0x3F and 0x68-0x7F in two-line mode).
@@ -42,7 +52,8 @@ public:
 private:
     bool inRam(std::uint8_t address) const;
 
-    const Controller* controller_ = &hd44780();  // the one controller there is today
+    // The lines as the operations see them, every controller's (the HD44780's).
+    const Controller* controller_ = &hd44780();
     std::array<std::uint8_t, 128> ddram_ = blankRam();
     std::uint8_t counter_ = 0;
     bool cursorOn_ = false;

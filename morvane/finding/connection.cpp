@@ -1,6 +1,7 @@
 #include "morvane/finding/connection.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/hd44780_controller.h"
@@ -8,13 +9,14 @@
 
 namespace morvane {
 
-bool Connection::reach(const Settings& settings, bool asked, FailureLog& log, const Wait& wait) {
+Connection::Reach Connection::reach(const Settings& settings, bool asked, FailureLog& log,
+                                    const Wait& wait) {
     if (bus_) {
-        return true;
+        return Reach::anew;
     }
     const auto now = Clock::now();
     if (!asked && searchFailedAt_ && now - *searchFailedAt_ < kSearchInterval) {
-        return false;
+        return Reach::failed;
     }
     SearchResult search = finder_(settings);
     // How the display was found, and what stopped it: one group, said once
@@ -23,13 +25,25 @@ bool Connection::reach(const Settings& settings, bool asked, FailureLog& log, co
     if (!search.bus) {
         searchFailedAt_ = now;
         log.report(said);
-        return false;
+        return Reach::failed;
     }
     searchFailedAt_.reset();
     bus_ = std::move(search.bus);
     address_ = search.address;
     kind_ = search.kind;
     backlightChip_ = search.backlightChip;
+    if (const std::optional<Reached> parents = std::exchange(parents_, std::nullopt);
+        parents && bus_->device() == device_ && address_ == parents->address &&
+        kind_ == parents->kind) {
+        if (!said.empty()) {
+            log.report(said);
+        }
+        board_ = parents->board;
+        link_ = kind_->link(*bus_, address_, board_);
+        readsBack_ = parents->readsBack;
+        return Reach::asParentLeft;
+    }
+    hold(log);
     const Detection detection = detectBoard(*bus_, address_, *kind_, settings, wait);
     BusResult setUpResult = detection.result;
     if (setUpResult) {
@@ -48,7 +62,7 @@ bool Connection::reach(const Settings& settings, bool asked, FailureLog& log, co
     }
     if (!setUpResult) {
         lose(log);
-        return false;
+        return Reach::failed;
     }
     {
         std::lock_guard lock(keptMutex_);
@@ -56,7 +70,14 @@ bool Connection::reach(const Settings& settings, bool asked, FailureLog& log, co
         adapterName_ = bus_->name();
     }
     readsBack_ = detection.readsBack && link_->reader();
-    return true;
+    return Reach::anew;
+}
+
+std::optional<Connection::Reached> Connection::module() const {
+    if (!bus_) {
+        return std::nullopt;
+    }
+    return Reached{address_, kind_, board_, readsBack_};
 }
 
 // The link for the board found, which makes the board ready; a backlight chip
@@ -81,8 +102,23 @@ void Connection::lose(FailureLog& log) {
 }
 
 void Connection::drop() {
+    held_.reset();
     link_.reset();
     bus_.reset();
+}
+
+void Connection::hold(FailureLog& log) {
+    if (held_ || !bus_) {
+        return;
+    }
+    held_.emplace(bus_->lockFile(address_),
+                  othersStalled_ ? std::chrono::milliseconds{0} : kExclusionLimit);
+    metAnother_ = metAnother_ || held_->contended();
+    if (!held_->waitedOut()) {
+        othersStalled_ = false;
+    } else if (!std::exchange(othersStalled_, true)) {
+        log.report(messages::heldBack(*bus_, address_, kExclusionLimit));
+    }
 }
 
 Connection::Clock::time_point Connection::searchDueAt() const {

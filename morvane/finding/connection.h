@@ -13,6 +13,7 @@
 #include <string>
 
 #include "morvane/buses/bus.h"
+#include "morvane/buses/exclusion.h"
 #include "morvane/finding/discovery.h"
 #include "morvane/finding/settings.h"
 #include "morvane/kinds/board_detection.h"
@@ -29,17 +30,36 @@ public:
 
     static constexpr std::chrono::seconds kSearchInterval{3};
 
-    // device and adapterName: the bus a parent process last reached, to name it.
-    Connection(Finder finder, std::string device, std::string adapterName)
+    // The module as a fork's parent left it: initialised, showing what it
+    // should, at this address of the device, on this board.
+    struct Reached {
+        std::uint8_t address = 0;
+        const ModuleKind* kind = nullptr;
+        wire::Board board;
+        bool readsBack = false;
+    };
+
+    // device and adapterName: the bus a parent process last reached, to name
+    // it; parents: the module it left there, if it had one.
+    Connection(Finder finder, std::string device, std::string adapterName,
+               std::optional<Reached> parents = {})
         : finder_(std::move(finder)),
           device_(std::move(device)),
-          adapterName_(std::move(adapterName)) {}
+          adapterName_(std::move(adapterName)),
+          parents_(std::move(parents)) {}
 
+    enum class Reach {
+        failed,
+        anew,          // the board made ready: the module wants initialising
+        asParentLeft,  // the module a fork's parent left, found where it was
+    };
     // Looks for the display and makes its board ready; how it was found and
     // what stopped it are said on log, once. asked: by LCD_Init, which always
     // looks anew; otherwise at most once every kSearchInterval while nothing is
-    // found. wait sleeps for the controller while the board is probed.
-    bool reach(const Settings& settings, bool asked, FailureLog& log, const Wait& wait);
+    // found. wait sleeps for the controller while the board is probed. A
+    // fork's child that finds its parent's module where it was goes on with
+    // it, unprobed: detection's probes would change the controller's mode.
+    Reach reach(const Settings& settings, bool asked, FailureLog& log, const Wait& wait);
     bool reached() const { return bus_ != nullptr; }
     // The bus failed: dropped, and looked for again from now on.
     void lose(FailureLog& log);
@@ -62,12 +82,31 @@ public:
     // Says a limit the bus learned since the last time, once.
     void sayNotes(FailureLog& log);
 
+    // The module reached, for a fork's child; only while the library's thread is idle.
+    std::optional<Reached> module() const;
+    // Other programs on the display wait (morvane/buses/exclusion.h) from
+    // hold() to release(): one call's transactions, a check's or a heal's.
+    // Once another program has held it for the whole limit, it is said on
+    // log, and units go on without waiting until it lets go.
+    void hold(FailureLog& log);
+    void release() { held_.reset(); }
+    // Another program has been met holding the display.
+    bool metAnother() const { return metAnother_; }
+
     // The device last reached and its kernel name, under keptMutex().
     std::string device() const { return device_; }
     std::string adapterName() const { return adapterName_; }
     std::mutex& keptMutex() const { return keptMutex_; }
-    // In a fork's child: the parent's bus is dropped and never used.
-    void dropInChild() { drop(); }
+    // In a fork's child: the parent's bus is dropped and never used, and so is
+    // its copy of a lock the parent's thread held: closed, not let go, since
+    // letting go would let go the parent's, and kept open it would outlive a
+    // killed parent.
+    void dropInChild() {
+        if (held_) {
+            held_->forget();
+        }
+        drop();
+    }
 
 private:
     BusResult setUp(const wire::Board& board);
@@ -82,9 +121,13 @@ private:
     bool readsBack_ = false;
     std::optional<Clock::time_point> searchFailedAt_;
     std::optional<Clock::time_point> lostAt_;  // when bus_ was last dropped
-    mutable std::mutex keptMutex_;             // over the device, which a fork copies
+    std::optional<Exclusive> held_;
+    bool othersStalled_ = false;  // another program held the display for the whole limit
+    bool metAnother_ = false;
+    mutable std::mutex keptMutex_;  // over the device, which a fork copies
     std::string device_;
     std::string adapterName_;
+    std::optional<Reached> parents_;  // until the first search
 };
 
 }  // namespace morvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "morvane/buses/exclusion.h"
 #include "morvane/buses/open_bus.h"
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
@@ -16,7 +17,7 @@ namespace {
 // no read at all is found only where MORVANE_ADDRESS names its one address:
 // by a lone control byte, which no chip known there takes as a command.
 BusResult probe(Bus& bus, std::uint8_t address, bool named) {
-    std::uint8_t pins[1];
+    std::uint8_t pins[1] = {};  // an emulated adapter may pass the buffer on
     BusResult read = bus.read(address, pins);
     if (read.status == BusStatus::noAnswer && named && address == kUnreadableControllerAddress) {
         const std::uint8_t lone[] = {wire::control_byte::kCommandStream};
@@ -104,10 +105,13 @@ private:
 enum class AtAddress { module, otherDevice, busFailed };
 
 // Takes bus for the display at address when a module of a known kind is there.
+// Its writes could end another program's E pulse: they wait for its unit to end.
 AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique_ptr<Bus>& bus,
                        std::uint8_t address) {
-    const Identification identified =
-        identifyModule(*bus, address, search.addressSet && address == search.wanted);
+    const Identification identified = [&] {
+        const Exclusive unit(bus->lockFile(address));
+        return identifyModule(*bus, address, search.addressSet && address == search.wanted);
+    }();
     if (!identified.result) {
         looking.drop(bus, identified.result.error);
         return AtAddress::busFailed;
@@ -153,7 +157,10 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
         }
         for (auto& bus : looking.buses()) {
             if (bus && bus->device() == answering.device) {
-                const Probed probed = probeControlBytes(*bus, answering.address);
+                const Probed probed = [&] {
+                    const Exclusive unit(bus->lockFile(answering.address));
+                    return probeControlBytes(*bus, answering.address);
+                }();
                 if (!probed.result) {
                     looking.drop(bus, probed.result.error);
                 } else if (probed.answering == WhatAnswers::graphicOrOled) {

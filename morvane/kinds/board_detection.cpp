@@ -26,6 +26,7 @@ struct WiringProbe {
 // 4-bit mode bring the controller to a known interface whatever state it is
 // in, a set-address gives it a known counter, and reading the busy flag and
 // counter gives that address back only when every pin is where the wiring says.
+// That read is valid at any time, as the datasheet has it; no data is read.
 WiringProbe probeWiring(Bus& bus, std::uint8_t address, const wire::Board& board,
                         const Wait& wait) {
     // Identifying the module left every pin low: RS and RW are set for the first E pulse.

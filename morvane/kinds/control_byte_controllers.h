@@ -32,8 +32,12 @@ public:
     void moveTo(Link& link, std::uint8_t address) const override;
     void cursor(Link& link, bool on) const override;
     void entryMode(Link& link) const override;
+    // The clear's: the initialisation pays its own longer waits inside it.
+    std::chrono::microseconds longestWait() const override { return clearTime(); }
     // Never asked: these are not read back.
-    ControllerCheck check(ControllerReader&, const Shadow&) const override { return {{}, true}; }
+    ControllerCheck check(ControllerReader&, const Shadow&) const override {
+        return {{}, Found::agrees};
+    }
 
     // The initialisation, an instruction a write, with the wait each needs.
     virtual std::vector<TimedInstruction> initialisation(const Settings& settings) const = 0;

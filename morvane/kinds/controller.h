@@ -18,9 +18,15 @@ namespace morvane {
 class Shadow;
 
 // What a check of the controller against what it should show found.
+enum class Found {
+    agrees,        // in step, and showing what this program asked for
+    otherProgram,  // in step, showing something else: another program wrote to it
+    lost,          // a power cut or a lost nibble: to be initialised and shown again
+};
+
 struct ControllerCheck {
     BusResult result;  // a bus that failed on the way
-    bool agrees = false;
+    Found found = Found::agrees;
 };
 
 class Controller {
@@ -51,11 +57,14 @@ public:
     virtual std::chrono::microseconds clear(Link& link) const = 0;
     virtual void moveTo(Link& link, std::uint8_t address) const = 0;
     virtual void cursor(Link& link, bool on) const = 0;
+    // The longest wait an operation owes: a fork's child owes it, not knowing
+    // what its parent's last operation was.
+    virtual std::chrono::microseconds longestWait() const = 0;
     // What an initialisation leaves of the entry mode, as the shadow restores it.
     virtual void entryMode(Link& link) const = 0;
 
-    // Reads the controller back and compares it with what shadow holds,
-    // leaving it as it was.
+    // Reads the controller back, as its datasheet allows, and compares it with
+    // what shadow holds, leaving it as it was unless it is lost.
     virtual ControllerCheck check(ControllerReader& reader, const Shadow& shadow) const = 0;
 };
 

@@ -12,6 +12,12 @@ namespace {
 // In two-line mode: 0x00-0x27 and 0x40-0x67.
 constexpr Controller::Lines kLines{{0x00, 0x40}, 40, kDdramAddressMask};
 
+// A counter read in 8-bit mode gives its high nibble twice; so does a counter
+// with both nibbles alike read in step.
+bool halvesAlike(std::uint8_t status) {
+    return status >> 4 == (status & 0x0F);
+}
+
 }  // namespace
 
 const Controller::Lines& Hd44780Controller::lines() const {
@@ -46,6 +52,10 @@ std::chrono::microseconds Hd44780Controller::clear(Link& link) const {
     return kClearTime;
 }
 
+std::chrono::microseconds Hd44780Controller::longestWait() const {
+    return kClearTime;
+}
+
 void Hd44780Controller::moveTo(Link& link, std::uint8_t address) const {
     link.instruction(kSetDdramAddress | (address & kDdramAddressMask));
 }
@@ -58,28 +68,44 @@ void Hd44780Controller::entryMode(Link& link) const {
     link.instruction(kEntryModeSet | kEntryIncrement);
 }
 
-// Its busy flag and address counter, then the display RAM's byte under the
-// counter. The data read moves the counter on; the check puts it back, so the
-// controller is left as it was.
+// With reads as the HD44780U datasheet allows them: the busy flag and address
+// counter (always valid), then an address set and a data read (the data
+// register is loaded from RAM only by an address set, a cursor shift or a
+// read: right after a write it holds the byte written). Where the answer could
+// be the controller out of step, the counter is read again: a 4-bit interface
+// in step moves it on by one for the data read. A controller after a power cut
+// (8-bit interface: every E pulse a whole read, both halves of a byte alike)
+// or with a nibble lost (the halves of each byte swapped) cannot give that,
+// whatever text it shows. The counter is put back where it was found.
 ControllerCheck Hd44780Controller::check(ControllerReader& reader, const Shadow& shadow) const {
     std::uint8_t status = 0;
     if (BusResult read = reader.read(false, status); !read) {
         return {read};
     }
     const std::uint8_t counter = status & kAddressCounterMask;
-    bool agrees = !(status & kBusyFlag) && counter == shadow.counter();
-    if (const std::optional<std::uint8_t> expected = shadow.at(counter); agrees && expected) {
-        std::uint8_t data = 0;
-        if (BusResult read = reader.read(true, data); !read) {
+    reader.instruction(kSetDdramAddress | counter);  // loads the data register from RAM there
+    std::uint8_t data = 0;
+    if (BusResult read = reader.read(true, data); !read) {
+        return {read};
+    }
+    const std::optional<std::uint8_t> expected = shadow.at(counter);
+    const bool ours = counter == shadow.counter() && (!expected || data == *expected);
+    bool inStep = !(status & kBusyFlag) && !halvesAlike(status);
+    if (!ours || !inStep) {
+        std::uint8_t after = 0;
+        if (BusResult read = reader.read(false, after); !read) {
             return {read};
         }
-        agrees = data == *expected;
+        inStep = !(status & kBusyFlag) && !(after & kBusyFlag) &&
+                 (after & kAddressCounterMask) == shadow.after(counter);
+    }
+    if (inStep) {
         reader.instruction(kSetDdramAddress | counter);  // the read moved it on
     }
     if (BusResult finished = reader.finish(); !finished) {
         return {finished};
     }
-    return {{}, agrees};
+    return {{}, !inStep ? Found::lost : ours ? Found::agrees : Found::otherProgram};
 }
 
 const Controller& hd44780() {

@@ -11,6 +11,7 @@ public:
     BusResult initialise(Link& link, bool afterRead, const Settings& settings,
                          const Transmit& transmit) const override;
     std::chrono::microseconds clear(Link& link) const override;
+    std::chrono::microseconds longestWait() const override;
     void moveTo(Link& link, std::uint8_t address) const override;
     void cursor(Link& link, bool on) const override;
     void entryMode(Link& link) const override;

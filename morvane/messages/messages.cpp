@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "morvane/display/shadow.h"
 #include "morvane/finding/variables.h"
 #include "morvane/kinds/module_kinds.h"
 #include "wire/address.h"
@@ -84,7 +85,8 @@ std::string reason(const BusError& error) {
         case Cause::stuck:
             return "the bus does not answer in time";
         case Cause::noProc:
-            return "/proc is not mounted, and the socket is reached through /proc/self/fd (mount "
+            return "/proc is not mounted, and the socket is reached through /proc/thread-self/fd "
+                   "(mount "
                    "it: mount -t proc proc /proc)";
         case Cause::system:
             break;
@@ -353,6 +355,25 @@ std::string settingProblems(const std::vector<SettingProblem>& problems) {
 std::string shownAgain(const Bus& bus, std::uint8_t address) {
     return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
            " had lost what it showed (power cut or glitch?): shown again";
+}
+
+std::string printShortened(std::size_t dropped, std::size_t sent) {
+    return "LCD_Print of " + std::to_string(dropped + sent) +
+           " characters: " + std::to_string(dropped) +
+           " in its middle are not sent, as they would not change " +
+           "what the display shows; its first " + std::to_string(Shadow::kIntoTheCells) +
+           " and last " + std::to_string(sent - Shadow::kIntoTheCells) + " are";
+}
+
+std::string otherProgramWrote(const Bus& bus, std::uint8_t address) {
+    return named(bus.device(), bus.name()) + ": the display at " + hex(address) +
+           " shows what another program wrote: left as it is";
+}
+
+std::string heldBack(const Bus& bus, std::uint8_t address, std::chrono::milliseconds waited) {
+    return named(bus.device(), bus.name()) + ": another program has held the display at " +
+           hex(address) + " for " + seconds(waited) +
+           " (stopped?): going on without waiting for it";
 }
 
 std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,

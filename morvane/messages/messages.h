@@ -39,6 +39,16 @@ std::string settingProblems(const std::vector<SettingProblem>& problems);
 // The idle check found the display had lost what it showed, and showed it again.
 std::string shownAgain(const Bus& bus, std::uint8_t address);
 
+// A print longer than the queue's bound, of which `sent` characters go: the
+// dropped ones in its middle would not change what the glass shows.
+std::string printShortened(std::size_t dropped, std::size_t sent);
+
+// The idle check found the display in order, showing what another program wrote.
+std::string otherProgramWrote(const Bus& bus, std::uint8_t address);
+
+// Another program held the display for `waited`: this one went on without waiting.
+std::string heldBack(const Bus& bus, std::uint8_t address, std::chrono::milliseconds waited);
+
 // What the exit left unsent after waiting `waited`, on the device last reached
 // and its kernel name (device empty: none was reached).
 std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,

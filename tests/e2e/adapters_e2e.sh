@@ -100,6 +100,29 @@ stuck_beside_a_good_one)
     grep -qx "morvane: /dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA or SCL held low? check the wiring, the pull-ups and the module's power)" "$work/said" ||
         fail "the stuck bus is not named"
     ;;
+fifty_five_buses)
+    # More adapters than umockdev serves open at once: the search's opens past
+    # the 50th are refused, said once by lcdsim-run and by the library for each,
+    # and the program ends as a search among many answering displays does.
+    buses=()
+    for n in $(seq 55); do buses+=(--bus "$n"); done
+    "$run" --socket "$socket" "${buses[@]}" "$drive" init print:x 2>"$work/said" ||
+        fail "it ended with $?"
+    grep -qx "lcdsim-run: /dev/i2c-51: umockdev serves at most 50 open adapters to a program: Too many open files" \
+        "$work/said" || fail "not said by lcdsim-run"
+    grep -qx "morvane: /dev/i2c-55: cannot open for the display at 0x38: Too many open files" \
+        "$work/said" || fail "not said by the library"
+    ;;
+under_valgrind)
+    # A print, a second's wait, then 40 characters: the exit's drain writes to
+    # what the adapter learned after every static of the program is gone.
+    command -v valgrind >/dev/null || { echo "skipped: no valgrind"; exit 77; }
+    "$run" --socket "$socket" --bus 1 valgrind -q --error-exitcode=1 "$drive" init \
+        print:Starting sleep:1 print:0123456789abcdefghijklmnopqrstuvwxyzABCD \
+        2>"$work/said" || fail "valgrind found faults ($?)"
+    [ "$(last_frame | head -2)" = $'|Starting01234567|\n|wxyzABCD        |' ] || fail "the glass: $(last_frame)"
+    expect_said "${found_at_0x27/NAME/lcdsim virtual bus}"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

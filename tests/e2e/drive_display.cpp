@@ -2,7 +2,22 @@
 //   drive_display init print:Hello pos:64 cursor:1 pause cls
 // pause waits for a line on stdin before going on: the calls before it are
 // carried out meanwhile, so that a later Cls finds nothing queued to drop.
-// exit-in-thread ends the program with exit() from a thread of its own.
+// sleep:S waits S seconds (the library idles meanwhile).
+// The ways a program ends or splits, each going on with the steps after it:
+//   exit-in-thread  ends the program with exit() from a thread of its own;
+//   fork            the child goes on; the parent makes no call after it, waits
+//                   for it and ends as it did;
+//   daemon          daemon(1, 1): the parent leaves at once through _exit;
+//   pthread-exit    a thread goes on, then says on stdout when it ended (in
+//                   nanoseconds of the real-time clock); main leaves through
+//                   pthread_exit;
+//   at-exit:TEXT    an exit handler clears the display and prints TEXT;
+//   on-destruction:TEXT  a global object's destructor prints TEXT on line 2.
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,8 +25,45 @@
 
 #include "Morvane.h"
 
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
+namespace {
+
+std::string atExitText;
+
+// Destroyed after main, with the program's other globals.
+struct Farewell {
+    std::string text;
+    ~Farewell() {
+        if (!text.empty()) {
+            LCD_Pos(64);
+            LCD_Print(text.c_str());
+        }
+    }
+} farewell;
+
+void sayGoodbye() {
+    LCD_Cls();
+    LCD_Print(atExitText.c_str());
+}
+
+struct Steps {
+    int argc;
+    char** argv;
+};
+
+int run(int first, int argc, char** argv);
+
+void* runInThread(void* steps) {
+    const auto* s = static_cast<const Steps*>(steps);
+    run(0, s->argc, s->argv);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("thread ended at %lld\n",
+                static_cast<long long>(std::chrono::nanoseconds(now).count()));
+    std::fflush(stdout);
+    return nullptr;
+}
+
+int run(int first, int argc, char** argv) {
+    for (int i = first; i < argc; ++i) {
         const std::string step = argv[i];
         const auto colon = step.find(':');
         const std::string name = step.substr(0, colon);
@@ -28,6 +80,35 @@ int main(int argc, char** argv) {
             LCD_Curseur(static_cast<uint8_t>(std::atoi(argument.c_str())));
         } else if (name == "exit-in-thread") {
             std::thread([] { std::exit(0); }).join();
+        } else if (name == "sleep") {
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argument.c_str())));
+        } else if (name == "fork") {
+            const pid_t child = ::fork();
+            if (child < 0) {
+                return 1;
+            }
+            if (child > 0) {
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+            }
+        } else if (name == "daemon") {
+            if (::daemon(1, 1) < 0) {
+                return 1;
+            }
+        } else if (name == "pthread-exit") {
+            static Steps rest;
+            rest = {argc - i - 1, argv + i + 1};
+            pthread_t thread;
+            if (::pthread_create(&thread, nullptr, runInThread, &rest) != 0) {
+                return 1;
+            }
+            ::pthread_exit(nullptr);
+        } else if (name == "at-exit") {
+            atExitText = argument;
+            std::atexit(sayGoodbye);
+        } else if (name == "on-destruction") {
+            farewell.text = argument;
         } else if (name == "pause") {
             char line[16];
             if (!std::fgets(line, sizeof line, stdin)) {
@@ -39,4 +120,10 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return run(1, argc, argv);
 }

@@ -9,6 +9,9 @@ each: "ok", "ok HEX" with the bytes read, or the errno's name.
     quick:ADDR         SMBus quick write
     sendbyte:ADDR:HEX  SMBus send byte
     funcs              I2C_FUNCS, in hex
+    badfuncs           I2C_FUNCS into (void *) 8
+    badmsgs            I2C_RDWR with its messages at (void *) 16
+    badbuf:ADDR        I2C_RDWR with a message's buffer at (void *) 24
 """
 import ctypes
 import errno
@@ -41,7 +44,20 @@ def call(fd, text):
         funcs = ctypes.c_ulong()
         fcntl.ioctl(fd, I2C_FUNCS, funcs)
         return "ok %#x" % funcs.value
+    libc = ctypes.CDLL(None, use_errno=True)
+
+    def raw(request, argument):
+        if libc.ioctl(fd, ctypes.c_ulong(request), argument) < 0:
+            raise OSError(ctypes.get_errno(), "ioctl")
+        return "ok"
+    if name == "badfuncs":
+        return raw(I2C_FUNCS, ctypes.c_void_p(8))
+    if name == "badmsgs":
+        return raw(I2C_RDWR, ctypes.byref(Rdwr(ctypes.cast(16, ctypes.POINTER(Message)), 1)))
     address = int(args[0], 16)
+    if name == "badbuf":
+        bad = ctypes.cast(24, ctypes.POINTER(ctypes.c_uint8))
+        return raw(I2C_RDWR, ctypes.byref(Rdwr((Message * 1)(Message(address, 0, 1, bad)), 1)))
     if name == "rdwr":
         written = bytes.fromhex(args[1])
         out = (ctypes.c_uint8 * len(written)).from_buffer_copy(written)

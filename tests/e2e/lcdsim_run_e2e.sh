@@ -223,6 +223,47 @@ exit_status_and_signals)
     wait "$runner" || code=$?
     expect "ended by SIGTERM" 143 "$code"
     ;;
+bad_pointers)
+    # Pointers that can be no memory of the program's, as i2c-dev answers them:
+    # EFAULT, and the program goes on.
+    start --address 0x27
+    expect "the calls" $'EFAULT\nEFAULT\nEFAULT\nok' \
+        "$(on_bus "$python" "$calls" /dev/i2c-1 badfuncs badmsgs badbuf:27 write:27:1)"
+    ;;
+sixty_descriptors)
+    # umockdev serves 50 open devices to a program: the 51st open is refused
+    # (EMFILE), said in one line, and the program goes on with the others.
+    start --address 0x27
+    seen=$(on_bus "$python" -c 'import os
+fds = []
+try:
+    while len(fds) < 60:
+        fds.append(os.open("/dev/i2c-1", os.O_RDWR))
+except OSError as error:
+    print(len(fds), os.strerror(error.errno))
+os.close(fds.pop())
+fds.append(os.open("/dev/i2c-1", os.O_RDWR))
+print("again", len(fds))' 2>"$work/said") || fail "the program ended with $?"
+    expect "what it saw" $'50 Too many open files\nagain 50' "$seen"
+    expect "what was said" "lcdsim-run: /dev/i2c-1: umockdev serves at most 50 open adapters to a program: Too many open files" "$(cat "$work/said")"
+    ;;
+forked_program_on_one_descriptor)
+    # A parent and its child on the descriptor the child inherited, each with
+    # the slave the parent set: both are served, and lcdsim sees both's writes.
+    start --address 0x27
+    seen=$(on_bus "$python" -c 'import fcntl, os
+fd = os.open("/dev/i2c-1", os.O_RDWR)
+fcntl.ioctl(fd, 0x0703, 0x27)
+child = os.fork()
+for _ in range(100):
+    os.write(fd, bytes([0x08]))
+    os.read(fd, 1)
+if child == 0:
+    os._exit(0)
+_, status = os.waitpid(child, 0)
+print("child", status)' 2>&1) || fail "the program ended with $?"
+    expect "what it saw" "child 0" "$seen"
+    ;;
 other_adapters_hidden)
     # The machine's own adapters, made in a private mount namespace as files that
     # say "real": the command reaches none of them, and sees only the virtual bus 1.

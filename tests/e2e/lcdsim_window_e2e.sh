@@ -32,6 +32,29 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^lcdsim 16x2$' |
     fail "no lcdsim window"
 blank16='|                |'
 
+# F5 while the library idles: its next check finds the controller as a power
+# cut leaves it and shows the text again, whatever address 0 holds. How soon
+# (the next check, within 2 s) is bench/heal_bench's to measure.
+power_cut_heals() {  # ROW STEP...: the text's first row, the steps that show it
+    local shown="$1"$'\n'"$blank16"
+    shift
+    "$drive" init "$@" sleep:15 2>"$work/said" &
+    local program=$!
+    shows() { [ "$(last_frame | head -2)" = "$shown" ]; }
+    wait_until 5 shows || fail "no text"
+    sleep 1.3
+    xdotool windowfocus --sync "$window"
+    local before
+    before=$(wc -l <"$work/dump")
+    xdotool key F5
+    cut_seen() { tail -n +"$((before + 1))" "$work/dump" | grep -q "display off"; }
+    healed() { cut_seen && last_frame | grep -q "display on" && shows; }
+    wait_until 10 healed || fail "not healed"
+    kill "$program"
+    wait "$program" || true
+    grep -q "had lost what it showed" "$work/said" || fail "not said"
+}
+
 case $case_name in
 power_cycle_dumps_a_frame)
     # F5 puts the module back as it powers on, and the dump shows that at once,
@@ -42,6 +65,9 @@ power_cycle_dumps_a_frame)
     xdotool key F5
     expect_frame "$blank16"$'\n'"$blank16"$'\n'"cursor 0,0 off display off"
     ;;
+power_cut_heals_blank) power_cut_heals "$blank16" ;;
+power_cut_heals_hello) power_cut_heals "|Hello           |" print:Hello ;;
+power_cut_heals_quoted) power_cut_heals '|"Q" is quoted   |' 'print:"Q" is quoted' pos:0 ;;
 *)
     echo "unknown case $case_name"
     exit 2

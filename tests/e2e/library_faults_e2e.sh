@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The library against what could make it write where it must not, or say what
 # is not so: a sensor where the display was asked for, the general-call address,
-# a long print on the slowest bus, a machine without /proc. lcdsim on the
-# default socket of a private XDG_RUNTIME_DIR. One case per run:
+# a long print on the slowest bus, a machine without /proc; and against the
+# ways a program splits and ends: fork() and daemon() on one CPU, main leaving
+# through pthread_exit, calls from exit handlers and global destructors. lcdsim
+# on the default socket of a private XDG_RUNTIME_DIR. One case per run:
 #   library_faults_e2e.sh CASE LCDSIM DRIVE
 set -euo pipefail
 here=$(dirname "$0")
@@ -80,7 +82,7 @@ long_print_at_ten_kilohertz)
     [ "$(last_frame | head -2)" = $'|yxxxxxxxxxxxxxxx|\n|xxxxxxxxxxxxxxxx|' ] || fail "the glass"
     ;;
 without_proc)
-    # The default socket is reached through /proc/self/fd: without /proc the
+    # The default socket is reached through /proc/thread-self/fd: without /proc the
     # library says so, instead of that no display answers.
     if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
         echo "skipped: needs root and mount namespaces"
@@ -93,6 +95,52 @@ without_proc)
         "$drive" 2>"$work/said" || true
     grep -q "^morvane: $socket: cannot connect for the display at 0x38: /proc is not mounted" \
         "$work/said" || fail "not said"
+    ;;
+child_of_a_fork_on_one_cpu)
+    # LCD_Init still queued at the fork: the child starts from it, 10 runs in 10.
+    start
+    for run in $(seq 10); do
+        taskset -c 0 "$drive" init fork "print:child $run" 2>>"$work/said" || fail "run $run"
+        [ "$(last_frame | head -1)" = "$(printf '|%-16s|' "child $run")" ] || fail "run $run: the glass"
+    done
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
+    ;;
+daemon_keeps_what_came_before_and_after)
+    # daemon()'s parent leaves through _exit at once: "Started", queued before
+    # it, and line 2, printed by the daemon, are both shown.
+    start
+    for run in $(seq 5); do
+        taskset -c 0 "$drive" init print:Started daemon pos:64 "print:line 2, $run"             2>>"$work/said" || fail "run $run"
+        expected="$(printf '|%-16s|
+|%-16s|' Started "line 2, $run")"
+        for _ in $(seq 50); do
+            [ "$(last_frame | head -2)" = "$expected" ] && break
+            sleep 0.1
+        done
+        [ "$(last_frame | head -2)" = "$expected" ] || fail "run $run: the glass"
+    done
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
+    ;;
+pthread_exit_from_main)
+    # The process ends within 1 s of its last thread, and its text is shown.
+    # (Kept alive, it would take no SIGTERM either: hence the KILL.)
+    start
+    said=$(timeout -k 1 10 "$drive" init pthread-exit print:threaded 2>"$work/said") ||
+        fail "it ended with $?"
+    ended=$(date +%s%N)
+    thread=${said#thread ended at }
+    [ $((ended - thread)) -lt 1000000000 ] || fail "it ended $(((ended - thread) / 1000000)) ms after its thread"
+    [ "$(last_frame | head -1)" = "|threaded        |" ] || fail "the glass"
+    ;;
+last_words_at_exit)
+    # An exit handler registered before the first call clears and says
+    # Goodbye; a global object's destructor, later still, prints line 2.
+    start
+    "$drive" at-exit:Goodbye on-destruction:destroyed init print:hello 2>"$work/said" ||
+        fail "it ended with $?"
+    [ "$(last_frame | head -2)" = $'|Goodbye         |
+|destroyed       |' ] || fail "the glass"
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
     ;;
 *)
     echo "unknown case $case_name"

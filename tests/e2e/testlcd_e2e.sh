@@ -240,6 +240,71 @@ graphic_oled_beside_a_backpack)
         fail "the found line: $(cat "$work/out")"
     only_lone_control_bytes_at 0x3c
     ;;
+two_windows_on_one_lcdsim)
+    # Two testlcd on one lcdsim, the real library in each: each press shows what
+    # it asks for, and neither window's checks rewrite the other's text.
+    mkdir -m 700 "$work/run"
+    export MORVANE_DEVICE=$work/run/lcd.sock
+    "$lcdsim" --dump --no-window --socket "$MORVANE_DEVICE" >"$work/dump" 2>"$work/lcdsim.err" &
+    simulator=$!
+    wait_for_lcdsim "$simulator" "$work/lcdsim.err" || fail "lcdsim did not start"
+    last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump"; }
+    glass_is() { [ "$(last_frame | head -2)" = "$1" ]; }
+    expect_glass() { wait_until 5 glass_is "$1" || fail "the glass is not:"$'\n'"$1"; }
+    press() {  # WINDOW KEY...
+        local on=$1
+        shift
+        xdotool windowfocus --sync "$on"
+        sleep 0.2
+        xdotool key "$@"
+    }
+    text='|Entrez le texte |' blank='|                |'
+    windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }
+    new_window() {  # the one window named so that is not among those given
+        local id
+        for _ in $(seq 100); do
+            id=$(windows | grep -vxF "${1:-none}" | head -1)
+            [ -n "$id" ] && { echo "$id"; return 0; }
+            sleep 0.1
+        done
+        return 1
+    }
+    "$testlcd" >"$work/out" 2>&1 &
+    program=$!
+    first=$(new_window) || fail "no first window"
+    "$testlcd" >"$work/out2" 2>&1 &
+    second_program=$!
+    second=$(new_window "$first") || fail "no second window"
+    sleep 1  # each has initialised the display
+    press "$first" alt+e
+    expect_glass "$text"$'\n'"$blank"
+    sleep 1.5  # a check of the second's meets the first's text: it knows it shares the display
+    press "$second" alt+l alt+e  # the second line
+    expect_glass "$text"$'\n'"$text"
+    press "$first" alt+c  # Cls: the first window's own text goes, and the second's
+    expect_glass "$blank"$'\n'"$blank"
+    # The second writes from where it left its counter, the end of line two.
+    press "$second" alt+e
+    edge='|               E|'
+    expect_glass "$blank"$'\n'"$edge"
+    press "$first" alt+h alt+e
+    expect_glass "$text"$'\n'"$edge"
+    sleep 3  # checks of both
+    glass_is "$text"$'\n'"$edge" || fail "rewritten"
+    changes=$(awk 'BEGIN { RS = "" } { split($0, l, "\n"); print l[1] "/" l[2] }' "$work/dump" | uniq)
+    [ "$(printf '%s\n' "$changes" | tail -5)" = "$text/$blank
+$text/$text
+$blank/$blank
+$blank/$edge
+$text/$edge" ] || fail "the glass's changes: $changes"
+    ! grep -h "had lost" "$work/out" "$work/out2" || fail "a display said lost"
+    "$xwindow" close "$first"
+    "$xwindow" close "$second"
+    finish 0
+    wait "$second_program" || fail "the second window's program ended with $?"
+    program=
+    stop_all
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -279,6 +279,101 @@ INSTANTIATE_TEST_SUITE_P(
                                  -1}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
+// Data reads go through the data register: each row's writes (after the 4-bit,
+// two-line initialisation), then data reads, and what they give.
+struct DataReadCase {
+    const char* name;
+    std::function<void(PortDriver&)> writes;
+    std::string reads;  // one character a data read
+};
+
+void PrintTo(const DataReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DataRegisterTest : public ::testing::TestWithParam<DataReadCase> {};
+
+TEST_P(DataRegisterTest, ReadsGiveWhatTheDatasheetSays) {
+    const DataReadCase& c = GetParam();
+    lcd::Module module;
+    PortDriver driver(module);
+    driver.initialise();
+    c.writes(driver);
+    std::string got;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+        got.push_back(static_cast<char>(driver.read(true)));
+    }
+    EXPECT_EQ(got, c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadData, DataRegisterTest,
+    ::testing::Values(
+        // The RAM at the counter cannot be read right after a write: the
+        // register still holds the byte written, then each read loads the next.
+        DataReadCase{"after_a_write_the_byte_written",
+                     [](PortDriver& f) {
+                         f.text("abc");
+                         f.command(0x80);
+                         f.text("X");
+                     },
+                     "Xc"},
+        DataReadCase{"address_set_loads_the_ram",
+                     [](PortDriver& f) {
+                         f.text("abc");
+                         f.command(0x80 | 1);
+                     },
+                     "bc "},
+        DataReadCase{"cursor_shift_loads_the_ram",
+                     [](PortDriver& f) {
+                         f.text("abc");
+                         f.command(0x10);  // the cursor left, onto the 'c'
+                     },
+                     "c "},
+        DataReadCase{"reads_run_on_into_the_second_line",
+                     [](PortDriver& f) {
+                         f.command(0x80 | 0x40);
+                         f.text("2");
+                         f.command(0x80 | 0x27);
+                     },
+                     " 2"},
+        DataReadCase{"cgram_address_set_loads_the_cgram",
+                     [](PortDriver& f) {
+                         f.command(0x40 | 8);
+                         f.text("\x11\x0a");
+                         f.command(0x40 | 8);
+                     },
+                     "\x11\x0a"},
+        // Clear display and Return home set the counter but load nothing.
+        DataReadCase{"clear_loads_nothing",
+                     [](PortDriver& f) {
+                         f.text("q");
+                         f.command(0x01);
+                     },
+                     "q "}),
+    [](const ::testing::TestParamInfo<DataReadCase>& info) { return info.param.name; });
+
+TEST(Controller, PowerOnDataRegisterHoldsDdramZerosBlank) {
+    lcd::Module module;
+    PortDriver driver(module);
+    driver.startFourBit();  // no address set: the register as power-on left it
+    EXPECT_EQ(driver.read(true), ' ');
+}
+
+TEST(Controller, ReadsChangeNeitherRamNorTheRegisterOfAWrite) {
+    lcd::Module module;
+    PortDriver driver(module);
+    driver.initialise();
+    driver.text("ab");
+    driver.command(0x80);
+    EXPECT_EQ(driver.read(true), 'a');
+    driver.text("Z");  // written at 1, after the read moved the counter
+    driver.command(0x80);
+    EXPECT_EQ(driver.read(true), 'a');
+    EXPECT_EQ(driver.read(true), 'Z');
+    EXPECT_EQ(module.controller().rows({16, 2})[0].substr(0, 2), "aZ");
+}
+
 TEST(Controller, StartsAsAfterPowerOn) {
     lcd::Module module;
     const lcd::Controller& controller = module.controller();

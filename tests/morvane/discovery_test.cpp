@@ -428,6 +428,17 @@ TEST(Adapters, ListedInNumericOrderWithTheirNames) {
     EXPECT_EQ(adapters[2].name, "");  // unreadable: looked at all the same
 }
 
+// lcdsim-run hides the machine's own adapters behind folders of their names:
+// a folder is never an adapter, and is never named in a failed search.
+TEST(Adapters, AFolderOfAnAdaptersNameIsNotOne) {
+    testing_support::TempDir dev, sys;
+    std::filesystem::create_directories(dev.path() / "i2c-0");
+    std::ofstream(dev.file("i2c-1")).put('\n');
+    const auto adapters = morvane::listAdapters(dev.path().string(), sys.path().string());
+    ASSERT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(adapters[0].device, dev.file("i2c-1"));
+}
+
 // A machine's sysfs as the kernel lays it out: /sys/class/i2c-dev/i2c-N/device
 // leads to the adapter's own device, under the device it hangs from.
 class AdapterParents : public ::testing::Test {

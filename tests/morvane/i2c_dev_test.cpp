@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <span>
@@ -30,6 +31,7 @@
 #include "library_helpers.h"
 #include "morvane/display/display.h"
 #include "stderr_capture.h"
+#include "temp_dir.h"
 #include "wire/hd44780.h"
 
 namespace {
@@ -327,6 +329,48 @@ TEST_F(I2cDev, ALengthLimitIsLearnedOnceAndKept) {
         const auto writes = operationWrites();
         ASSERT_FALSE(writes.empty());
         EXPECT_EQ(*std::max_element(writes.begin(), writes.end()), c.longest);
+    }
+    onAdapter([](FakeAdapter& a) { return a.longest = 0; });
+    ::setenv("MORVANE_DEVICE", "/dev/null", 1);
+}
+
+// A CP2112 (61 bytes) unplugged, a CH341 (26) plugged in under the same name:
+// another device behind the path. Its own limit is learned, not the one kept.
+TEST_F(I2cDev, AnotherAdapterUnderTheSameNameLearnsItsOwnLimit) {
+    const testing_support::TempDir dir;
+    const std::string path = dir.file("i2c-1");
+    struct Plugged {
+        const char* device;
+        std::size_t longest;
+        int error;
+    };
+    for (const Plugged& p : {Plugged{"/dev/zero", 61, EINVAL}, Plugged{"/dev/full", 26, EIO}}) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(p.device, path);
+        ::setenv("MORVANE_DEVICE", path.c_str(), 1);
+        onAdapter([&](FakeAdapter& a) {
+            a.longest = p.longest;
+            a.refuseWith = p.error;
+            a.writes.clear();
+            return a.characters = 0;
+        });
+        const StderrCapture said;
+        initialise();
+        for (int i = 0; i < 6; ++i) {
+            LCD_Pos(0);
+            LCD_Print("sixteen chars ok");
+        }
+        EXPECT_TRUE(eventually([] {
+            return onAdapter([](FakeAdapter& a) { return a.characters; }) >= 6 * 16;
+        })) << p.device;
+        EXPECT_EQ(row(0), "sixteen chars ok") << p.device;
+        const std::string line = "morvane: " + path + " takes at most " +
+                                 std::to_string(p.longest) +
+                                 " bytes at a time: longer writes go in pieces\n";
+        EXPECT_EQ(said.once(line), line);
+        const auto writes = operationWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(*std::max_element(writes.begin(), writes.end()), p.longest) << p.device;
     }
     onAdapter([](FakeAdapter& a) { return a.longest = 0; });
     ::setenv("MORVANE_DEVICE", "/dev/null", 1);

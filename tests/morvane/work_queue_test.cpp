@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "eventually.h"
+#include "morvane/display/shadow.h"
 
 namespace {
 
@@ -130,6 +131,43 @@ TEST(PrintInProgress, IsCutByClsAndInitOnly) {
 
 // While more than a mebibyte of text waits, a print waits for room; Cls and
 // Init never wait, and make room by what they drop.
+// A print longer than the bound keeps little of itself, and leaves every cell
+// and the counter as the whole would, from any address: on the line, at its
+// end, where the controller has no RAM.
+TEST(LongPrint, KeepsWhatDecidesTheGlass) {
+    const std::size_t bound = WorkQueue::kLongestPrint;
+    for (const std::size_t length : {bound, bound + 1, bound + 79, bound + 80, 3 * bound + 17}) {
+        std::string text(length, ' ');
+        for (std::size_t i = 0; i < length; ++i) {
+            text[i] = static_cast<char>('!' + (i * 31 + i / 97) % 90);
+        }
+        const Work work = Work::print(text);
+        EXPECT_EQ(work.text.size() + work.dropped, length);
+        if (length > bound) {
+            EXPECT_LE(work.text.size(),
+                      morvane::Shadow::kIntoTheCells + 2 * morvane::Shadow::kCells);
+        } else {
+            EXPECT_EQ(work.text, text);
+        }
+        for (const std::uint8_t from : {0x00, 0x05, 0x27, 0x30, 0x45, 0x67, 0x70}) {
+            morvane::Shadow whole, kept;
+            whole.moveTo(from);
+            kept.moveTo(from);
+            for (const char c : text) {
+                whole.write(static_cast<std::uint8_t>(c));
+            }
+            for (const char c : work.text) {
+                kept.write(static_cast<std::uint8_t>(c));
+            }
+            EXPECT_EQ(kept.counter(), whole.counter()) << length << " from " << int(from);
+            for (std::uint8_t a = 0; a < 0x80; ++a) {
+                ASSERT_EQ(kept.at(a), whole.at(a))
+                    << length << " from " << int(from) << " at " << int(a);
+            }
+        }
+    }
+}
+
 TEST(WaitingText, HoldsPrintsBackAndClsMakesRoom) {
     for (const char* maker : {"cls", "init"}) {
         WorkQueue queue;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "eventually.h"
+#include "port_driver.h"
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
@@ -209,6 +210,33 @@ TEST_F(Library, HealsAfterANibbleOutOfStep) {
     worker.put(Work::print("!"));
     ASSERT_TRUE(worker.flush(kLimit));
     EXPECT_TRUE(Shows(*bus, {"Heal me         ", "line two!       "}));
+}
+
+// Another program wrote to the display: the check finds it in order, showing
+// something else. It is left as it is, said once, however many checks come;
+// this program's next call writes from where its own counter was.
+TEST_F(Library, LeavesWhatAnotherProgramWroteUntilItsNextCall) {
+    Worker worker;
+    show(worker);
+    const StderrCapture said;
+    bus->withModule([](lcd::Module& m) {
+        testing_support::PortDriver other(m);
+        other.command(0x80);
+        other.text("Other");
+    });
+    const Rows others{"Otherme         ", "line two        "};
+    const std::string line =
+        "morvane: " + socket +
+        ": the display at 0x38 shows what another program wrote: left as it is\n";
+    EXPECT_EQ(said.once(line), line);
+    std::this_thread::sleep_for(2500ms);  // more checks
+    EXPECT_EQ(screen(*bus), others);
+    EXPECT_EQ(said.text(), line);
+    worker.put(Work::print("!"));
+    ASSERT_TRUE(worker.flush(kLimit));
+    EXPECT_TRUE(Shows(*bus, {"Otherme         ", "line two!       "}));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(said.text(), line);
 }
 
 // Nothing amiss: the checks read, put the counter back, and leave the

@@ -1,0 +1,283 @@
+// Preloaded before umockdev's preload library in the command lcdsim-run runs:
+// it keeps the command's calls on the virtual adapters within what umockdev
+// can serve, where umockdev would end the program.
+//  - umockdev keeps at most kMostOpen emulated devices open in a process and
+//    aborts at the next: an adapter opened beyond that fails with EMFILE, said
+//    once on stderr.
+//  - A forked child shares its parent's channel to lcdsim-run on an inherited
+//    descriptor, and the two programs' calls would cross on it: the child's
+//    first call on such a descriptor opens the adapter anew for the child, with
+//    the settings the descriptor had (the slave, ten-bit addressing, PEC,
+//    retries and timeout), and the child's calls go there.
+// Nothing else is touched: every call goes on to umockdev's and the C
+// library's functions.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace {
+
+// umockdev's table of emulated descriptors (0.17: FD_MAP_MAX).
+constexpr int kMostOpen = 50;
+constexpr int kLargestFd = 4096;  // descriptors above are passed on untracked
+
+// The settings i2c-dev keeps for each open file, in the order they are replayed.
+constexpr unsigned long kSettings[] = {I2C_TENBIT, I2C_SLAVE,   I2C_SLAVE_FORCE,
+                                       I2C_PEC,    I2C_RETRIES, I2C_TIMEOUT};
+
+struct Adapter {
+    std::string path;
+    int flags = 0;
+    pid_t opener = 0;  // the process that opened it: another has inherited it
+    int own = -1;      // in the process ownFor, which inherited it: the adapter opened anew
+    pid_t ownFor = 0;
+    std::array<long, std::size(kSettings)> settings{};
+    std::array<bool, std::size(kSettings)> set{};
+};
+
+// Never destroyed: a program's calls go on through its exit.
+struct Table {
+    std::mutex guard;  // over all that follows
+    std::array<std::unique_ptr<Adapter>, kLargestFd> adapters;
+    int open = 0;
+    bool said = false;
+};
+Table& table() {
+    static Table& made = *std::make_unique<Table>().release();
+    return made;
+}
+// Whether adapters[fd] is set, looked at without the lock by every call.
+std::array<std::atomic<bool>, kLargestFd> tracked{};
+
+template <typename F>
+F next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+using OpenAtFn = int (*)(int, const char*, int, ...);
+using CloseFn = int (*)(int);
+using IoctlFn = int (*)(int, unsigned long, ...);
+using ReadFn = ssize_t (*)(int, void*, size_t);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+
+// /dev/i2c-N or /dev/i2c/N: what lcdsim-run's testbed serves.
+bool isAdapterPath(const char* path) {
+    if (!path) {
+        return false;
+    }
+    const char* number = nullptr;
+    if (std::strncmp(path, "/dev/i2c-", 9) == 0) {
+        number = path + 9;
+    } else if (std::strncmp(path, "/dev/i2c/", 9) == 0) {
+        number = path + 9;
+    } else {
+        return false;
+    }
+    return *number && std::strspn(number, "0123456789") == std::strlen(number);
+}
+
+void say(const char* path) {
+    const std::string line = std::string("lcdsim-run: ") + path + ": umockdev serves at most " +
+                             std::to_string(kMostOpen) +
+                             " open adapters to a program: " + std::strerror(EMFILE) + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Whether another adapter may be opened; says so once when not. Under guard.
+bool roomFor(const char* path) {
+    if (table().open < kMostOpen) {
+        return true;
+    }
+    if (!std::exchange(table().said, true)) {
+        say(path);
+    }
+    errno = EMFILE;
+    return false;
+}
+
+void track(int fd, const char* path, int flags) {
+    if (fd < 0 || fd >= kLargestFd) {
+        return;
+    }
+    table().adapters[fd] = std::make_unique<Adapter>(Adapter{path, flags, ::getpid()});
+    tracked[fd] = true;
+    ++table().open;
+}
+
+template <typename Open>
+int opened(const char* path, int flags, Open&& open) {
+    if (!isAdapterPath(path)) {
+        return open();
+    }
+    std::lock_guard lock(table().guard);
+    if (!roomFor(path)) {
+        return -1;
+    }
+    const int fd = open();
+    track(fd, path, flags);
+    return fd;
+}
+
+// The descriptor the calling process should use for fd: its own where it
+// inherited fd. Opened at its first call; -1 when it cannot be.
+int ownFd(int fd) {
+    if (fd < 0 || fd >= kLargestFd || !tracked[fd]) {
+        return fd;
+    }
+    std::lock_guard lock(table().guard);
+    Adapter* adapter = table().adapters[fd].get();
+    const pid_t self = ::getpid();
+    if (!adapter || adapter->opener == self) {
+        return fd;
+    }
+    if (adapter->own >= 0 && adapter->ownFor == self) {
+        return adapter->own;
+    }
+    if (!roomFor(adapter->path.c_str())) {
+        return -1;
+    }
+    static const auto realOpen = next<OpenFn>("open");
+    const int own = realOpen(adapter->path.c_str(), adapter->flags | O_CLOEXEC);
+    if (own < 0) {
+        return -1;
+    }
+    ++table().open;
+    static const auto realIoctl = next<IoctlFn>("ioctl");
+    for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+        if (adapter->set[i]) {
+            realIoctl(own, kSettings[i], adapter->settings[i]);
+        }
+    }
+    adapter->own = own;
+    adapter->ownFor = self;
+    return own;
+}
+
+void remember(int fd, unsigned long request, long value) {
+    if (fd < 0 || fd >= kLargestFd || !tracked[fd]) {
+        return;
+    }
+    for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+        if (kSettings[i] == request) {
+            std::lock_guard lock(table().guard);
+            if (Adapter* adapter = table().adapters[fd].get()) {
+                adapter->settings[i] = value;
+                adapter->set[i] = true;
+            }
+        }
+    }
+}
+
+int modeOf(int flags, va_list args) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    static const auto real = next<OpenFn>("open");
+    return opened(path, flags, [&] { return real(path, flags, mode); });
+}
+
+__attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    static const auto real = next<OpenFn>("open64");
+    return opened(path, flags, [&] { return real(path, flags, mode); });
+}
+
+__attribute__((visibility("default"))) int __open_2(const char* path, int flags) {
+    static const auto real = next<int (*)(const char*, int)>("__open_2");
+    return opened(path, flags, [&] { return real(path, flags); });
+}
+
+__attribute__((visibility("default"))) int __open64_2(const char* path, int flags) {
+    static const auto real = next<int (*)(const char*, int)>("__open64_2");
+    return opened(path, flags, [&] { return real(path, flags); });
+}
+
+__attribute__((visibility("default"))) int openat(int dir, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    static const auto real = next<OpenAtFn>("openat");
+    return opened(path, flags, [&] { return real(dir, path, flags, mode); });
+}
+
+__attribute__((visibility("default"))) int openat64(int dir, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    static const auto real = next<OpenAtFn>("openat64");
+    return opened(path, flags, [&] { return real(dir, path, flags, mode); });
+}
+
+__attribute__((visibility("default"))) int close(int fd) {
+    static const auto real = next<CloseFn>("close");
+    if (fd >= 0 && fd < kLargestFd && tracked[fd]) {
+        std::lock_guard lock(table().guard);
+        if (const std::unique_ptr<Adapter> adapter = std::move(table().adapters[fd])) {
+            if (adapter->own >= 0 && adapter->ownFor == ::getpid()) {
+                real(adapter->own);
+                --table().open;
+            }
+            tracked[fd] = false;
+            --table().open;
+        }
+    }
+    return real(fd);
+}
+
+__attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, ...) {
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    static const auto real = next<IoctlFn>("ioctl");
+    const int own = ownFd(fd);
+    if (own < 0) {
+        return -1;
+    }
+    const int result = real(own, request, argument);
+    if (result == 0) {
+        remember(fd, request, reinterpret_cast<long>(argument));
+    }
+    return result;
+}
+
+__attribute__((visibility("default"))) ssize_t read(int fd, void* into, size_t size) {
+    static const auto real = next<ReadFn>("read");
+    const int own = ownFd(fd);
+    return own < 0 ? -1 : real(own, into, size);
+}
+
+__attribute__((visibility("default"))) ssize_t write(int fd, const void* from, size_t size) {
+    static const auto real = next<WriteFn>("write");
+    const int own = ownFd(fd);
+    return own < 0 ? -1 : real(own, from, size);
+}
+
+}  // extern "C"

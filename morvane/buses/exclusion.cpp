@@ -1,0 +1,111 @@
+#include "morvane/buses/exclusion.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace morvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a lock another program holds is tried again.
+constexpr std::chrono::milliseconds kRetryEvery{1};
+
+}  // namespace
+
+std::optional<std::string> adapterLockName(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) < 0) {
+        return std::nullopt;
+    }
+    char name[64];
+    if (S_ISCHR(info.st_mode)) {
+        std::snprintf(name, sizeof name, "%u-%u", major(info.st_rdev), minor(info.st_rdev));
+    } else if (S_ISREG(info.st_mode)) {
+        std::snprintf(name, sizeof name, "file-%ju-%ju", static_cast<std::uintmax_t>(info.st_dev),
+                      static_cast<std::uintmax_t>(info.st_ino));
+    } else {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::string adapterLockPath(const std::string& adapter, std::uint8_t address) {
+    char name[16];
+    std::snprintf(name, sizeof name, "-0x%02x.lock", address);
+    return std::string(kLockDirectory) + "/morvane-i2c-" + adapter + name;
+}
+
+std::string socketLockPath(const std::string& socket) {
+    struct stat info {};
+    if (::lstat(socket.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* real = ::realpath(socket.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return resolved + ".lock";
+        }
+    }
+    return socket + ".lock";
+}
+
+// Read-only is enough for flock(2). Never a link, and never waiting on a FIFO
+// put there: only a regular file is kept. In a sticky directory the kernel may
+// refuse O_CREAT on another user's file; it is then opened as it is.
+wire::UniqueFd openLockFile(const std::string& path) {
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    wire::UniqueFd fd{::open(path.c_str(), kFlags | O_CREAT, 0644)};
+    if (!fd && errno == EACCES) {
+        fd = wire::UniqueFd{::open(path.c_str(), kFlags)};
+    }
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) < 0 || !S_ISREG(info.st_mode)) {
+        return wire::UniqueFd{};
+    }
+    // Another user's program on the same display must be able to open it too.
+    if (info.st_uid == ::geteuid() && (info.st_mode & 0444) != 0444) {
+        ::fchmod(fd.get(), 0644);
+    }
+    return fd;
+}
+
+Exclusive::Exclusive(int lockFile, std::chrono::milliseconds limit) {
+    if (lockFile < 0) {
+        return;
+    }
+    wire::UniqueFd own{::fcntl(lockFile, F_DUPFD_CLOEXEC, 0)};
+    if (!own) {
+        return;
+    }
+    const auto deadline = Clock::now() + limit;
+    while (::flock(own.get(), LOCK_EX | LOCK_NB) < 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return;  // a file system without locks: nothing to exclude with
+        }
+        contended_ = contended_ || errno == EWOULDBLOCK;
+        if (Clock::now() >= deadline) {
+            waitedOut_ = true;
+            return;
+        }
+        std::this_thread::sleep_for(kRetryEvery);
+    }
+    held_ = std::move(own);
+}
+
+Exclusive::~Exclusive() {
+    if (held_) {
+        ::flock(held_.get(), LOCK_UN);
+    }
+}
+
+}  // namespace morvane

@@ -1,0 +1,62 @@
+// Programs that drive one display take turns: each operation's transactions,
+// and an idle check's or a heal's, go as a unit under an exclusive flock(2) on
+// a lock file that names the display whichever path reached it. For an i2c-dev
+// adapter the file is in kLockDirectory, named by the adapter's device number
+// (see adapterLockName) and the address; for the virtual display's socket it
+// lies beside the socket.
+// A program stopped in the middle of a unit holds the others back for
+// kExclusionLimit at most: the one waiting then goes on without the lock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "wire/unique_fd.h"
+
+namespace morvane {
+
+// As long as the other end of the virtual display's socket may keep silent.
+inline constexpr std::chrono::milliseconds kExclusionLimit{2000};
+// Shared by every user, as the serial ports' lock files are.
+inline constexpr const char* kLockDirectory = "/run/lock";
+
+// What names the adapter open on fd whatever path opened it: its device number;
+// where the descriptor is no device but the file a test bed stands in with
+// (umockdev's), that file. Empty when neither.
+std::optional<std::string> adapterLockName(int fd);
+// The lock file for the display at address on the adapter so named.
+std::string adapterLockPath(const std::string& adapter, std::uint8_t address);
+// The lock file for a socket: beside the socket a symbolic link leads to, if it is one.
+std::string socketLockPath(const std::string& socket);
+
+// Opens (creating it, readable by all) a lock file; an empty descriptor where
+// that cannot be done: the display is then driven without exclusion.
+wire::UniqueFd openLockFile(const std::string& path);
+
+// The lock held for one unit, released when it ends.
+class Exclusive {
+public:
+    // lockFile -1: nothing to exclude.
+    Exclusive(int lockFile, std::chrono::milliseconds limit = kExclusionLimit);
+    ~Exclusive();
+    Exclusive(const Exclusive&) = delete;
+    Exclusive& operator=(const Exclusive&) = delete;
+
+    // Another program held the lock for the whole limit: this unit goes on without it.
+    bool waitedOut() const { return waitedOut_; }
+    // Another program held the lock when this unit began.
+    bool contended() const { return contended_; }
+    // In a fork's child: this process's copy of the lock is closed, the lock left as it is.
+    void forget() { held_ = wire::UniqueFd{}; }
+
+private:
+    // A duplicate of the lock file's descriptor, while held: the unit's own,
+    // so that the bus may close its copy in the meantime.
+    wire::UniqueFd held_;
+    bool waitedOut_ = false;
+    bool contended_ = false;
+};
+
+}  // namespace morvane
