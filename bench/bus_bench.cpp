@@ -78,13 +78,25 @@ struct Adapter {
     std::size_t longest = morvane::Bus::kMaxTransaction;
 };
 
+// The module behind the virtual bus: a backpack's board, or a controller with its
+// own I2C interface put in its place (and its backlight chip).
+struct Module {
+    wire::Board board;
+    std::uint8_t address = 0x38;
+    std::function<void(lcd::PacketReceiver&)> attach{};  // empty: the backpack
+    bool addressSet = false;                             // MORVANE_ADDRESS names it
+};
+
 // The table for one board behind the virtual bus, the wiring left to detection;
 // for an adapter that takes at most so many bytes a write, once its limit is
 // learned.
-void measure(const wire::Board& board, Adapter adapter = {}) {
+void measure(const Module& module, Adapter adapter = {}) {
     testing_support::TempDir dir;
     const std::string socket = dir.file("lcd.sock");
-    testing_support::VirtualBus bus{socket, 0x38, board};
+    testing_support::VirtualBus bus{socket, module.address, module.board};
+    if (module.attach) {
+        bus.withReceiver(module.attach);
+    }
     testing_support::VirtualBus busAt0x27{dir.file("at-0x27.sock"), 0x27};
     testing_support::VirtualBus busWithNobody{dir.file("nobody.sock"), 0x50};
     Counts counts;
@@ -100,10 +112,11 @@ void measure(const wire::Board& board, Adapter adapter = {}) {
     };
     morvane::Display display(
         [&](const morvane::Settings& settings) { return morvane::findDisplay(settings, system); });
-    const auto on = [](const std::string& device) {
+    const auto on = [&](const std::string& device) {
         morvane::Settings settings;
         settings.device = device;
-        settings.address = 0x38;
+        settings.address = module.addressSet ? module.address : 0x38;
+        settings.addressSet = module.addressSet;
         return settings;
     };
     const morvane::Settings settings = on(socket);
@@ -132,12 +145,21 @@ void measure(const wire::Board& board, Adapter adapter = {}) {
              display.clear();
              std::this_thread::sleep_for(std::chrono::milliseconds(5));
          }},
-        {"LCD_Init, display at 0x27", [&] { display.init(on(busAt0x27.path())); }, {}},
+        {"LCD_Init, display at 0x27",
+         [&] {
+             morvane::Settings at0x27 = on(busAt0x27.path());
+             at0x27.address = 0x38;
+             at0x27.addressSet = false;
+             display.init(at0x27);
+         },
+         {}},
         {"looking, nothing answers", [&] { display.init(on(busWithNobody.path())); }, {}},
     };
 
     constexpr int kRounds = 200;
-    std::printf("\n%s%s%s\n", lcd::boardText(board).c_str(), adapter.name ? ", " : "",
+    std::string title;
+    bus.withReceiver([&](lcd::PacketReceiver& receiver) { title = lcd::boardText(receiver); });
+    std::printf("\n%s%s%s\n", title.c_str(), adapter.name ? ", " : "",
                 adapter.name ? adapter.name : "");
     std::printf("%-30s %7s %6s %10s %10s %10s %10s\n", "operation", "trans.", "bytes", "waited us",
                 "wire us", "bus us", "wall us");
@@ -171,20 +193,40 @@ void measure(const wire::Board& board, Adapter adapter = {}) {
 
 }  // namespace
 
+// A controller with its own I2C interface at address, and a PCA9633 where given.
+Module controlByteModule(lcd::ControllerKind kind, std::uint8_t address,
+                         std::optional<std::uint8_t> backlightChip, bool addressSet = false) {
+    return {{},
+            address,
+            [=](lcd::PacketReceiver& receiver) {
+                receiver.setControlByteDisplay(lcd::makeControlByteDisplay(kind, address));
+                if (backlightChip) {
+                    receiver.setBacklightChip(std::make_unique<lcd::Pca9633>(*backlightChip));
+                }
+            },
+            addressSet};
+}
+
 int main() {
     for (const wire::NamedBoard& named : wire::kNamedBoards) {
-        measure(named.board);
+        measure({.board = named.board});
     }
+    // The displays whose controller speaks I2C itself, found with no setting
+    // (the US2066 with MORVANE_ADDRESS: as it powers on it reads as a graphic OLED).
+    measure(controlByteModule(lcd::ControllerKind::aip31068, 0x3E, 0x62));
+    measure(controlByteModule(lcd::ControllerKind::aip31068, 0x3E, 0x60));
+    measure(controlByteModule(lcd::ControllerKind::st7032, 0x3E, std::nullopt));
+    measure(controlByteModule(lcd::ControllerKind::us2066, 0x3C, std::nullopt, true));
     // The worst case: RW not wired on a PCF8574 board, so every wiring is tried
     // and none reads back.
-    measure(*wire::parseBoard("rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3").board);
+    measure({.board = *wire::parseBoard("rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3").board});
     // The adapters a backpack is plugged into, the common board behind each.
     for (const Adapter adapter : {Adapter{"a plain I2C adapter", morvane::Bus::kMaxTransaction},
                                   Adapter{"a bridge of 61 bytes a write (CP2112)", 61},
                                   Adapter{"a bridge of 26 bytes a write (CH341)", 26},
                                   Adapter{"an SMBus host's I2C block writes", 33},
                                   Adapter{"an SMBus host's send byte", 1}}) {
-        measure(*wire::namedBoard("common"), adapter);
+        measure({.board = *wire::namedBoard("common")}, adapter);
     }
     std::printf(
         "\ntrans.: transactions, each one round trip on the virtual bus; bytes include each "

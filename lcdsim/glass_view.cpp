@@ -24,15 +24,19 @@ PanelColours panelColours(const QString& backlight) {
     return {QColor(150, 190, 40), QColor(30, 45, 20), QColor(138, 178, 36), QColor(70, 85, 30)};
 }
 
-GlassView::GlassView(const lcd::Module& module, lcd::Geometry geometry, PanelColours colours)
-    : module_(module), geometry_(geometry), colours_(colours) {
+PanelColours rgbPanelColours(QColor backlight) {
+    return {backlight, QColor(20, 20, 20), backlight.darker(115), QColor(25, 25, 25)};
+}
+
+GlassView::GlassView(const lcd::PacketReceiver& receiver, lcd::Geometry geometry,
+                     PanelColours colours)
+    : receiver_(receiver), geometry_(geometry), colours_(colours) {
     setMinimumSize(geometry.columns * kCellWidth + 2 * kBorder,
                    geometry.rows * kCellHeight + 2 * kBorder);
     QObject::connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         blinkPhase_ = !blinkPhase_;
         // Only a blinking cursor changes with the phase; nothing else needs a repaint.
-        const lcd::Controller& controller = module_.controller();
-        if (controller.displayOn() && controller.cursor(geometry_).blink) {
+        if (receiver_.glassShows() && receiver_.controller().cursor(geometry_).blink) {
             update();
         }
     });
@@ -48,21 +52,30 @@ QSize GlassView::sizeForDot(int dot) const {
             (geometry_.rows * kCellHeight + 2 * kBorder) * dot};
 }
 
+PanelColours GlassView::colours() const {
+    if (const auto colour = receiver_.backlightColour()) {
+        return rgbPanelColours(QColor(colour->red, colour->green, colour->blue));
+    }
+    return colours_;
+}
+
 void GlassView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const lcd::Controller& controller = module_.controller();
+    const lcd::Controller& controller = receiver_.controller();
+    const PanelColours colours = this->colours();
+    const lcd::Module& module = receiver_.module();
     QRect panel = rect();
-    if (wire::plate::isPlate(module_.board())) {
+    if (!receiver_.controlByteDisplay() && wire::plate::isPlate(module.board())) {
         // The plate's LEDs light the glass's edge in their mix.
-        const wire::PinMask lit = module_.litLeds();
+        const wire::PinMask lit = module.litLeds();
         const QColor edge(lit & wire::plate::kRed ? 255 : 40, lit & wire::plate::kGreen ? 255 : 40,
                           lit & wire::plate::kBlue ? 255 : 40);
         painter.fillRect(panel, edge);
         const int width = std::max(3, std::min(panel.width(), panel.height()) / 16);
         panel.adjust(width, width, -width, -width);
     }
-    painter.fillRect(panel, module_.backlight() ? colours_.panel : colours_.panelUnlit);
-    if (!controller.displayOn()) {
+    painter.fillRect(panel, receiver_.backlightLit() ? colours.panel : colours.panelUnlit);
+    if (!receiver_.glassShows()) {
         return;  // nothing but the panel
     }
     const int unitsWide = geometry_.columns * kCellWidth + 2 * kBorder;
@@ -92,7 +105,7 @@ void GlassView::paintEvent(QPaintEvent*) {
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 5; ++x) {
                     const bool lit = glyph[y] & (0x10 >> x);
-                    painter.setBrush(lit ? colours_.dotOn : colours_.dotOff);
+                    painter.setBrush(lit ? colours.dotOn : colours.dotOff);
                     painter.drawRect(
                         QRectF(cell.x() + x * dot, cell.y() + y * dot, dot - gap, dot - gap));
                 }

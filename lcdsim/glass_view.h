@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/model/geometry.h"
-#include "lcdsim/model/module.h"
 
 struct PanelColours {
     QColor panel, dotOn, dotOff, panelUnlit;
@@ -15,10 +15,12 @@ struct PanelColours {
 
 // "green": the yellow-green module; "blue": white dots on blue.
 PanelColours panelColours(const QString& backlight);
+// A transmissive panel lit by an RGB backlight of this colour: dark dots on it.
+PanelColours rgbPanelColours(QColor backlight);
 
 class GlassView : public QWidget {
 public:
-    GlassView(const lcd::Module& module, lcd::Geometry geometry, PanelColours colours);
+    GlassView(const lcd::PacketReceiver& receiver, lcd::Geometry geometry, PanelColours colours);
 
     QSize sizeHint() const override;
     // The glass drawn with dots of this many pixels.
@@ -28,7 +30,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const lcd::Module& module_;
+    // The panel's colours now: a backlight chip's colour where there is one.
+    PanelColours colours() const;
+
+    const lcd::PacketReceiver& receiver_;
     lcd::Geometry geometry_;
     PanelColours colours_;
     QTimer blinkTimer_;

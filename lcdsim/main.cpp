@@ -15,6 +15,7 @@
 #include "lcdsim/core/frame.h"
 #include "lcdsim/core/listener.h"
 #include "lcdsim/core/packet_receiver.h"
+#include "lcdsim/model/graphic_oled.h"
 #include "main_window.h"
 #include "options.h"
 #include "socket_server.h"
@@ -43,8 +44,9 @@ std::unique_ptr<MainWindow> showWindow(lcd::PacketReceiver& receiver, const Opti
 // has nothing left to do and ends, removing its socket.
 class FrameDump {
 public:
-    FrameDump(bool on, bool endWhenUnread, const lcd::Module& module, lcd::Geometry geometry)
-        : module_(module), geometry_(geometry) {
+    FrameDump(bool on, bool endWhenUnread, const lcd::PacketReceiver& receiver,
+              lcd::Geometry geometry)
+        : receiver_(receiver), geometry_(geometry) {
         if (on) {
             output_ = std::make_unique<DumpOutput>(STDOUT_FILENO, [endWhenUnread] {
                 if (endWhenUnread) {
@@ -56,12 +58,12 @@ public:
 
     void update() {
         if (output_) {
-            output_->show(lcd::dumpFrame(module_, geometry_));
+            output_->show(lcd::frameText(receiver_, geometry_));
         }
     }
 
 private:
-    const lcd::Module& module_;
+    const lcd::PacketReceiver& receiver_;
     lcd::Geometry geometry_;
     std::unique_ptr<DumpOutput> output_;
 };
@@ -85,15 +87,46 @@ private:
 // Where the display answers, and the board it simulates. Scripts take the first
 // line (its "answers on") as the sign that drivers can reach the display, so it
 // comes once the socket is served (scripts/wait.sh).
-void sayStarted(const Options& options) {
+void sayStarted(const Options& options, const lcd::PacketReceiver& receiver) {
     std::set<std::uint8_t> addresses = options.extraDevices;
     addresses.insert(options.bareMcp23017s.begin(), options.bareMcp23017s.end());
+    for (const auto& [address, kind] : options.modelledDevices) {
+        addresses.insert(address);
+    }
     const std::string others =
         addresses.empty() ? "" : " (other devices at " + lcd::addressList(addresses) + ")";
     std::fprintf(stderr, "lcdsim: the display at %s%s answers on %s\n",
                  wire::hex(options.address).c_str(), others.c_str(),
                  wire::printable(options.socket).c_str());
-    std::fprintf(stderr, "lcdsim: %s\n", lcd::boardText(options.board).c_str());
+    std::fprintf(stderr, "lcdsim: %s\n", lcd::boardText(receiver).c_str());
+}
+
+// The devices the options put on the bus besides the display's module.
+void attachDevices(const Options& options, lcd::PacketReceiver& receiver) {
+    if (options.controller) {
+        receiver.setControlByteDisplay(
+            lcd::makeControlByteDisplay(options.controller->kind, options.address));
+    }
+    if (options.backlightChip) {
+        receiver.setBacklightChip(std::make_unique<lcd::Pca9633>(*options.backlightChip));
+    }
+    for (const std::uint8_t address : options.bareMcp23017s) {
+        receiver.addBareMcp23017(address);
+    }
+    for (const auto& [address, kind] : options.modelledDevices) {
+        receiver.addDevice(
+            std::make_unique<lcd::GraphicOled>(address, kind == ExtraDeviceKind::ssd1306On));
+    }
+    receiver.onNotedWrite = [](const lcd::PacketReceiver::NotedWrite& write) {
+        std::string bytes;
+        for (const std::uint8_t byte : write.bytes) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02x", byte);
+            bytes += hex;
+        }
+        std::fprintf(stderr, "lcdsim: written at %s, %s:%s\n", wire::hex(write.address).c_str(),
+                     write.what.c_str(), bytes.empty() ? " nothing" : bytes.c_str());
+    };
 }
 
 }  // namespace
@@ -113,12 +146,10 @@ int main(int argc, char* argv[]) {
     }
 
     lcd::PacketReceiver receiver(options.address, options.extraDevices, options.board);
-    for (const std::uint8_t address : options.bareMcp23017s) {
-        receiver.addBareMcp23017(address);
-    }
+    attachDevices(options, receiver);
     const std::unique_ptr<MainWindow> window =
         options.window ? showWindow(receiver, options) : nullptr;
-    FrameDump dump(options.dump, !window, receiver.module(), options.geometry);
+    FrameDump dump(options.dump, !window, receiver, options.geometry);
     if (window) {
         // The power-on frame at once, and a plate's buttons as they are held.
         window->setOnPowerCycle([&dump] { dump.update(); });
@@ -138,7 +169,7 @@ int main(int argc, char* argv[]) {
     };
     SocketServer server(listening.fd, onPacket, onTurn, options.busHz);
     dump.update();  // the module as it powers on
-    sayStarted(options);
+    sayStarted(options, receiver);
 
     const int code = QCoreApplication::exec();
     lcd::removeSocket(listening);

@@ -39,7 +39,7 @@ wire::PinMask buttonOfKey(int key) {
 MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, PanelColours colours,
                        const QString& socketPath)
     : receiver_(receiver),
-      glass_(new GlassView(receiver.module(), geometry, colours)),
+      glass_(new GlassView(receiver, geometry, colours)),
       status_(new QLabel),
       placeKey_(QString("%1x%2").arg(geometry.columns).arg(geometry.rows)) {
     setWindowTitle("lcdsim " + placeKey_);
@@ -56,7 +56,7 @@ MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, Pa
     QAction* powerCycle = display->addAction("&Power cycle");
     powerCycle->setShortcut(Qt::Key_F5);
     QObject::connect(powerCycle, &QAction::triggered, this, [this] {
-        receiver_.module().powerCycle();
+        receiver_.powerCycle();
         refresh();
         if (onPowerCycle_) {
             onPowerCycle_();

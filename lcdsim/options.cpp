@@ -34,6 +34,20 @@ QString fromView(std::string_view text) {
     std::exit(2);
 }
 
+// "aip31068, st7032 or us2066: ..."
+std::string controllerHelp() {
+    std::string text;
+    const auto kinds = lcd::controllerKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ";
+        text += kinds[i].name;
+    }
+    return text +
+           ": a controller with its own I2C interface in place of the backpack (the address by "
+           "default its first: 0x3E, 0x3E, 0x3C). The ST7032i shows nothing until its booster "
+           "and follower are on; only the US2066 can be read.";
+}
+
 // "16x1 (two lines of 8 side by side, as most are), ..., 20x4 or 40x2."
 QString sizeHelp() {
     const auto sizes = lcd::namedGeometries();
@@ -58,8 +72,16 @@ struct CommandLine {
     QCommandLineOption extraDevice{
         "extra-device",
         "Another device on the bus, not a display. KIND plain (the default): it acknowledges, "
-        "and reads give 0xFF; mcp23017: a bare MCP23017, as on an I/O board. Repeatable.",
+        "and reads give 0xFF; mcp23017: a bare MCP23017, as on an I/O board; ssd1306: a graphic OLED as it powers on, whose reads give its "
+        "status byte 0x40 (off); ssd1306-on: one a program has switched on (status 0x00). "
+        "Writes to a graphic OLED are said on stderr. Repeatable.",
         "ADDRESS[:KIND]"};
+    QCommandLineOption controller{"controller", QString::fromStdString(controllerHelp()), "KIND"};
+    QCommandLineOption backlightChip{
+        "backlight-chip",
+        "With --controller: an RGB backlight driven by a PCA9633 at ADDRESS (pca9633@0x62 on "
+        "Grove boards, pca9633@0x60 on Waveshare's and DFRobot's); the glass takes its colour.",
+        "pca9633@ADDRESS"};
     QCommandLineOption busSpeed{
         "bus-speed",
         "Answer each transaction when it would end on a wire at this clock (" + busHzRange() + ").",
@@ -113,29 +135,66 @@ std::uint8_t displayAddressFrom(const std::optional<QString>& text, const wire::
     return address;
 }
 
-// --extra-device ADDRESS[:KIND], each into the set of its kind.
+ExtraDeviceKind extraKindFrom(const QString& option, const QString& kind) {
+    if (kind == "plain") {
+        return ExtraDeviceKind::plain;
+    }
+    if (kind == "ssd1306") {
+        return ExtraDeviceKind::ssd1306;
+    }
+    if (kind == "ssd1306-on") {
+        return ExtraDeviceKind::ssd1306On;
+    }
+    if (kind == "mcp23017") {
+        return ExtraDeviceKind::mcp23017;
+    }
+    usageError("--extra-device " + option + ": KIND is plain, mcp23017, ssd1306 or ssd1306-on");
+}
+
+// Each --extra-device ADDRESS[:KIND], none where the display or its backlight chip is.
 void extraDevicesFrom(const QStringList& texts, Options& options) {
     for (const QString& text : texts) {
         const qsizetype colon = text.indexOf(':');
-        const QString kind = colon < 0 ? QString("plain") : text.mid(colon + 1);
         const std::uint8_t address = addressFrom("--extra-device", text.left(colon));
+        const ExtraDeviceKind kind =
+            colon < 0 ? ExtraDeviceKind::plain : extraKindFrom(text, text.mid(colon + 1));
         if (address == options.address) {
             usageError("--extra-device " + text + ": the display's own address");
         }
-        if (kind == "plain") {
+        if (address == options.backlightChip) {
+            usageError("--extra-device " + text + ": the backlight chip's address");
+        }
+        if (options.extraDevices.contains(address) || options.bareMcp23017s.contains(address) ||
+            options.modelledDevices.contains(address)) {
+            usageError("--extra-device " + text + ": two devices at one address");
+        }
+        if (kind == ExtraDeviceKind::plain) {
             options.extraDevices.insert(address);
-        } else if (kind == "mcp23017") {
+        } else if (kind == ExtraDeviceKind::mcp23017) {
             if (!wire::mcp23017::answersAt(address)) {
                 usageError("--extra-device " + text + ": an MCP23017 answers only at 0x20-0x27");
             }
             options.bareMcp23017s.insert(address);
         } else {
-            usageError("--extra-device " + text + ": a kind that is not plain or mcp23017");
-        }
-        if (options.extraDevices.contains(address) && options.bareMcp23017s.contains(address)) {
-            usageError("--extra-device " + text + ": two devices at one address");
+            options.modelledDevices[address] = kind;
         }
     }
+}
+
+lcd::NamedControllerKind controllerFrom(const QString& text) {
+    const auto kind = lcd::parseControllerKind(text.toStdString());
+    if (!kind) {
+        usageError("--controller " + text + ": not one of aip31068 st7032 us2066");
+    }
+    return *kind;
+}
+
+std::uint8_t backlightChipFrom(const QString& text) {
+    const QString prefix = "pca9633@";
+    if (!text.startsWith(prefix)) {
+        usageError("--backlight-chip " + text + ": pca9633@ADDRESS, like pca9633@0x62");
+    }
+    return addressFrom("--backlight-chip", text.mid(prefix.size()));
 }
 
 std::uint32_t busHzFrom(const QString& text) {
@@ -173,12 +232,13 @@ Options parseOptions(const QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "The virtual display: an HD44780 module behind a PCF8574 or MCP23008 backpack, or "
-        "on an MCP23017 RGB plate.");
+        "on an MCP23017 RGB plate, or a controller with its own I2C interface.");
     parser.addHelpOption();
     parser.addVersionOption();
     const CommandLine o;
     parser.addOptions({o.size, o.backlight, o.address, o.extraDevice, o.busSpeed, o.wiring,
-                       o.backlightLevel, o.socket, o.dump, o.noWindow});
+                       o.backlightLevel, o.controller, o.backlightChip, o.socket, o.dump,
+                       o.noWindow});
     parser.process(application);
 
     Options options;
@@ -188,9 +248,25 @@ Options parseOptions(const QCoreApplication& application) {
         boardFrom(parser.value(o.wiring), parser.isSet(o.backlightLevel)
                                               ? std::optional(parser.value(o.backlightLevel))
                                               : std::nullopt);
-    options.address = displayAddressFrom(
-        parser.isSet(o.address) ? std::optional(parser.value(o.address)) : std::nullopt,
-        options.board);
+    if (parser.isSet(o.controller)) {
+        options.controller = controllerFrom(parser.value(o.controller));
+    }
+    options.address =
+        options.controller && !parser.isSet(o.address)
+            ? options.controller->firstAddress
+            : displayAddressFrom(
+                  parser.isSet(o.address) ? std::optional(parser.value(o.address)) : std::nullopt,
+                  options.board);
+    if (parser.isSet(o.backlightChip)) {
+        if (!options.controller) {
+            usageError("--backlight-chip: only with --controller");
+        }
+        options.backlightChip = backlightChipFrom(parser.value(o.backlightChip));
+        if (options.backlightChip == options.address) {
+            usageError("--backlight-chip " + parser.value(o.backlightChip) +
+                       ": the display's own address");
+        }
+    }
     extraDevicesFrom(parser.values(o.extraDevice), options);
     if (parser.isSet(o.busSpeed)) {
         options.busHz = busHzFrom(parser.value(o.busSpeed));

@@ -4,11 +4,18 @@
 #include <QCoreApplication>
 #include <QString>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "lcdsim/model/control_byte_display.h"
 #include "lcdsim/model/geometry.h"
 #include "wire/wiring.h"
+
+// What an --extra-device is: a plain device (it acknowledges, reads give 0xFF),
+// or a graphic OLED, switched off as it powers on or on as a program left it.
+enum class ExtraDeviceKind { plain, mcp23017, ssd1306, ssd1306On };
 
 struct Options {
     lcd::Geometry geometry;
@@ -16,8 +23,13 @@ struct Options {
     std::uint8_t address = 0x38;
     std::set<std::uint8_t> extraDevices;   // plain: they acknowledge, reads give 0xFF
     std::set<std::uint8_t> bareMcp23017s;  // --extra-device ADDRESS:mcp23017
-    std::uint32_t busHz = 0;               // 0: answers at once
-    std::string socket;                    // where to listen
+    std::map<std::uint8_t, ExtraDeviceKind> modelledDevices;  // the graphic OLEDs
+    // A controller with its own I2C interface in place of the backpack, and the
+    // address of its backlight chip.
+    std::optional<lcd::NamedControllerKind> controller;
+    std::optional<std::uint8_t> backlightChip;
+    std::uint32_t busHz = 0;  // 0: answers at once
+    std::string socket;       // where to listen
     bool dump = false;
     bool window = true;
     wire::Board board;

@@ -19,7 +19,7 @@ std::string statusLine(const PacketReceiver& receiver) {
     if (const std::set<std::uint8_t> others = receiver.otherDevices(); !others.empty()) {
         text += " · other devices at " + addressList(others);
     }
-    text += " · " + boardText(receiver.module().board());
+    text += " · " + boardText(receiver);
     text += " · " + std::to_string(receiver.transactions()) + " transactions, " +
             std::to_string(receiver.bytes()) + " bytes";
     if (const auto nobody = receiver.unanswered()) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/model/controller.h"
 #include "lcdsim/model/geometry.h"
 #include "lcdsim/model/module.h"
@@ -12,8 +13,12 @@ namespace lcd {
 
 std::string frameText(const Controller& controller, Geometry geometry);
 
-// The module's frame for --dump: frameText, with an MCP23017 plate's line
-// (lcdsim/core/plate_text.h) before the blank line.
-std::string dumpFrame(const Module& module, Geometry geometry);
+// What the receiver's display shows: as above, its text blank where the glass
+// shows none ("display unpowered" where the controller is on but its panel has
+// no drive voltage), then an MCP23017 plate's line (lcdsim/core/plate_text.h),
+// or with a backlight chip "backlight #rrggbb", after the cursor's line.
+std::string frameText(const PacketReceiver& receiver, Geometry geometry);
+// The same for a module alone.
+std::string frameText(const Module& module, Geometry geometry);
 
 }  // namespace lcd

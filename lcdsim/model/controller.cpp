@@ -37,6 +37,7 @@ constexpr std::uint8_t kCgramMask = 0x3F;
 constexpr int kTwoLineLength = 40;  // 0x00-0x27 and 0x40-0x67
 constexpr int kOneLineLength = 80;  // 0x00-0x4F
 constexpr std::uint8_t kSecondLine = 0x40;
+constexpr int kFourLineStride = 0x20;  // four lines: 0x00, 0x20, 0x40, 0x60
 constexpr std::uint8_t kFirstLineEnd = kTwoLineLength - 1;
 constexpr std::uint8_t kSecondLineEnd = kSecondLine + kTwoLineLength - 1;
 
@@ -53,6 +54,7 @@ void Controller::powerOn() {
     displayOn_ = cursorOn_ = blinkOn_ = false;
     eightBit_ = true;
     twoLines_ = false;
+    fourLines_ = false;
     pendingHighNibble_.reset();
     loadDataRegister();  // DDRAM 0's blank
 }
@@ -187,6 +189,10 @@ void Controller::moveAddress(bool increment) {
         address_ = (address_ + (increment ? 1 : -1)) & kCgramMask;
         return;
     }
+    if (fourLines_) {
+        address_ = (address_ + (increment ? 1 : -1)) & kDdramMask;
+        return;
+    }
     if (!twoLines_) {
         address_ = static_cast<std::uint8_t>((address_ + (increment ? 1 : kOneLineLength - 1)) %
                                              kOneLineLength);
@@ -211,6 +217,10 @@ void Controller::shiftDisplay(bool left) {
 
 std::optional<std::uint8_t> Controller::cellAddress(Geometry geometry, int row, int column) const {
     // Which of the controller's lines the cell belongs to, and where on that line.
+    if (fourLines_) {
+        return static_cast<std::uint8_t>(row * kFourLineStride +
+                                         (column + displayShift_) % kFourLineStride);
+    }
     int line = row % 2;
     int position = row >= 2 ? geometry.columns + column : column;  // rows 3-4 continue 1-2
     if (geometry.secondLineOnRightHalf) {

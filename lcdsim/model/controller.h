@@ -54,6 +54,10 @@ public:
     bool displayOn() const { return displayOn_; }
     bool fourBit() const { return !eightBit_; }
     bool twoLines() const { return twoLines_; }
+    // Controllers with four lines of 20 (US2066 with NW set): lines at 0x00, 0x20,
+    // 0x40 and 0x60, the counter running on through the addresses between them.
+    void setFourLines(bool fourLines) { fourLines_ = fourLines; }
+    bool fourLines() const { return fourLines_; }
     // The eight rows of a CGRAM character, 5 dots each in the low bits.
     std::array<std::uint8_t, 8> cgramGlyph(int index) const;
 
@@ -83,6 +87,7 @@ private:
     bool blinkOn_ = false;
     bool eightBit_ = true;
     bool twoLines_ = false;
+    bool fourLines_ = false;
     std::optional<std::uint8_t> pendingHighNibble_;  // a write's, or a read's first half
 };
 

@@ -86,6 +86,8 @@ public:
     virtual BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) = 0;
     // One read transaction: into.size() bytes, at most kMaxTransaction.
     virtual BusResult read(std::uint8_t address, std::span<std::uint8_t> into) = 0;
+    // Whether a read may be longer than one byte (an SMBus host reads one at a time).
+    virtual bool readsMany() const { return true; }
 
     // The lock file other programs driving the display at address lock too
     // (morvane/buses/exclusion.h); -1 where there is none.

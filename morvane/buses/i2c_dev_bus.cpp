@@ -259,6 +259,10 @@ BusResult I2cDevBus::write(std::uint8_t address, std::span<const std::uint8_t> b
     return {};
 }
 
+bool I2cDevBus::readsMany() const {
+    return functions_ & I2C_FUNC_I2C;
+}
+
 BusResult I2cDevBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
     if (BusResult selected = select(address); !selected) {
         return selected;

@@ -26,6 +26,7 @@ private:
               unsigned long functions, std::optional<std::string> lockName);
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
+    bool readsMany() const override;
     int lockFile(std::uint8_t address) override;
     std::size_t longestWrite() const override;
     void rememberLimit(const LengthLimit& limit) override;

@@ -171,7 +171,7 @@ bool Display::reachBus(bool asked) {
         return false;
     }
     if (!shadow_.initial()) {
-        shadow_.restore(connection_.link());
+        shadow_.restore(connection_.link(), connection_.controller());
         if (const BusResult restored = transmit(0us); !restored) {
             log_.report(messages::busFailure(restored.error));
             return false;
@@ -195,7 +195,7 @@ BusResult Display::initialise(bool readBack) {
 
 BusResult Display::initialiseOnce(bool readBack) {
     return connection_.controller().initialise(
-        connection_.link(), readBack,
+        connection_.link(), readBack, *settings_,
         [this](std::chrono::microseconds settle) { return transmit(settle); });
 }
 
@@ -308,7 +308,7 @@ bool Display::showAgain() {
         sent = initialise(false);
     }
     if (sent) {
-        shadow_.restore(connection_.link());
+        shadow_.restore(connection_.link(), connection_.controller());
         sent = transmit(0us);
     }
     if (!sent) {

@@ -54,7 +54,7 @@ bool Shadow::initial() const {
     return counter_ == 0 && !cursorOn_ && ddram_ == blankRam();
 }
 
-void Shadow::restore(Link& link) const {
+void Shadow::restore(Link& link, const Controller& controller) const {
     const Controller::Lines& lines = controller_->lines();
     for (const std::uint8_t start : lines.starts) {
         // An initialised line is blank: only up to its last character is written.
@@ -65,14 +65,14 @@ void Shadow::restore(Link& link) const {
         if (end == 0) {
             continue;
         }
-        controller_->moveTo(link, start);
+        controller.moveTo(link, start);
         for (int i = 0; i < end; ++i) {
             link.data(ddram_[start + i]);
         }
     }
-    controller_->entryMode(link);
-    controller_->cursor(link, cursorOn_);
-    controller_->moveTo(link, counter_);
+    controller.entryMode(link);
+    controller.cursor(link, cursorOn_);
+    controller.moveTo(link, counter_);
 }
 
 }  // namespace morvane

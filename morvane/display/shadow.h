@@ -45,13 +45,15 @@ public:
     bool initial() const;
 
     // The instructions and data that bring a controller just initialised to
-    // this state: each line's text, the entry mode, display and cursor, the counter.
-    void restore(Link& link) const;
+    // this state: each line's text, the entry mode, display and cursor, the counter,
+    // each as controller builds it (the lines as the operations' addresses see them).
+    void restore(Link& link, const Controller& controller) const;
 
 private:
     bool inRam(std::uint8_t address) const;
 
-    const Controller* controller_ = &hd44780();  // the one controller there is today
+    // The lines as the operations see them, every controller's (the HD44780's).
+    const Controller* controller_ = &hd44780();
     std::array<std::uint8_t, 128> ddram_ = blankRam();
     std::uint8_t counter_ = 0;
     bool cursorOn_ = false;

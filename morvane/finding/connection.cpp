@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/hd44780_controller.h"
 #include "morvane/messages/messages.h"
 
@@ -30,6 +31,7 @@ Connection::Reach Connection::reach(const Settings& settings, bool asked, Failur
     bus_ = std::move(search.bus);
     address_ = search.address;
     kind_ = search.kind;
+    backlightChip_ = search.backlightChip;
     if (const std::optional<Reached> parents = std::exchange(parents_, std::nullopt);
         parents && bus_->device() == device_ && address_ == parents->address &&
         kind_ == parents->kind) {
@@ -45,7 +47,8 @@ Connection::Reach Connection::reach(const Settings& settings, bool asked, Failur
     const Detection detection = detectBoard(*bus_, address_, *kind_, settings, wait);
     BusResult setUpResult = detection.result;
     if (setUpResult) {
-        if (std::string line = messages::board(detection, settings, *bus_, address_);
+        if (std::string line =
+                messages::board(detection, settings, *bus_, address_, backlightChip_);
             !line.empty()) {
             said.push_back(line);
         }
@@ -77,11 +80,15 @@ std::optional<Connection::Reached> Connection::module() const {
     return Reached{address_, kind_, board_, readsBack_};
 }
 
-// The link for the board found, which makes the board ready.
+// The link for the board found, which makes the board ready; a backlight chip
+// beside the controller is lit white.
 BusResult Connection::setUp(const wire::Board& board) {
     board_ = board;
     link_ = kind_->link(*bus_, address_, board);
-    return link_->setUp();
+    if (BusResult ready = link_->setUp(); !ready) {
+        return ready;
+    }
+    return backlightChip_ ? lightWhite(*bus_, *backlightChip_) : BusResult{};
 }
 
 BusResult Connection::setUpAgain() {

@@ -116,7 +116,8 @@ private:
     std::uint8_t address_ = 0;          // where the display answers on bus_
     const ModuleKind* kind_ = nullptr;  // the module's there
     wire::Board board_;
-    std::unique_ptr<Link> link_;  // over bus_: dropped with it
+    std::unique_ptr<Link> link_;                 // over bus_: dropped with it
+    std::optional<std::uint8_t> backlightChip_;  // lit with the board
     bool readsBack_ = false;
     std::optional<Clock::time_point> searchFailedAt_;
     std::optional<Clock::time_point> lostAt_;  // when bus_ was last dropped

@@ -5,15 +5,30 @@
 
 #include "morvane/buses/exclusion.h"
 #include "morvane/buses/open_bus.h"
+#include "morvane/finding/control_byte_probe.h"
+#include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/plate_check.h"
+#include "wire/control_byte.h"
 
 namespace morvane {
 
 namespace {
 
-BusResult probe(Bus& bus, std::uint8_t address) {
+// A read samples an expander's pins. An ST7032i or AiP31068 that acknowledges
+// no read at all is found only where MORVANE_ADDRESS names its one address:
+// by a lone control byte, which no chip known there takes as a command.
+BusResult probe(Bus& bus, std::uint8_t address, bool named) {
     std::uint8_t pins[1] = {};  // an emulated adapter may pass the buffer on
-    return bus.read(address, pins);
+    BusResult read = bus.read(address, pins);
+    if (read.status == BusStatus::noAnswer && named && address == kUnreadableControllerAddress) {
+        const std::uint8_t lone[] = {wire::control_byte::kCommandStream};
+        return bus.write(address, lone);
+    }
+    return read;
+}
+
+bool amongControlByteAddresses(std::uint8_t address) {
+    return address >= kControlByteFirst && address <= kControlByteLast;
 }
 
 // The buses to look at when no device is named: the virtual display's socket if
@@ -55,8 +70,9 @@ public:
 
     std::vector<std::unique_ptr<Bus>>& buses() { return buses_; }
 
-    // Whether address acknowledges on bus; a failure drops the bus.
-    bool answers(std::unique_ptr<Bus>& bus, std::uint8_t address) {
+    // Whether address acknowledges on bus; a failure drops the bus. named: the
+    // address is MORVANE_ADDRESS's.
+    bool answers(std::unique_ptr<Bus>& bus, std::uint8_t address, bool named = false) {
         if (!bus) {
             return false;
         }
@@ -65,7 +81,7 @@ public:
             return false;
         }
         const auto start = Clock::now();
-        const BusResult probed = probe(*bus, address);
+        const BusResult probed = probe(*bus, address, named);
         if (probed || probed.status == BusStatus::noAnswer) {
             return static_cast<bool>(probed);
         }
@@ -95,21 +111,24 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
                        std::uint8_t address) {
     const Identification identified = [&] {
         const Exclusive unit(bus->lockFile(address));
-        return identifyModule(*bus, address);
+        return identifyModule(*bus, address, search.addressSet && address == search.wanted);
     }();
     if (!identified.result) {
         looking.drop(bus, identified.result.error);
         return AtAddress::busFailed;
     }
     if (!identified.kind) {
-        search.notBackpacks.push_back({bus->device(), address});
+        (identified.graphic ? search.graphic : search.notBackpacks)
+            .push_back({bus->device(), address});
         return AtAddress::otherDevice;
     }
     // I/O and relay boards carry MCP23017s too: a display must answer first,
     // unless MORVANE_WIRING says how the MCP23017's board is wired.
     if (identified.kind->expander == wire::Expander::mcp23017 && !search.mcp23017WiringSet) {
-        const PlateCheck check =
-            checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
+        const PlateCheck check = [&] {
+            const Exclusive unit(bus->lockFile(address));
+            return checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
+        }();
         if (!check.result) {
             looking.drop(bus, check.result.error);
             return AtAddress::busFailed;
@@ -118,6 +137,15 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
             search.noDisplayBehind.push_back({bus->device(), address});
             return AtAddress::otherDevice;
         }
+    }
+    // A controller with its own I2C interface: its backlight chip looked for now.
+    if (!identified.kind->expander) {
+        const FoundChip chip = findBacklightChip(*bus);
+        if (!chip.result) {
+            looking.drop(bus, chip.result.error);
+            return AtAddress::busFailed;
+        }
+        search.backlightChip = chip.address;
     }
     search.kind = identified.kind;
     search.address = address;
@@ -136,6 +164,33 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
             }
         }
     }
+    // What can be told apart by reads is told before the candidates are counted:
+    // a graphic OLED or another chip is no candidate.
+    std::vector<Answering> candidates;
+    for (const Answering& answering : search.elsewhere) {
+        if (!amongControlByteAddresses(answering.address)) {
+            candidates.push_back(answering);
+            continue;
+        }
+        for (auto& bus : looking.buses()) {
+            if (bus && bus->device() == answering.device) {
+                const Probed probed = [&] {
+                    const Exclusive unit(bus->lockFile(answering.address));
+                    return probeControlBytes(*bus, answering.address);
+                }();
+                if (!probed.result) {
+                    looking.drop(bus, probed.result.error);
+                } else if (probed.answering == WhatAnswers::graphicOrOled) {
+                    search.graphic.push_back(answering);
+                } else if (probed.answering == WhatAnswers::otherChip) {
+                    search.notBackpacks.push_back(answering);
+                } else {
+                    candidates.push_back(answering);
+                }
+            }
+        }
+    }
+    search.elsewhere = std::move(candidates);
     if (search.addressSet || search.elsewhere.size() != 1) {
         return;
     }
@@ -179,7 +234,7 @@ SearchResult findDisplay(const Settings& settings, const System& system) {
 
     SearchedBuses looking(search, std::move(buses));
     for (auto& bus : looking.buses()) {
-        if (looking.answers(bus, search.wanted) &&
+        if (looking.answers(bus, search.wanted, search.addressSet) &&
             takeIfModule(search, looking, bus, search.wanted) == AtAddress::module) {
             return search;
         }

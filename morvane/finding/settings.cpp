@@ -22,6 +22,18 @@ std::optional<std::chrono::seconds> parseSeconds(std::string_view text) {
     return seconds;
 }
 
+// A whole number from 0 to highest.
+std::optional<int> parseWhole(std::string_view text, int highest) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != text.npos) {
+        return std::nullopt;
+    }
+    const int value = std::stoi(std::string(text));
+    if (value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // The variable's value; empty when it is unset or empty.
 std::string_view valueOf(std::string_view variable) {
     const char* value = std::getenv(std::string(variable).c_str());
@@ -74,6 +86,14 @@ Settings readSettings(std::int32_t callerAddress) {
                        std::to_string(kLongestRefresh.count()));
         } else if (seconds->count() > 0) {
             settings.refresh = seconds;
+        }
+    }
+    if (const std::string_view contrast = valueOf(variables::kContrast); !contrast.empty()) {
+        if (const auto value = parseWhole(contrast, kHighestContrast)) {
+            settings.contrast = static_cast<std::uint8_t>(*value);
+        } else {
+            refuse(variables::kContrast, contrast,
+                   "not a whole number from 0 to " + std::to_string(kHighestContrast));
         }
     }
     if (const std::string_view device = valueOf(variables::kDevice); !device.empty()) {

@@ -5,6 +5,7 @@
 //                    unset, it is found by reading back
 //   MORVANE_BACKLIGHT  high or low: the level that lights the backlight
 //   MORVANE_REFRESH  SECONDS: everything written again that often, on any board
+//   MORVANE_CONTRAST 0-63: an ST7032i's contrast, which its panel needs set
 #pragma once
 
 #include <chrono>
@@ -28,6 +29,11 @@ struct SettingProblem {
 // The caller's own value, LCD_Init's argument, when it is the one refused.
 inline constexpr std::string_view kCallersAddress = "LCD_Init";
 
+// MORVANE_CONTRAST's range: the ST7032's six contrast bits. Unset, 32 (C5C4 = 10,
+// C3-C0 = 0), what 3.3 V COG modules' sheets give.
+inline constexpr int kHighestContrast = 63;
+inline constexpr std::uint8_t kDefaultContrast = 32;
+
 struct Settings {
     std::string device;
     bool defaultDevice = false;  // MORVANE_DEVICE unset: the display is looked for
@@ -37,6 +43,7 @@ struct Settings {
     std::optional<wire::Board> board;  // MORVANE_WIRING; empty: detected
     std::optional<bool> backlightActiveHigh;      // MORVANE_BACKLIGHT
     std::optional<std::chrono::seconds> refresh;  // MORVANE_REFRESH; empty: off
+    std::uint8_t contrast = kDefaultContrast;     // MORVANE_CONTRAST
     std::vector<SettingProblem> problems;
 };
 

@@ -12,7 +12,8 @@ inline constexpr std::string_view kAddress = "MORVANE_ADDRESS";
 inline constexpr std::string_view kWiring = "MORVANE_WIRING";
 inline constexpr std::string_view kBacklight = "MORVANE_BACKLIGHT";
 inline constexpr std::string_view kRefresh = "MORVANE_REFRESH";
+inline constexpr std::string_view kContrast = "MORVANE_CONTRAST";
 
-inline constexpr std::array kAll{kDevice, kAddress, kWiring, kBacklight, kRefresh};
+inline constexpr std::array kAll{kDevice, kAddress, kWiring, kBacklight, kRefresh, kContrast};
 
 }  // namespace morvane::variables

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "morvane/buses/bus.h"
+#include "morvane/finding/settings.h"
 #include "morvane/kinds/link.h"
 
 namespace morvane {
@@ -47,8 +48,10 @@ public:
 
     // From any state to two lines, display on, cleared, counting up; the last
     // wait is owed to the next operation. afterRead: the controller has just
-    // been read back, and is idle in step with its interface.
-    virtual BusResult initialise(Link& link, bool afterRead, const Transmit& transmit) const = 0;
+    // been read back, and is idle in step with its interface. settings: what the
+    // controller takes of them (an ST7032i its contrast).
+    virtual BusResult initialise(Link& link, bool afterRead, const Settings& settings,
+                                 const Transmit& transmit) const = 0;
 
     // Each builds its instructions on link and says the wait owed after them.
     virtual std::chrono::microseconds clear(Link& link) const = 0;

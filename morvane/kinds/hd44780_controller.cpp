@@ -29,7 +29,7 @@ const Controller::Lines& Hd44780Controller::lines() const {
 // Clear comes last, so that its wait is owed to the next operation, not paid here.
 // A controller that has just read back is idle in step with 4-bit mode: its first
 // wake-up is only a high nibble, and needs no more than the second's wait.
-BusResult Hd44780Controller::initialise(Link& link, bool afterRead,
+BusResult Hd44780Controller::initialise(Link& link, bool afterRead, const Settings&,
                                         const Transmit& transmit) const {
     link.wakeNibble(kWakeNibble);
     if (BusResult sent = transmit(afterRead ? kAfterSecondWake : kAfterFirstWake); !sent) {

@@ -8,7 +8,8 @@ namespace morvane {
 class Hd44780Controller final : public Controller {
 public:
     const Lines& lines() const override;
-    BusResult initialise(Link& link, bool afterRead, const Transmit& transmit) const override;
+    BusResult initialise(Link& link, bool afterRead, const Settings& settings,
+                         const Transmit& transmit) const override;
     std::chrono::microseconds clear(Link& link) const override;
     std::chrono::microseconds longestWait() const override;
     void moveTo(Link& link, std::uint8_t address) const override;

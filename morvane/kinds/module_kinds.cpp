@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/chip_identity.h"
+#include "morvane/kinds/control_byte_controllers.h"
+#include "morvane/kinds/control_byte_link.h"
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
+#include "wire/address.h"
 #include "wire/mcp23017.h"
 
 namespace morvane {
@@ -29,15 +33,37 @@ std::unique_ptr<Link> expanderLink(Bus& bus, std::uint8_t address, const wire::B
     return std::make_unique<ExpanderLink>(bus, address, board);
 }
 
+std::unique_ptr<Link> controlByteLink(Bus& bus, std::uint8_t address, const wire::Board&) {
+    return std::make_unique<ControlByteLink>(bus, address);
+}
+
+const Controller& st7032Controller() {
+    return st7032();
+}
+
+const Controller& us2066Controller() {
+    return us2066();
+}
+
 // A PCF8574, MCP23008 or MCP23017 at 0x20-0x27, a PCF8574A at 0x38-0x3F.
 constexpr AddressRange kPcf8574Ranges[] = {{0x20, 0x27}, {0x38, 0x3F}};
 constexpr AddressRange kMcpRanges[] = {{mcp17::kFirstAddress, mcp17::kLastAddress}};
+// An ST7032i or AiP31068 at 0x3E only, a US2066 at 0x3C or 0x3D: inside the
+// PCF8574A's range, looked at with it.
+constexpr AddressRange kSt7032Ranges[] = {{0x3E, 0x3E}};
+constexpr AddressRange kUs2066Ranges[] = {{0x3C, 0x3D}};
 
-const std::array<ModuleKind, 3> kKinds{{
+const std::array<ModuleKind, 5> kKinds{{
     {"PCF8574", "a", kPcf8574Ranges, wire::Expander::pcf8574, expanderLink, hd44780},
     {"MCP23008", "an", kMcpRanges, wire::Expander::mcp23008, expanderLink, hd44780},
     {"MCP23017", "an", kMcpRanges, wire::Expander::mcp23017, expanderLink, hd44780},
+    {"ST7032i or AiP31068", "an", kSt7032Ranges, std::nullopt, controlByteLink, st7032Controller},
+    {"US2066 character OLED", "a", kUs2066Ranges, std::nullopt, controlByteLink, us2066Controller},
 }};
+
+bool contains(const AddressRange& outer, const AddressRange& inner) {
+    return outer.first <= inner.first && inner.last <= outer.last;
+}
 
 }  // namespace
 
@@ -55,9 +81,8 @@ const std::vector<AddressRange>& moduleRanges() {
         std::vector<AddressRange> all;
         for (const ModuleKind& kind : kKinds) {
             for (const AddressRange& range : kind.ranges) {
-                if (std::none_of(all.begin(), all.end(), [&](const AddressRange& r) {
-                        return r.first == range.first && r.last == range.last;
-                    })) {
+                if (std::none_of(all.begin(), all.end(),
+                                 [&](const AddressRange& r) { return contains(r, range); })) {
                     all.push_back(range);
                 }
             }
@@ -67,7 +92,44 @@ const std::vector<AddressRange>& moduleRanges() {
     return ranges;
 }
 
-Identification identifyModule(Bus& bus, std::uint8_t address) {
+const ModuleKind& st7032Kind() {
+    return kKinds[3];
+}
+
+const ModuleKind& us2066Kind() {
+    return kKinds[4];
+}
+
+std::string describe(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip) {
+    if (!backlightChip) {
+        return std::string(kind.article) + " " + std::string(kind.name);
+    }
+    const std::string name = &kind == &st7032Kind()
+                                 ? "an AiP31068"
+                                 : std::string(kind.article) + " " + std::string(kind.name);
+    return name + " with a PCA9633 backlight at " + wire::hex(*backlightChip);
+}
+
+Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
+    if (address >= kControlByteFirst && address <= kControlByteLast) {
+        const Probed probed = probeControlBytes(bus, address);
+        switch (probed.answering) {
+            case WhatAnswers::pcf8574a:
+                break;  // the backpack's check goes on
+            case WhatAnswers::unreadableController:
+                return {probed.result, &st7032Kind()};
+            case WhatAnswers::characterOled:
+                return {probed.result, &us2066Kind()};
+            case WhatAnswers::graphicOrOled:
+                // Never writing to a graphic display wins, unless MORVANE_ADDRESS names it.
+                return named ? Identification{probed.result, &us2066Kind()}
+                             : Identification{.result = probed.result, .graphic = true};
+            case WhatAnswers::nobody:
+            case WhatAnswers::otherChip:
+            case WhatAnswers::unclear:
+                return {probed.result};
+        }
+    }
     ChipReads reads;
     for (BusResult result : {readFrom(bus, address, mcp17::kIodirA, reads.from00),
                              readFrom(bus, address, mcp17::kIoconBank0, reads.from0A),

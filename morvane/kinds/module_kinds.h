@@ -45,19 +45,32 @@ const ModuleKind& kindOf(wire::Expander expander);
 // Every kind's addresses, each range once, in the rows' order.
 const std::vector<AddressRange>& moduleRanges();
 
+// The kinds whose controller speaks I2C itself (no expander, a control-byte link).
+const ModuleKind& st7032Kind();
+const ModuleKind& us2066Kind();
+
+// "an ST7032i or AiP31068", "an AiP31068 with a PCA9633 backlight at 0x62": an
+// ST7032i board has no backlight chip, so one found names the AiP31068.
+std::string describe(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip);
+
 struct Identification {
     BusResult result;                  // a bus that failed on the way
     const ModuleKind* kind = nullptr;  // nullptr: no kind the library drives
     bool bank1 = false;                // an MCP23017 in its second register map
+    bool graphic = false;              // a graphic OLED, told by its status byte
 };
 
 // Anything may answer at an address (0x38 is also a common sensor's, 0x20-0x27
 // I/O and relay boards'), and only a module of a known kind is written to as
-// one. The expanders are told apart by the reads of morvane/kinds/chip_identity.h:
-// every write is a lone register pointer whose byte, to a PCF8574, is a port
-// with E low under every wiring (the first is 0x00, every pin low); a pointer
-// that would raise E goes only to a chip already known to be no PCF8574; no
-// read reaches INTCAP or GPIO.
-Identification identifyModule(Bus& bus, std::uint8_t address);
+// one. At 0x3C-0x3E, where controllers with their own I2C interface and graphic
+// OLEDs sit too, lone control bytes and the reads after them tell those kinds
+// apart first (morvane/finding/control_byte_probe.h). The expanders are told
+// apart by the reads of morvane/kinds/chip_identity.h: every write is a lone
+// register pointer whose byte, to a PCF8574, is a port with E low under every
+// wiring (the first is 0x00, every pin low); a pointer that would raise E goes
+// only to a chip already known to be no PCF8574; no read reaches INTCAP or
+// GPIO. named: MORVANE_ADDRESS chose the address, so a US2066 that reads as a
+// graphic OLED is taken.
+Identification identifyModule(Bus& bus, std::uint8_t address, bool named = false);
 
 }  // namespace morvane

@@ -147,9 +147,14 @@ std::string noBus(const SearchResult& s) {
            " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing;
 }
 
-// Every kind by name, for "neither ...": "a PCF8574 nor an MCP23008".
+// Every backpack's expander by name, for "neither ...": "a PCF8574 nor an MCP23008".
 std::string kindsNamed() {
-    const std::span<const ModuleKind> kinds = moduleKinds();
+    std::vector<ModuleKind> kinds;
+    for (const ModuleKind& kind : moduleKinds()) {
+        if (kind.expander) {
+            kinds.push_back(kind);
+        }
+    }
     std::string text;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         text += std::string(i == 0                  ? ""
@@ -247,6 +252,11 @@ std::vector<std::string> search(const SearchResult& s) {
                         var(variables::kAddress) + "=" + at + " and " + var(variables::kWiring) +
                         " to drive it anyway)");
     }
+    for (const Answering& graphic : s.graphic) {
+        lines.push_back(nameOf(s, graphic.device) + ": what answers at " + hex(graphic.address) +
+                        " is a graphic display (SSD1306 or SH1106), not a character display: it "
+                        "is left alone");
+    }
     if (s.bus) {
         // A stuck bus is a fault of the hardware worth hearing of, display or not.
         for (const BusError& failure : s.failures) {
@@ -256,10 +266,13 @@ std::vector<std::string> search(const SearchResult& s) {
         }
         if (s.address != s.wanted) {
             const std::string at = hex(s.address);
-            const bool plate = s.kind->expander == wire::Expander::mcp23017;
+            const std::string kind =
+                !s.kind                                        ? ""
+                : s.kind->expander == wire::Expander::mcp23017 ? "an MCP23017 RGB plate; "
+                : !s.kind->expander ? describe(*s.kind, s.backlightChip) + "; "
+                                    : "";
             lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
-                            "; the display answers at " + at + " (" +
-                            (plate ? "an MCP23017 RGB plate; " : "") + "set " +
+                            "; the display answers at " + at + " (" + kind + "set " +
                             var(variables::kAddress) + "=" + at + " to choose it)");
         }
         return lines;
@@ -290,8 +303,11 @@ std::vector<std::string> search(const SearchResult& s) {
 }
 
 std::string board(const Detection& d, const Settings& settings, const Bus& bus,
-                  std::uint8_t address) {
+                  std::uint8_t address, std::optional<std::uint8_t> backlightChip) {
     const std::string where = named(bus.device(), bus.name()) + ": ";
+    if (d.kind && !d.kind->expander) {
+        return controllerBoard(*d.kind, backlightChip, settings, bus, address);
+    }
     const std::string at = "display at " + hex(address) + ", ";
     const std::string text = described(d.board, settings);
     if (d.disagreement != Disagreement::none) {
@@ -316,6 +332,18 @@ std::string board(const Detection& d, const Settings& settings, const Bus& bus,
         return where + at + text + ", reads back";
     }
     return {};
+}
+
+std::string controllerBoard(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip,
+                            const Settings& settings, const Bus& bus, std::uint8_t address) {
+    const std::string refresh = var(variables::kRefresh);
+    return named(bus.device(), bus.name()) + ": display at " + hex(address) + ", " +
+           describe(kind, backlightChip) + ", " +
+           (&kind == &us2066Kind() ? "not read back: " : "cannot be read: ") +
+           (settings.refresh
+                ? "written again every " + seconds(*settings.refresh) + " (" + refresh + ")"
+                : "what it shows is not checked (" + refresh +
+                      "=SECONDS writes it again that often)");
 }
 
 std::string lengthLimit(const Bus& bus, std::size_t limit) {

@@ -21,8 +21,14 @@ std::string busFailure(const BusError& error);
 std::vector<std::string> search(const SearchResult& search);
 
 // What board was found, unless it is the common one reading back: empty then.
+// For a controller with its own I2C interface, the line below.
 std::string board(const Detection& detection, const Settings& settings, const Bus& bus,
-                  std::uint8_t address);
+                  std::uint8_t address, std::optional<std::uint8_t> backlightChip = std::nullopt);
+
+// A controller with its own I2C interface, found: what it is, and that what it
+// shows is not checked (MORVANE_REFRESH writes it again instead).
+std::string controllerBoard(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip,
+                            const Settings& settings, const Bus& bus, std::uint8_t address);
 
 // Said once, when the longest write an adapter takes has been learned.
 std::string lengthLimit(const Bus& bus, std::size_t limit);

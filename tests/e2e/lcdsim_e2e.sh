@@ -327,7 +327,7 @@ extra_devices)
             fail "${refused%%:*}: exit code $code, said $(cat "$work/refused")"
     done
     # A kind, and the MCP23017's addresses.
-    for refused in "--extra-device 0x21:foo|a kind that is not plain or mcp23017" \
+    for refused in "--extra-device 0x21:foo|KIND is plain, mcp23017, ssd1306 or ssd1306-on" \
         "--extra-device 0x50:mcp23017|an MCP23017 answers only at 0x20-0x27" \
         "--wiring mcp23017-plate --address 0x38|an MCP23017 answers only at 0x20-0x27" \
         "--extra-device 0x21 --extra-device 0x21:mcp23017|two devices at one address"; do

@@ -126,6 +126,28 @@ python_smbus_plate_button)
     up_let_go() { last_frame | grep -q '^backlight off, held none$'; }
     wait_until 5 up_let_go || fail "Up still held"
     ;;
+grove_board_with_i2c_tools)
+    # A program written for a Grove LCD RGB Backlight, as i2c-tools: the AiP31068
+    # takes control bytes and drives nothing for a read, the PCA9633 answers its
+    # own address and its All-Call, and the glass shows the text, lit white.
+    start --controller aip31068 --backlight-chip pca9633@0x62
+    expect "i2cdetect" $'3e\n62\n70' "$(on_bus i2cdetect -y 1 | grid_addresses)"
+    expect "i2cdetect -r" $'3e\n62\n70' "$(on_bus i2cdetect -y -r 1 | grid_addresses)"
+    for command in 0x38 0x0c 0x01 0x06; do
+        on_bus i2cset -y 1 0x3e 0x00 "$command" || fail "i2cset $command"
+    done
+    on_bus i2cset -y 1 0x3e 0x40 0x4f && on_bus i2cset -y 1 0x3e 0x40 0x4b || fail "the text"
+    on_bus i2cset -y 1 0x62 0x00 0x01 || fail "MODE1"
+    for pwm in 0x02 0x03 0x04; do on_bus i2cset -y 1 0x62 "$pwm" 0xff || fail "PWM $pwm"; done
+    on_bus i2cset -y 1 0x62 0x08 0x2a || fail "LEDOUT"
+    expect "the glass" \
+        $'|OK              |\n|                |\ncursor 0,2 off display on\nbacklight #ffffff' \
+        "$(last_frame)"
+    expect "MODE1 read back" 0x81 "$(on_bus i2cget -y 1 0x62 0x80 b)"
+    expect "a read of the AiP31068" 0xff "$(on_bus i2cget -y 1 0x3e)"
+    expect "what was said of 0x70" "lcdsim: written at 0x70, the PCA9633's All-Call address: nothing" \
+        "$(grep '^lcdsim: written at' "$work/err")"
+    ;;
 testlcd_named_device)
     export MORVANE_DEVICE=/dev/i2c-1
     testlcd_sends_text

@@ -46,6 +46,33 @@ expect_calls() {
     [ "$(calls)" = "$expected" ] || fail "calls differ from: $expected"
 }
 
+
+# The real library with no setting but those given, beside lcdsim on the default
+# socket of a private XDG_RUNTIME_DIR, started with the given options.
+start_beside_lcdsim() {
+    export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+    mkdir -m 700 "$work/run"
+    start "$@"
+    start_testlcd "$work/none"
+}
+# Alt+E, then the window closed once the glass shows the text.
+send_the_text() {
+    xdotool key alt+e
+    glass_shows() { last_frame | grep -q '^|Entrez le texte |$'; }
+    wait_until 10 glass_shows || true
+    "$xwindow" close "$window"
+    finish 0
+    program=
+}
+# What lcdsim said was written to a graphic OLED or a chip's shared addresses.
+noted_writes() { grep '^lcdsim: written at' "$work/err" || true; }
+# Every write a graphic OLED at ADDRESS got was a lone control byte: no command.
+only_lone_control_bytes_at() {
+    local others
+    others=$(noted_writes | grep "at $1, " | grep -v -E ': (00|80)$' || true)
+    [ -z "$others" ] || fail "a graphic OLED got more than lone control bytes: $others"
+}
+
 case $case_name in
 space_at_once_quits)
     start_testlcd "$recording"
@@ -122,6 +149,73 @@ stopped_display_then_power_cycle)
     [ "$(texts)" -gt "$before" ] || fail "the text did not come back after the power cycle"
     "$xwindow" close "$window"
     finish 0
+    ;;
+grove_board_shows_the_text_lit_white)
+    # An AiP31068 at 0x3E with its PCA9633 at 0x62, found with no setting.
+    start_beside_lcdsim --controller aip31068 --backlight-chip pca9633@0x62
+    send_the_text
+    [ "$(last_frame)" = $'|Entrez le texte |\n|                |\ncursor 0,15 off display on\nbacklight #ffffff' ] ||
+        fail "the glass: $(last_frame)"
+    grep -q "the display answers at 0x3e (an AiP31068 with a PCA9633 backlight at 0x62; set MORVANE_ADDRESS=0x3e to choose it)" "$work/out" ||
+        fail "the found line: $(cat "$work/out")"
+    [ -z "$(noted_writes)" ] || fail "written to a shared address: $(noted_writes)"
+    ;;
+waveshare_board_shows_the_text_lit_white)
+    start_beside_lcdsim --controller aip31068 --backlight-chip pca9633@0x60
+    send_the_text
+    [ "$(last_frame | tail -1)" = "backlight #ffffff" ] || fail "the glass: $(last_frame)"
+    last_frame | grep -q '^|Entrez le texte |$' || fail "the glass: $(last_frame)"
+    [ -z "$(noted_writes)" ] || fail "written to a shared address: $(noted_writes)"
+    ;;
+st7032_alone_shows_the_text)
+    # Its glass shows nothing until booster and follower are on: the text shows.
+    start_beside_lcdsim --controller st7032
+    send_the_text
+    [ "$(last_frame)" = $'|Entrez le texte |\n|                |\ncursor 0,15 off display on' ] ||
+        fail "the glass: $(last_frame)"
+    grep -q "an ST7032i or AiP31068, cannot be read: what it shows is not checked (MORVANE_REFRESH=SECONDS" "$work/out" ||
+        fail "the board line: $(cat "$work/out")"
+    ;;
+us2066_by_its_address_shows_the_text)
+    # As it powers on it reads as a graphic OLED would: MORVANE_ADDRESS chooses it.
+    export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+    mkdir -m 700 "$work/run"
+    start --size 20x4 --controller us2066
+    MORVANE_ADDRESS=0x3c start_testlcd "$work/none"
+    xdotool windowfocus --sync "$window"
+    sleep 0.3
+    xdotool key alt+e
+    glass_shows() { last_frame | grep -q '^|Entrez le texte     |$'; }
+    wait_until 10 glass_shows || true
+    "$xwindow" close "$window"
+    finish 0
+    program=
+    last_frame | grep -q '^|Entrez le texte     |$' || fail "the glass: $(last_frame)"
+    ;;
+graphic_oled_alone_is_left_alone)
+    # Only a graphic OLED (its status 0x40, off) where the library looks; the
+    # simulated module sits at 0x50, where it never looks.
+    start_beside_lcdsim --address 0x50 --extra-device 0x3c:ssd1306
+    xdotool key alt+e
+    sleep 1
+    "$xwindow" close "$window"
+    finish 0
+    program=
+    grep -q "what answers at 0x3c is a graphic display (SSD1306 or SH1106), not a character display: it is left alone" "$work/out" ||
+        fail "not said: $(cat "$work/out")"
+    [ "$(grep -c "graphic display" "$work/out")" -eq 1 ] || fail "said more than once: $(cat "$work/out")"
+    only_lone_control_bytes_at 0x3c
+    ;;
+graphic_oled_beside_a_backpack)
+    # A switched-on graphic OLED (status 0x00) beside a backpack at 0x27: the
+    # backpack is found and used, the OLED said and given no command.
+    start_beside_lcdsim --address 0x27 --extra-device 0x3c:ssd1306-on
+    send_the_text
+    last_frame | grep -q '^|Entrez le texte |$' || fail "the glass: $(last_frame)"
+    grep -q "what answers at 0x3c is a graphic display" "$work/out" || fail "not said: $(cat "$work/out")"
+    grep -q "the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)" "$work/out" ||
+        fail "the found line: $(cat "$work/out")"
+    only_lone_control_bytes_at 0x3c
     ;;
 two_windows_on_one_lcdsim)
     # Two testlcd on one lcdsim, the real library in each: each press shows what

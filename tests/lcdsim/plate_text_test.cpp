@@ -38,14 +38,14 @@ TEST(PlateLine, TheLedsMixAndTheButtonsHeld) {
     }
     module.holdButtons(0x08 | 0x01);
     EXPECT_EQ(lcd::plateLine(module), "backlight magenta, held Select, Up\n");
-    const std::string frame = lcd::dumpFrame(module, {16, 1});
+    const std::string frame = lcd::frameText(module, {16, 1});
     EXPECT_TRUE(frame.ends_with("display off\nbacklight magenta, held Select, Up\n\n")) << frame;
 }
 
 TEST(PlateLine, OtherBoardsFramesStayAsTheyAre) {
     const lcd::Module module;
     EXPECT_EQ(lcd::plateLine(module), "");
-    EXPECT_EQ(lcd::dumpFrame(module, {16, 1}), lcd::frameText(module.controller(), {16, 1}));
+    EXPECT_EQ(lcd::frameText(module, {16, 1}), lcd::frameText(module.controller(), {16, 1}));
 }
 
 }  // namespace

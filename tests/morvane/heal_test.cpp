@@ -141,11 +141,12 @@ TEST_P(ShownAgain, AsTheDisplayShouldShowIt) {
     morvane::ExpanderLink link(display.bus(), 0x38, board);
     ASSERT_TRUE(link.setUp());
     std::vector<std::chrono::microseconds> waits;
-    ASSERT_TRUE(morvane::hd44780().initialise(link, false, [&](std::chrono::microseconds settle) {
-        waits.push_back(settle);
-        return link.flush();
-    }));
-    display.shadow().restore(link);
+    ASSERT_TRUE(morvane::hd44780().initialise(link, false, morvane::Settings{},
+                                              [&](std::chrono::microseconds settle) {
+                                                  waits.push_back(settle);
+                                                  return link.flush();
+                                              }));
+    display.shadow().restore(link, morvane::hd44780());
     ASSERT_TRUE(link.flush());
     display.calls(r.then);
 

@@ -194,3 +194,30 @@ TEST(RefreshSetting, IsWholeSecondsUpToADay) {
 }
 
 }  // namespace
+
+namespace {
+
+// MORVANE_CONTRAST: 0-63, 32 when unset; anything else is said and the default kept.
+TEST(ContrastSetting, IsZeroToSixtyThree) {
+    struct Case {
+        const char* setting;  // nullptr: not set
+        int contrast;
+        bool problem;
+    };
+    for (const Case& c : {Case{nullptr, 32, false}, Case{"", 32, false}, Case{"0", 0, false},
+                          Case{"63", 63, false}, Case{"40", 40, false}, Case{"64", 32, true},
+                          Case{"-1", 32, true}, Case{"0x20", 32, true}, Case{"1000", 32, true}}) {
+        const std::string name = c.setting ? c.setting : "unset";
+        c.setting ? ::setenv("MORVANE_CONTRAST", c.setting, 1) : ::unsetenv("MORVANE_CONTRAST");
+        const morvane::Settings settings = morvane::readSettings(112);
+        EXPECT_EQ(settings.contrast, c.contrast) << name;
+        EXPECT_EQ(morvane::messages::settingProblems(settings.problems),
+                  c.problem ? "MORVANE_CONTRAST=" + name +
+                                  " is not a whole number from 0 to 63; it is left unused"
+                            : "")
+            << name;
+    }
+    ::unsetenv("MORVANE_CONTRAST");
+}
+
+}  // namespace

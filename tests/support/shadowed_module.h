@@ -13,6 +13,7 @@
 
 #include "module_bus.h"
 #include "morvane/display/shadow.h"
+#include "morvane/kinds/hd44780_controller.h"
 #include "morvane/kinds/expander_link.h"
 #include "port_driver.h"
 #include "wire/hd44780.h"
@@ -38,7 +39,7 @@ public:
         initialise();
         int characters = 0;
         bus_.module().controller().onWrite = [&](bool rs, std::uint8_t) { characters += rs; };
-        send([&](morvane::Link& w) { shadow_.restore(w); });
+        send([&](morvane::Link& w) { shadow_.restore(w, morvane::hd44780()); });
         bus_.module().controller().onWrite = nullptr;
         return characters;
     }

@@ -68,6 +68,11 @@ void VirtualBus::withModule(const std::function<void(lcd::Module&)>& f) {
     f(receiver_.module());
 }
 
+void VirtualBus::withReceiver(const std::function<void(lcd::PacketReceiver&)>& f) {
+    std::lock_guard lock(mutex_);
+    f(receiver_);
+}
+
 // Each wake-up takes in everything queued: new connections (which may hold data
 // already) and every client's packets. What was sent before a settle request is
 // queued by the time the request arrives, so answering it after a full pass is safe.

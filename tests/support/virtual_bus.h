@@ -45,6 +45,8 @@ public:
     void clearPackets();
     // Runs f on the model, with the bus held still.
     void withModule(const std::function<void(lcd::Module&)>& f);
+    // Runs f on the whole bus's receiving end (to put other devices on it), held still.
+    void withReceiver(const std::function<void(lcd::PacketReceiver&)>& f);
 
 private:
     void serve(std::stop_token stop);

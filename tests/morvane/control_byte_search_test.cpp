@@ -1,0 +1,209 @@
+// The search on buses served by lcdsim's models: modules whose controller
+// speaks I2C itself found with no setting, their backlight chip beside them, a
+// graphic OLED said and left out of the candidates, what was written where.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "lcdsim/core/packet_receiver.h"
+#include "lcdsim/model/graphic_oled.h"
+#include "model_bus.h"
+#include "morvane/finding/discovery.h"
+#include "morvane/messages/messages.h"
+#include "wire/address.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A bus the search may drop, over one the test keeps, with its record of writes.
+class Opened final : public morvane::Bus {
+public:
+    explicit Opened(testing_support::ModelBus& kept) : Bus(kept.device()), kept_(kept) {}
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
+        return kept_.write(address, bytes);
+    }
+    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
+        return kept_.read(address, into);
+    }
+
+private:
+    testing_support::ModelBus& kept_;
+};
+
+struct Case {
+    const char* what;
+    std::uint8_t module;  // the backpack's address (0x50: where nothing looks)
+    std::function<void(lcd::PacketReceiver&)> build;
+    std::optional<std::uint8_t> named;  // MORVANE_ADDRESS
+    // What is found: the address, 0 for nothing, and its kind.
+    std::uint8_t found;
+    const morvane::ModuleKind* kind;
+    std::optional<std::uint8_t> backlightChip;
+    std::vector<std::uint8_t> graphic;
+};
+
+void aip31068(lcd::PacketReceiver& bus, std::optional<std::uint8_t> chip) {
+    bus.setControlByteDisplay(lcd::makeControlByteDisplay(lcd::ControllerKind::aip31068, 0x3E));
+    if (chip) {
+        bus.setBacklightChip(std::make_unique<lcd::Pca9633>(*chip));
+    }
+}
+
+void oled(lcd::PacketReceiver& bus, std::uint8_t address, bool on) {
+    bus.addDevice(std::make_unique<lcd::GraphicOled>(address, on));
+}
+
+TEST(ControlByteSearch, FindsEachKindAndLeavesGraphicDisplaysAlone) {
+    const morvane::ModuleKind& pcf = morvane::kindOf(wire::Expander::pcf8574);
+    const Case cases[] = {
+        {"Grove: AiP31068 and PCA9633 at 0x62",
+         0x50,
+         [](auto& b) { aip31068(b, 0x62); },
+         std::nullopt,
+         0x3E,
+         &morvane::st7032Kind(),
+         0x62,
+         {}},
+        {"Waveshare: the PCA9633 at 0x60",
+         0x50,
+         [](auto& b) { aip31068(b, 0x60); },
+         std::nullopt,
+         0x3E,
+         &morvane::st7032Kind(),
+         0x60,
+         {}},
+        {"an ST7032i alone",
+         0x50,
+         [](auto& b) {
+             b.setControlByteDisplay(
+                 lcd::makeControlByteDisplay(lcd::ControllerKind::st7032, 0x3E));
+         },
+         std::nullopt,
+         0x3E,
+         &morvane::st7032Kind(),
+         std::nullopt,
+         {}},
+        {"a US2066 as it powers on, named",
+         0x50,
+         [](auto& b) {
+             b.setControlByteDisplay(
+                 lcd::makeControlByteDisplay(lcd::ControllerKind::us2066, 0x3C));
+         },
+         0x3C,
+         0x3C,
+         &morvane::us2066Kind(),
+         std::nullopt,
+         {}},
+        {"a US2066 as it powers on, not named: taken for a graphic OLED",
+         0x50,
+         [](auto& b) {
+             b.setControlByteDisplay(
+                 lcd::makeControlByteDisplay(lcd::ControllerKind::us2066, 0x3C));
+         },
+         std::nullopt,
+         0,
+         nullptr,
+         std::nullopt,
+         {0x3C}},
+        {"a graphic OLED alone",
+         0x50,
+         [](auto& b) { oled(b, 0x3C, false); },
+         std::nullopt,
+         0,
+         nullptr,
+         std::nullopt,
+         {0x3C}},
+        {"a graphic OLED beside a backpack at 0x27",
+         0x27,
+         [](auto& b) { oled(b, 0x3C, true); },
+         std::nullopt,
+         0x27,
+         &pcf,
+         std::nullopt,
+         {0x3C}},
+        {"a graphic OLED beside a PCF8574A at 0x3F",
+         0x3F,
+         [](auto& b) { oled(b, 0x3D, false); },
+         std::nullopt,
+         0x3F,
+         &pcf,
+         std::nullopt,
+         {0x3D}},
+    };
+    for (const Case& c : cases) {
+        lcd::PacketReceiver receiver(c.module);
+        c.build(receiver);
+        testing_support::ModelBus kept(receiver, true);
+        int opened = 0;
+        morvane::System system;
+        system.adapters = [] { return std::vector<morvane::Adapter>{{"/dev/i2c-1", "bcm2835"}}; };
+        system.openDevice = [&](const std::string&, std::uint8_t) {
+            ++opened;
+            return morvane::OpenResult{std::make_unique<Opened>(kept), {}};
+        };
+        system.openDefaultSocket = [](const std::string& path, std::uint8_t address) {
+            return morvane::OpenResult{
+                nullptr, morvane::systemError(path, morvane::Step::connect, address, ENOENT)};
+        };
+        morvane::Settings settings;
+        settings.device = "/run/user/1000/morvane-lcd.sock";
+        settings.defaultDevice = true;
+        settings.address = c.named.value_or(0x38);
+        settings.addressSet = c.named.has_value();
+        const morvane::SearchResult found = morvane::findDisplay(settings, system);
+        ASSERT_EQ(opened, 1) << c.what;
+        EXPECT_EQ(found.bus ? found.address : 0, c.found) << c.what;
+        EXPECT_EQ(found.bus ? found.kind : nullptr, c.kind) << c.what;
+        EXPECT_EQ(found.backlightChip, c.backlightChip) << c.what;
+        std::vector<std::uint8_t> graphic;
+        for (const morvane::Answering& a : found.graphic) {
+            graphic.push_back(a.address);
+        }
+        EXPECT_EQ(graphic, c.graphic) << c.what;
+        // Before the display is driven: nothing to the PCA96xx's shared
+        // addresses, and lone control bytes only at 0x3C-0x3E.
+        for (const auto& [address, writes] : kept.writes) {
+            EXPECT_NE(address, 0x70) << c.what;
+            EXPECT_NE(address, 0x03) << c.what;
+            if (address >= 0x3C && address <= 0x3E) {
+                for (const Bytes& write : writes) {
+                    EXPECT_TRUE(write == Bytes{0x00} || write == Bytes{0x80})
+                        << c.what << ": at " << int(address) << ", " << write.size() << " bytes, "
+                        << (write.empty() ? -1 : int(write[0]));
+                }
+            }
+        }
+        for (const std::uint8_t at : c.graphic) {
+            const std::vector<std::string> lines = morvane::messages::search(found);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                 "/dev/i2c-1: what answers at " + wire::hex(at) +
+                                     " is a graphic display (SSD1306 or SH1106), not a character "
+                                     "display: it is left alone"),
+                      1)
+                << c.what;
+        }
+    }
+}
+
+TEST(ControlByteSearch, TheFoundLineNamesTheKind) {
+    lcd::PacketReceiver receiver(0x50);
+    aip31068(receiver, 0x62);
+    morvane::System system;
+    system.openDevice = [&](const std::string&, std::uint8_t) {
+        return morvane::OpenResult{std::make_unique<testing_support::ModelBus>(receiver, true), {}};
+    };
+    morvane::Settings settings;
+    settings.device = "/dev/i2c-1";
+    settings.address = 0x38;
+    const morvane::SearchResult found = morvane::findDisplay(settings, system);
+    EXPECT_EQ(morvane::messages::search(found),
+              std::vector<std::string>{
+                  "/dev/i2c-1: nothing answers at 0x38; the display answers at 0x3e (an AiP31068 "
+                  "with a PCA9633 backlight at 0x62; set MORVANE_ADDRESS=0x3e to choose it)"});
+}
+
+}  // namespace
