@@ -96,6 +96,7 @@ void Connection::lose(FailureLog& log) {
 void Connection::drop() {
     link_.reset();
     bus_.reset();
+    parents_.reset();
 }
 
 Connection::Clock::time_point Connection::searchDueAt() const {

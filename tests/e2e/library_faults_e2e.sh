@@ -142,6 +142,14 @@ last_words_at_exit)
 |destroyed       |' ] || fail "the glass"
     ! grep -q '^morvane:' "$work/said" || fail "a line was said"
     ;;
+child_of_a_fork_initialises_anew)
+    # The child's own LCD_Init clears the module its parent left, as any
+    # LCD_Init does: nothing of the parent's text stays beside the child's.
+    start
+    "$drive" init print:parent fork init print:child 2>"$work/said" || fail "it ended with $?"
+    [ "$(last_frame | head -2)" = $'|child           |\n|                |' ] || fail "the glass"
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2
