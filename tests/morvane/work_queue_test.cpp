@@ -60,7 +60,10 @@ std::string named(const Work& w) {
 std::string takeAll(WorkQueue& queue) {
     std::string taken;
     while (std::optional<Work> work = queue.take(WorkQueue::Clock::now())) {
-        taken += (taken.empty() ? "" : " ") + named(*work);
+        if (!taken.empty()) {
+            taken += ' ';
+        }
+        taken += named(*work);
         queue.finished();
     }
     return taken;
@@ -129,8 +132,6 @@ TEST(PrintInProgress, IsCutByClsAndInitOnly) {
     }
 }
 
-// While more than a mebibyte of text waits, a print waits for room; Cls and
-// Init never wait, and make room by what they drop.
 // A print longer than the bound keeps little of itself, and leaves every cell
 // and the counter as the whole would, from any address: on the line, at its
 // end, where the controller has no RAM.
@@ -168,6 +169,8 @@ TEST(LongPrint, KeepsWhatDecidesTheGlass) {
     }
 }
 
+// While more than a mebibyte of text waits, a print waits for room; Cls and
+// Init never wait, and make room by what they drop.
 TEST(WaitingText, HoldsPrintsBackAndClsMakesRoom) {
     for (const char* maker : {"cls", "init"}) {
         WorkQueue queue;
