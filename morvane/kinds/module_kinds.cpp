@@ -82,11 +82,6 @@ std::span<const ModuleKind> moduleKinds() {
     return kKinds;
 }
 
-const ModuleKind& kindOf(wire::Expander expander) {
-    return *std::find_if(kKinds.begin(), kKinds.end(),
-                         [&](const ModuleKind& kind) { return kind.expander == expander; });
-}
-
 // Never destroyed: the exit's drain may still search after the process's
 // statics are gone.
 const std::vector<AddressRange>& moduleRanges() {

@@ -41,9 +41,6 @@ inline constexpr std::string_view kModuleWord = "backpack";
 
 std::span<const ModuleKind> moduleKinds();
 
-// The kind a backpack's expander is.
-const ModuleKind& kindOf(wire::Expander expander);
-
 // Every kind's addresses, each range once, in the rows' order.
 const std::vector<AddressRange>& moduleRanges();
 
