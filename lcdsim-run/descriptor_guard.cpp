@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,16 @@ Table& table() {
     static Table& made = *std::make_unique<Table>().release();
     return made;
 }
+
+// A fork while another thread holds the guard would leave it held for good in
+// the child: the fork waits for it. Registered as the library is loaded, before
+// the handlers a library registers at its first use: the fork's other
+// preparations (one that waits for its thread's calls on an adapter) come
+// before the guard is taken, and the child has it back before the other
+// handlers (one that closes an adapter) run.
+[[maybe_unused]] const int heldAcrossFork = ::pthread_atfork(
+    [] { table().guard.lock(); }, [] { table().guard.unlock(); }, [] { table().guard.unlock(); });
+
 // Whether adapters[fd] is set, looked at without the lock by every call.
 std::array<std::atomic<bool>, kLargestFd> tracked{};
 

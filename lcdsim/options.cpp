@@ -72,7 +72,8 @@ struct CommandLine {
     QCommandLineOption extraDevice{
         "extra-device",
         "Another device on the bus, not a display. KIND plain (the default): it acknowledges, "
-        "and reads give 0xFF; mcp23017: a bare MCP23017, as on an I/O board; ssd1306: a graphic OLED as it powers on, whose reads give its "
+        "and reads give 0xFF; mcp23017: a bare MCP23017, as on an I/O board; ssd1306: a graphic "
+        "OLED as it powers on, whose reads give its "
         "status byte 0x40 (off); ssd1306-on: one a program has switched on (status 0x00). "
         "Writes to a graphic OLED are said on stderr. Repeatable.",
         "ADDRESS[:KIND]"};

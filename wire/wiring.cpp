@@ -1,6 +1,7 @@
 #include "wire/wiring.h"
 
 #include <bit>
+#include <memory>
 #include <vector>
 
 namespace wire {
@@ -175,13 +176,15 @@ std::optional<Board> namedBoard(std::string_view name) {
     return std::nullopt;
 }
 
+// These two are never destroyed: a library's thread may still word a line
+// after the process's statics are gone.
 const std::string& boardNames() {
-    static const std::string names = [] {
-        std::string text;
+    static const std::string& names = *[] {
+        auto text = std::make_unique<std::string>();
         for (const NamedBoard& named : kNamedBoards) {
-            text += (text.empty() ? "" : ", ") + std::string(named.name);
+            *text += (text->empty() ? "" : ", ") + std::string(named.name);
         }
-        return text;
+        return text.release();
     }();
     return names;
 }
@@ -241,7 +244,8 @@ std::string pinMap(const Board& board) {
 }
 
 const std::string& exampleMap() {
-    static const std::string map = pinMap({Expander::pcf8574, kCommonWiring});
+    static const std::string& map =
+        *std::make_unique<std::string>(pinMap({Expander::pcf8574, kCommonWiring})).release();
     return map;
 }
 

@@ -21,9 +21,11 @@ Worker::~Worker() {
     }
 }
 
+// On the library's own thread, the calls come from the exit it makes as the
+// process's last thread (see run): nothing takes from the queue any more.
 void Worker::put(Work work) {
     leftToTheChild_ = false;
-    if (start()) {
+    if (start() && std::this_thread::get_id() != self_) {
         queue_.put(std::move(work));
         return;
     }
@@ -45,6 +47,7 @@ bool Worker::start() {
         pthread_sigmask(SIG_SETMASK, &all, &before);
         try {
             thread_ = std::thread([this] { run(); });
+            self_ = thread_.get_id();
             running_ = true;
         } catch (const std::system_error&) {
         }
@@ -105,7 +108,9 @@ void Worker::run() {
                 guarded([&] { display_.idle(); });
             }
             queue_.finished();
-            if (isLastThread()) {
+            // No other thread is left to queue more; what one queued as it
+            // ended is carried out first.
+            if (isLastThread() && queue_.waitUntilIdle(WorkQueue::Clock::now())) {
                 return;
             }
         }

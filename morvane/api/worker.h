@@ -66,6 +66,7 @@ private:
     std::mutex starting_;
     bool startTried_ = false;  // under starting_
     std::thread thread_;
+    std::thread::id self_;  // thread_'s, set before running_
     std::atomic<bool> running_{false};
     std::atomic<bool> draining_{false};
     bool flushedAtFork_ = false;

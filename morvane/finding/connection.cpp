@@ -105,6 +105,7 @@ void Connection::drop() {
     held_.reset();
     link_.reset();
     bus_.reset();
+    parents_.reset();
 }
 
 void Connection::hold(FailureLog& log) {

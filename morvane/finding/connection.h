@@ -63,7 +63,8 @@ public:
     bool reached() const { return bus_ != nullptr; }
     // The bus failed: dropped, and looked for again from now on.
     void lose(FailureLog& log);
-    // Dropped at LCD_Init, which looks anew at once.
+    // Dropped at LCD_Init, which looks anew at once and initialises what it
+    // finds, a fork's parent's module too.
     void drop();
     // After a power cut: the board made ready again.
     BusResult setUpAgain();

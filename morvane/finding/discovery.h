@@ -61,7 +61,7 @@ struct SearchResult {
     std::vector<Answering> noDisplayBehind;
     // MORVANE_WIRING names an MCP23017's wiring: it is driven without a display answering.
     bool mcp23017WiringSet = false;
-    std::vector<Answering> graphic;                   // graphic OLEDs, told by reads: left alone
+    std::vector<Answering> graphic;  // graphic OLEDs, told by reads: left alone
 
     std::unique_ptr<Bus> bus;          // chosen, when one was
     std::uint8_t address = 0;          // where the display answers on it

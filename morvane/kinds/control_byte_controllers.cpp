@@ -2,6 +2,8 @@
 // their names in wire/hd44780.h.
 #include "morvane/kinds/control_byte_controllers.h"
 
+#include <memory>
+
 #include "morvane/kinds/hd44780_controller.h"
 #include "wire/hd44780.h"
 
@@ -123,13 +125,15 @@ void ControlByteController::entryMode(Link& link) const {
     link.instruction(kEntryIncrementing);
 }
 
+// Never destroyed: the library's thread still uses them in the exit's drain,
+// which runs after the statics made later are gone.
 const ControlByteController& st7032() {
-    static const St7032 controller;
+    static const ControlByteController& controller = *std::make_unique<St7032>().release();
     return controller;
 }
 
 const ControlByteController& us2066() {
-    static const Us2066 controller;
+    static const ControlByteController& controller = *std::make_unique<Us2066>().release();
     return controller;
 }
 

@@ -1,5 +1,7 @@
 #include "morvane/kinds/hd44780_controller.h"
 
+#include <memory>
+
 #include "morvane/display/shadow.h"
 #include "wire/hd44780.h"
 
@@ -108,8 +110,10 @@ ControllerCheck Hd44780Controller::check(ControllerReader& reader, const Shadow&
     return {{}, !inStep ? Found::lost : ours ? Found::agrees : Found::otherProgram};
 }
 
+// Never destroyed, as the other statics the library's thread uses: the exit's
+// drain runs after the process's statics are gone.
 const Controller& hd44780() {
-    static const Hd44780Controller controller;
+    static const Controller& controller = *std::make_unique<Hd44780Controller>().release();
     return controller;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/chip_identity.h"
@@ -76,18 +77,20 @@ const ModuleKind& kindOf(wire::Expander expander) {
                          [&](const ModuleKind& kind) { return kind.expander == expander; });
 }
 
+// Never destroyed: the exit's drain may still search after the process's
+// statics are gone.
 const std::vector<AddressRange>& moduleRanges() {
-    static const std::vector<AddressRange> ranges = [] {
-        std::vector<AddressRange> all;
+    static const std::vector<AddressRange>& ranges = *[] {
+        auto all = std::make_unique<std::vector<AddressRange>>();
         for (const ModuleKind& kind : kKinds) {
             for (const AddressRange& range : kind.ranges) {
-                if (std::none_of(all.begin(), all.end(),
+                if (std::none_of(all->begin(), all->end(),
                                  [&](const AddressRange& r) { return contains(r, range); })) {
-                    all.push_back(range);
+                    all->push_back(range);
                 }
             }
         }
-        return all;
+        return all.release();
     }();
     return ranges;
 }

@@ -266,11 +266,11 @@ std::vector<std::string> search(const SearchResult& s) {
         }
         if (s.address != s.wanted) {
             const std::string at = hex(s.address);
-            const std::string kind =
-                !s.kind                                        ? ""
-                : s.kind->expander == wire::Expander::mcp23017 ? "an MCP23017 RGB plate; "
-                : !s.kind->expander ? describe(*s.kind, s.backlightChip) + "; "
-                                    : "";
+            const std::string kind = !s.kind ? ""
+                                     : s.kind->expander == wire::Expander::mcp23017
+                                         ? "an MCP23017 RGB plate; "
+                                     : !s.kind->expander ? describe(*s.kind, s.backlightChip) + "; "
+                                                         : "";
             lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
                             "; the display answers at " + at + " (" + kind + "set " +
                             var(variables::kAddress) + "=" + at + " to choose it)");

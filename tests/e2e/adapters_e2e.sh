@@ -105,6 +105,23 @@ under_valgrind)
     [ "$(last_frame | head -2)" = $'|Starting01234567|\n|wxyzABCD        |' ] || fail "the glass: $(last_frame)"
     expect_said "${found_at_0x27/NAME/lcdsim virtual bus}"
     ;;
+init_again_at_exit)
+    # The program ends with an LCD_Init still to do: the exit's drain searches
+    # again, after every static of the program is gone, and finds the display.
+    "$run" --socket "$socket" --bus 1 "$drive" init print:first sleep:0.3 init print:second \
+        2>"$work/said" || fail "it ended with $?"
+    [ "$(last_frame | head -1)" = "|second          |" ] || fail "the glass: $(last_frame)"
+    expect_said "${found_at_0x27/NAME/lcdsim virtual bus}" "${found_at_0x27/NAME/lcdsim virtual bus}"
+    ;;
+fork_on_an_adapter)
+    # A fork with the library's bus open on an adapter: the child closes the
+    # parent's descriptor, finds the display as its parent did, and goes on
+    # from the parent's module.
+    timeout -k 1 30 "$run" --socket "$socket" --bus 1 "$drive" init print:parent sleep:0.3 fork \
+        print:+child 2>"$work/said" || fail "it ended with $?"
+    [ "$(last_frame | head -1)" = "|parent+child    |" ] || fail "the glass: $(last_frame)"
+    expect_said "${found_at_0x27/NAME/lcdsim virtual bus}" "${found_at_0x27/NAME/lcdsim virtual bus}"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -264,6 +264,39 @@ _, status = os.waitpid(child, 0)
 print("child", status)' 2>&1) || fail "the program ended with $?"
     expect "what it saw" "child 0" "$seen"
     ;;
+fork_while_another_thread_opens)
+    # A thread opens and closes adapters while another forks: each child's
+    # first call on the inherited descriptor is served, none waits for good.
+    start --address 0x27
+    seen=$(on_bus "$python" -c 'import fcntl, os, threading, time
+fd = os.open("/dev/i2c-1", os.O_RDWR)
+fcntl.ioctl(fd, 0x0703, 0x27)
+stop = False
+def reopen():
+    while not stop:
+        os.close(os.open("/dev/i2c-1", os.O_RDWR))
+thread = threading.Thread(target=reopen)
+thread.start()
+stuck = None
+for run in range(30):
+    child = os.fork()
+    if child == 0:
+        os.read(fd, 1)
+        os._exit(0)
+    for _ in range(500):
+        if os.waitpid(child, os.WNOHANG)[0]:
+            break
+        time.sleep(0.01)
+    else:
+        os.kill(child, 9)
+        os.waitpid(child, 0)
+        stuck = run
+        break
+stop = True
+thread.join()
+print("stuck at", stuck)' 2>&1) || fail "the program ended with $?"
+    expect "what it saw" "stuck at None" "$seen"
+    ;;
 other_adapters_hidden)
     # The machine's own adapters, made in a private mount namespace as files that
     # say "real": the command reaches none of them, and sees only the virtual bus 1.

@@ -118,6 +118,27 @@ last_words_at_exit)
 |destroyed       |' ] || fail "the glass"
     ! grep -q '^morvane:' "$work/said" || fail "a line was said"
     ;;
+child_of_a_fork_initialises_anew)
+    # The child's own LCD_Init clears the module its parent left, as any
+    # LCD_Init does: nothing of the parent's text stays beside the child's.
+    start
+    "$drive" init print:parent fork init print:child 2>"$work/said" || fail "it ended with $?"
+    [ "$(last_frame | head -2)" = $'|child           |\n|                |' ] || fail "the glass"
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
+    ;;
+last_words_after_pthread_exit)
+    # main leaves through pthread_exit, so the exit is the library thread's own,
+    # once the program's thread has ended: the exit handler's and the global
+    # destructor's text still reach the glass, at once.
+    start
+    said=$(timeout -k 1 10 "$drive" at-exit:Goodbye on-destruction:destroyed init pthread-exit \
+        print:threaded 2>"$work/said") || fail "it ended with $?"
+    ended=$(date +%s%N)
+    thread=${said#thread ended at }
+    [ $((ended - thread)) -lt 2000000000 ] || fail "it ended $(((ended - thread) / 1000000)) ms after its thread"
+    [ "$(last_frame | head -2)" = $'|Goodbye         |\n|destroyed       |' ] || fail "the glass"
+    ! grep -q '^morvane:' "$work/said" || fail "a line was said"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "lcdsim/core/packet_receiver.h"
 #include "lcdsim-run/bus_wire.h"
+#include "lcdsim/core/packet_receiver.h"
 
 namespace testing_support {
 

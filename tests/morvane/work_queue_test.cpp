@@ -61,7 +61,10 @@ std::string named(const Work& w) {
 std::string takeAll(WorkQueue& queue) {
     std::string taken;
     while (std::optional<Work> work = queue.take(WorkQueue::Clock::now())) {
-        taken += (taken.empty() ? "" : " ") + named(*work);
+        if (!taken.empty()) {
+            taken += ' ';
+        }
+        taken += named(*work);
         queue.finished();
     }
     return taken;

@@ -13,8 +13,8 @@
 
 #include "module_bus.h"
 #include "morvane/display/shadow.h"
-#include "morvane/kinds/hd44780_controller.h"
 #include "morvane/kinds/expander_link.h"
+#include "morvane/kinds/hd44780_controller.h"
 #include "port_driver.h"
 #include "wire/hd44780.h"
 
