@@ -21,7 +21,9 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitize.supp
 export UBSAN_OPTIONS=print_stacktrace=1
-# All but one: lcdsim run out of descriptors on purpose leaves UBSan none for its
+# All but two: lcdsim run out of descriptors on purpose leaves UBSan none for its
 # own checks (it opens a pipe to test memory before reading a vptr), which it then
-# reports as a fault of the program's.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^lcdsim_e2e\.out_of_descriptors$'
+# reports as a fault of the program's; and valgrind cannot run a program built
+# with AddressSanitizer (the ordinary build's run of it is the check).
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
+    -E '^(lcdsim_e2e\.out_of_descriptors|adapters_e2e\.under_valgrind)$'

@@ -35,10 +35,11 @@ expect_glass() {
 # The lines said, with the display's finding at 0x27 first.
 found_at_0x27="morvane: /dev/i2c-1 (NAME): nothing answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)"
 
-expect_said() {  # LINE...
-    local expected
+expect_said() {  # LINE...: what the library said, a sanitizer's own lines aside
+    local expected said
     expected=$(printf '%s\n' "$@")
-    [ "$(cat "$work/said")" = "$expected" ] || fail "said:"$'\n'"$(cat "$work/said")"$'\n'"expected:"$'\n'"$expected"
+    said=$(grep -v '^==[0-9]*==' "$work/said" || true)
+    [ "$said" = "$expected" ] || fail "said:"$'\n'"$(cat "$work/said")"$'\n'"expected:"$'\n'"$expected"
 }
 
 # A USB bridge that refuses long writes: KIND NAME LIMIT.
