@@ -122,9 +122,9 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
             .push_back({bus->device(), address});
         return AtAddress::otherDevice;
     }
-    // I/O and relay boards carry MCP23017s too: a display must answer first,
-    // unless MORVANE_WIRING says how the MCP23017's board is wired.
-    if (identified.kind->expander == wire::Expander::mcp23017 && !search.mcp23017WiringSet) {
+    // I/O and relay boards carry some chips too: a display must answer first,
+    // unless MORVANE_WIRING says how the board is wired.
+    if (identified.kind->displayMustAnswer && search.wiringSet != identified.kind->expander) {
         const PlateCheck check = [&] {
             const Exclusive unit(bus->lockFile(address));
             return checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
@@ -134,7 +134,7 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
             return AtAddress::busFailed;
         }
         if (!check.displayAnswers) {
-            search.noDisplayBehind.push_back({bus->device(), address});
+            search.noDisplayBehind.push_back({bus->device(), address, identified.kind});
             return AtAddress::otherDevice;
         }
     }
@@ -216,8 +216,9 @@ SearchResult findDisplay(const Settings& settings, const System& system) {
     SearchResult search;
     search.wanted = settings.address;
     search.addressSet = settings.addressSet;
-    search.mcp23017WiringSet =
-        settings.board && settings.board->expander == wire::Expander::mcp23017;
+    if (settings.board) {
+        search.wiringSet = settings.board->expander;
+    }
     std::vector<std::unique_ptr<Bus>> buses;
     if (settings.defaultDevice) {
         buses = busesToLookAt(settings, system, search);

@@ -41,6 +41,7 @@ System realSystem();
 struct Answering {
     std::string device;
     std::uint8_t address;
+    const ModuleKind* kind = nullptr;  // what answers there, where it is known
 };
 
 // What the search found, and what stood in its way, as plain values.
@@ -57,10 +58,10 @@ struct SearchResult {
     bool cutShort = false;                            // the search's time ran out
     std::vector<Answering> elsewhere;                 // answering in the ranges, not at wanted
     std::vector<Answering> notBackpacks;              // answering, but of no known kind: left alone
-    // MCP23017s through which no display reads back (I/O or relay boards): left alone.
+    // Chips through which no display reads back (I/O or relay boards): left alone.
     std::vector<Answering> noDisplayBehind;
-    // MORVANE_WIRING names an MCP23017's wiring: it is driven without a display answering.
-    bool mcp23017WiringSet = false;
+    // MORVANE_WIRING names a wiring of this chip: it is driven without a display answering.
+    std::optional<wire::Expander> wiringSet;
     std::vector<Answering> graphic;  // graphic OLEDs, told by reads: left alone
 
     std::unique_ptr<Bus> bus;          // chosen, when one was

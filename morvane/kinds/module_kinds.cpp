@@ -57,7 +57,8 @@ constexpr AddressRange kUs2066Ranges[] = {{0x3C, 0x3D}};
 const std::array<ModuleKind, 5> kKinds{{
     {"PCF8574", "a", kPcf8574Ranges, wire::Expander::pcf8574, expanderLink, hd44780},
     {"MCP23008", "an", kMcpRanges, wire::Expander::mcp23008, expanderLink, hd44780},
-    {"MCP23017", "an", kMcpRanges, wire::Expander::mcp23017, expanderLink, hd44780},
+    {"MCP23017", "an", kMcpRanges, wire::Expander::mcp23017, expanderLink, hd44780,
+     "an MCP23017 RGB plate", true},
     {"ST7032i or AiP31068", "an", kSt7032Ranges, std::nullopt, controlByteLink, st7032Controller},
     {"US2066 character OLED", "a", kUs2066Ranges, std::nullopt, controlByteLink, us2066Controller},
 }};

@@ -32,6 +32,12 @@ struct ModuleKind {
     std::optional<wire::Expander> expander;
     std::unique_ptr<Link> (*link)(Bus& bus, std::uint8_t address, const wire::Board& board);
     const Controller& (*controller)();
+    // How the line that names a display found elsewhere names its board; empty:
+    // not named there.
+    std::string_view foundAs = {};
+    // I/O and relay boards carry the chip too: a display must read back through
+    // it before it is driven, unless MORVANE_WIRING names one of its wirings.
+    bool displayMustAnswer = false;
 };
 
 // What lines call a module of any kind: "no backpack answers at 0x38".

@@ -247,7 +247,8 @@ std::vector<std::string> search(const SearchResult& s) {
     }
     for (const Answering& board : s.noDisplayBehind) {
         const std::string at = hex(board.address);
-        lines.push_back(nameOf(s, board.device) + ": an MCP23017 answers at " + at +
+        lines.push_back(nameOf(s, board.device) + ": " + std::string(board.kind->article) + " " +
+                        std::string(board.kind->name) + " answers at " + at +
                         ", but no display reads back through it: it is left alone (set " +
                         var(variables::kAddress) + "=" + at + " and " + var(variables::kWiring) +
                         " to drive it anyway)");
@@ -267,8 +268,8 @@ std::vector<std::string> search(const SearchResult& s) {
         if (s.address != s.wanted) {
             const std::string at = hex(s.address);
             const std::string kind = !s.kind ? ""
-                                     : s.kind->expander == wire::Expander::mcp23017
-                                         ? "an MCP23017 RGB plate; "
+                                     : !s.kind->foundAs.empty()
+                                         ? std::string(s.kind->foundAs) + "; "
                                      : !s.kind->expander ? describe(*s.kind, s.backlightChip) + "; "
                                                          : "";
             lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
@@ -284,7 +285,7 @@ std::vector<std::string> search(const SearchResult& s) {
         lines.push_back(busFailure(failure));
     }
     if (!s.lookedAt.empty()) {
-        // An MCP23017 left alone is the answer: it was the one device there.
+        // A chip left alone for want of a display is the answer: it was the one device there.
         if (s.noDisplayBehind.empty()) {
             lines.push_back(notChosen(s) +
                             (s.cutShort
