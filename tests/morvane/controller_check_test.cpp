@@ -90,7 +90,10 @@ TEST_P(ControllerCheckRows, ReadsTheCounterTheByteUnderItAndTheCounterAgain) {
     std::string read;
     for (const testing_support::Transaction& t : transactions) {
         if (t.read) {
-            read += (read.empty() ? "" : " ") + testing_support::transcript(t).substr(4);
+            if (!read.empty()) {
+                read += ' ';
+            }
+            read += testing_support::transcript(t).substr(4);
         }
     }
     EXPECT_EQ(read, r.read) << testing_support::transcript(transactions);

@@ -31,7 +31,10 @@ std::string transcript(const Transaction& t) {
 std::string transcript(std::span<const Transaction> transactions) {
     std::string said;
     for (const Transaction& t : transactions) {
-        said += (said.empty() ? "" : "\n") + transcript(t);
+        if (!said.empty()) {
+            said += '\n';
+        }
+        said += transcript(t);
     }
     return said;
 }
