@@ -75,4 +75,13 @@ BusResult Bus::send(std::uint8_t address, std::span<const std::uint8_t> bytes,
     return {};
 }
 
+BusResult readFrom(Bus& bus, std::uint8_t address, std::uint8_t pointer,
+                   std::span<std::uint8_t> into) {
+    const std::uint8_t written[] = {pointer};
+    if (BusResult result = bus.write(address, written); !result) {
+        return result;
+    }
+    return bus.read(address, into);
+}
+
 }  // namespace morvane

@@ -127,6 +127,11 @@ private:
     int refusals_ = 0;
 };
 
+// A register chip's read: a lone pointer byte, then what follows it. To a
+// PCF8574 the byte is its port's state, and the read its pins.
+BusResult readFrom(Bus& bus, std::uint8_t address, std::uint8_t pointer,
+                   std::span<std::uint8_t> into);
+
 // A bus reached, or why not.
 struct OpenResult {
     std::unique_ptr<Bus> bus;

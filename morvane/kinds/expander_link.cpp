@@ -24,15 +24,6 @@ BusResult writeAll(Bus& bus, std::uint8_t address,
     return {};
 }
 
-BusResult readFrom(Bus& bus, std::uint8_t address, std::uint8_t pointer,
-                   std::span<std::uint8_t> into) {
-    const std::uint8_t written[] = {pointer};
-    if (BusResult result = bus.write(address, written); !result) {
-        return result;
-    }
-    return bus.read(address, into);
-}
-
 std::uint8_t low(wire::PinMask pins) {
     return static_cast<std::uint8_t>(pins);
 }

@@ -19,17 +19,6 @@ namespace {
 
 namespace mcp17 = wire::mcp23017;
 
-// Points an MCP chip at a register and reads on from it; to a PCF8574 the
-// pointer byte is the port's state, and the read its pins.
-BusResult readFrom(Bus& bus, std::uint8_t address, std::uint8_t pointer,
-                   std::span<std::uint8_t> into) {
-    const std::uint8_t written[] = {pointer};
-    if (BusResult result = bus.write(address, written); !result) {
-        return result;
-    }
-    return bus.read(address, into);
-}
-
 std::unique_ptr<Link> expanderLink(Bus& bus, std::uint8_t address, const wire::Board& board) {
     return std::make_unique<ExpanderLink>(bus, address, board);
 }

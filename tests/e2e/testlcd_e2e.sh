@@ -55,10 +55,12 @@ start_beside_lcdsim() {
     start "$@"
     start_testlcd "$work/none"
 }
-# Alt+E, then the window closed once the glass shows the text.
+# Alt+E, then the window closed once the glass shows the text: ROW, on a
+# 16-column glass by default.
 send_the_text() {
+    local row=${1:-'|Entrez le texte |'}
     xdotool key alt+e
-    glass_shows() { last_frame | grep -q '^|Entrez le texte |$'; }
+    glass_shows() { last_frame | grep -qxF "$row"; }
     wait_until 10 glass_shows || true
     "$xwindow" close "$window"
     finish 0
@@ -178,18 +180,8 @@ st7032_alone_shows_the_text)
     ;;
 us2066_by_its_address_shows_the_text)
     # As it powers on it reads as a graphic OLED would: MORVANE_ADDRESS chooses it.
-    export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-    mkdir -m 700 "$work/run"
-    start --size 20x4 --controller us2066
-    MORVANE_ADDRESS=0x3c start_testlcd "$work/none"
-    xdotool windowfocus --sync "$window"
-    sleep 0.3
-    xdotool key alt+e
-    glass_shows() { last_frame | grep -q '^|Entrez le texte     |$'; }
-    wait_until 10 glass_shows || true
-    "$xwindow" close "$window"
-    finish 0
-    program=
+    MORVANE_ADDRESS=0x3c start_beside_lcdsim --size 20x4 --controller us2066
+    send_the_text '|Entrez le texte     |'
     last_frame | grep -q '^|Entrez le texte     |$' || fail "the glass: $(last_frame)"
     ;;
 graphic_oled_alone_is_left_alone)
