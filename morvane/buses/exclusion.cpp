@@ -22,6 +22,41 @@ using Clock = std::chrono::steady_clock;
 // How often a lock another program holds is tried again.
 constexpr std::chrono::milliseconds kRetryEvery{1};
 
+// The count, as text, raised by one. The lock file is opened read-only, which
+// flock(2) needs and another user's file allows; the count is written through
+// a second opening of the same file, for as long as the lock is held. Empty
+// where the file cannot be written; text that is no count counts as none.
+std::optional<std::uint64_t> raiseCount(int lockFile) {
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", lockFile);
+    const wire::UniqueFd file{::open(own, O_RDWR | O_NONBLOCK | O_CLOEXEC)};
+    struct stat locked {
+    }, opened{};
+    if (!file || ::fstat(lockFile, &locked) < 0 || ::fstat(file.get(), &opened) < 0 ||
+        locked.st_dev != opened.st_dev || locked.st_ino != opened.st_ino) {
+        return std::nullopt;
+    }
+    char text[24] = {};
+    const ssize_t got = ::pread(file.get(), text, sizeof text - 1, 0);
+    if (got < 0) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    std::uint64_t count = std::strtoull(text, &end, 10);
+    if (end == text || errno != 0 || (*end != '\n' && *end != '\0')) {
+        count = 0;
+    }
+    ++count;
+    const int length =
+        std::snprintf(text, sizeof text, "%ju\n", static_cast<std::uintmax_t>(count));
+    if (::pwrite(file.get(), text, static_cast<std::size_t>(length), 0) != length ||
+        ::ftruncate(file.get(), length) < 0) {
+        return std::nullopt;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::optional<std::string> adapterLockName(int fd) {
@@ -94,12 +129,16 @@ Exclusive::Exclusive(int lockFile, std::chrono::milliseconds limit) {
         }
         contended_ = contended_ || errno == EWOULDBLOCK;
         if (Clock::now() >= deadline) {
+            // The program that holds it stopped in the middle of a unit: it
+            // learns of this one at its next, the count raised all the same.
             waitedOut_ = true;
+            raiseCount(own.get());
             return;
         }
         std::this_thread::sleep_for(kRetryEvery);
     }
     held_ = std::move(own);
+    count_ = raiseCount(held_.get());
 }
 
 Exclusive::~Exclusive() {

@@ -6,6 +6,8 @@
 // lies beside the socket.
 // A program stopped in the middle of a unit holds the others back for
 // kExclusionLimit at most: the one waiting then goes on without the lock.
+// Each unit raises a count the lock file holds, so that a program can tell
+// whether any other (a fork's child too) held the display since its own last unit.
 #pragma once
 
 #include <chrono>
@@ -48,6 +50,10 @@ public:
     bool waitedOut() const { return waitedOut_; }
     // Another program held the lock when this unit began.
     bool contended() const { return contended_; }
+    // The lock file's count as this unit raised it; empty where it could not
+    // be read and raised under the lock (no lock file, no locks, the lock
+    // waited out, a file this program may not write).
+    std::optional<std::uint64_t> count() const { return count_; }
     // In a fork's child: this process's copy of the lock is closed, the lock left as it is.
     void forget() { held_ = wire::UniqueFd{}; }
 
@@ -57,6 +63,7 @@ private:
     wire::UniqueFd held_;
     bool waitedOut_ = false;
     bool contended_ = false;
+    std::optional<std::uint64_t> count_;
 };
 
 }  // namespace morvane

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "morvane/display/print_plan.h"
 #include "morvane/messages/messages.h"
 
 namespace morvane {
@@ -54,9 +55,10 @@ void Display::moveTo(std::uint8_t address) {
 }
 
 // Piece by piece, each as many characters as kPieceBytes holds; what the
-// display should show follows each piece, sent or not. On a display another
-// program uses too, it may have moved the counter since this one's last call:
-// the print then starts from where this program left it.
+// display should show follows each piece, sent or not. Only the cells a piece
+// changes are sent, where skipping the others costs less (print_plan.h). On a
+// display another program uses too, it may have moved the counter since this
+// one's last call: the print then starts from where this program left it.
 void Display::print(std::string_view text, const Stop& stop) {
     const Unit unit{connection_};
     bool first = true;
@@ -67,12 +69,22 @@ void Display::print(std::string_view text, const Stop& stop) {
         std::size_t piece = text.size();  // all of it, where there is no bus
         perform([&] {
             Link& link = connection_.link();
-            if (first && (shared_ || connection_.metAnother())) {
-                connection_.controller().moveTo(link, shadow_.counter());
-            }
+            const Controller& controller = connection_.controller();
             piece = std::min(text.size(), link.dataFitting(kPieceBytes));
-            for (const char c : text.substr(0, piece)) {
-                link.data(static_cast<std::uint8_t>(c));
+            const std::string_view sent = text.substr(0, piece);
+            const bool counterKnown = !(first && (shared_ || connection_.metAnother()));
+            const PrintPlan plan = planPrint(shadow_, sent, link.costs(), counterKnown,
+                                             controller.addressesAsCounted());
+            for (const PrintPlan::Run& run : plan.runs) {
+                if (run.moveTo) {
+                    controller.moveTo(link, *run.moveTo);
+                }
+                for (const char c : sent.substr(run.from, run.length)) {
+                    link.data(static_cast<std::uint8_t>(c));
+                }
+            }
+            if (plan.endAt) {
+                controller.moveTo(link, *plan.endAt);
             }
             return 0us;
         });
@@ -93,6 +105,12 @@ void Display::cursor(bool on) {
         return 0us;
     });
     changeShadow([&](Shadow& s) { s.cursor(on); });
+}
+
+void Display::forgetIfOthersHeld() {
+    if (connection_.takeOthersHeld()) {
+        changeShadow([](Shadow& s) { s.forget(); });
+    }
 }
 
 void Display::changeShadow(const std::function<void(Shadow&)>& change) {
@@ -128,6 +146,7 @@ bool Display::perform(const std::function<std::chrono::microseconds()>& build) {
         return false;
     }
     connection_.hold(log_);
+    forgetIfOthersHeld();
     BusResult sent = transmit(build());
     if (sent.status == BusStatus::gone) {
         if (!reachBus()) {
@@ -160,6 +179,7 @@ bool Display::reachBus(bool asked) {
     if (reach == Connection::Reach::failed) {
         return false;
     }
+    forgetIfOthersHeld();
     if (reach == Connection::Reach::asParentLeft) {
         readyAt_ =
             Clock::now() + connection_.controller().longestWait();  // the parent's may be owed
@@ -176,6 +196,7 @@ bool Display::reachBus(bool asked) {
             log_.report(messages::busFailure(restored.error));
             return false;
         }
+        changeShadow([](Shadow& s) { s.shown(); });
     }
     othersShown_ = false;
     heal_.shown(*settings_);
@@ -247,6 +268,7 @@ void Display::idle() {
     const IdleWork due = heal_.due(*settings_, connection_.readsBack());
     if (due != IdleWork::none) {
         connection_.hold(log_);
+        forgetIfOthersHeld();
     }
     switch (due) {
         case IdleWork::showAgain:
@@ -282,8 +304,10 @@ void Display::check() {
             othersShown_ = false;
             return;
         case Found::otherProgram:
-            // Theirs now: not healed, and said once.
+            // Theirs now: not healed, and said once; none of what this
+            // program showed is sure to be there.
             shared_ = true;
+            changeShadow([](Shadow& s) { s.forget(); });
             if (!std::exchange(othersShown_, true)) {
                 log_.report(messages::otherProgramWrote(connection_.bus(), connection_.address()));
             }
@@ -310,6 +334,9 @@ bool Display::showAgain() {
     if (sent) {
         shadow_.restore(connection_.link(), connection_.controller());
         sent = transmit(0us);
+    }
+    if (sent) {
+        changeShadow([](Shadow& s) { s.shown(); });
     }
     if (!sent) {
         connection_.lose(log_);

@@ -101,6 +101,8 @@ private:
     bool showAgain();
     void check();
     void changeShadow(const std::function<void(Shadow&)>& change);
+    // Another program may have written since this one's last call: no cell is sure.
+    void forgetIfOthersHeld();
 
     FailureLog log_;
     std::optional<Settings> settings_;  // empty until the first init

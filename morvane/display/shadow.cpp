@@ -14,11 +14,13 @@ bool Shadow::inRam(std::uint8_t address) const {
 void Shadow::initialise() {
     clear();
     cursorOn_ = false;
+    forget();
 }
 
 void Shadow::clear() {
     ddram_ = blankRam();
     counter_ = 0;
+    shown();
 }
 
 void Shadow::moveTo(std::uint8_t address) {
@@ -28,6 +30,7 @@ void Shadow::moveTo(std::uint8_t address) {
 void Shadow::write(std::uint8_t character) {
     if (inRam(counter_)) {
         ddram_[counter_] = character;
+        known_[counter_] = true;
     }
     counter_ = after(counter_);
 }
@@ -48,6 +51,11 @@ std::optional<std::uint8_t> Shadow::at(std::uint8_t address) const {
         return std::nullopt;
     }
     return ddram_[address];
+}
+
+bool Shadow::known(std::uint8_t address) const {
+    address &= controller_->lines().addressMask;
+    return inRam(address) && known_[address];
 }
 
 bool Shadow::initial() const {

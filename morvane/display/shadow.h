@@ -2,6 +2,8 @@
 // bus took it. The controller's display RAM, its address counter, the cursor,
 // display on and the entry mode, as the library leaves them (two lines,
 // incrementing), so that an initialised controller can be brought back to it.
+// Each cell is known to be on the display, or not: a print need not send again
+// what a known cell already holds.
 #pragma once
 
 #include <array>
@@ -24,12 +26,14 @@ public:
     static constexpr std::size_t kIntoTheCells = 24;
 
     // As an initialisation, or Clear display, leaves the controller: blank,
-    // the counter at 0; an initialisation also switches the cursor off.
+    // the counter at 0; an initialisation also switches the cursor off, and
+    // leaves every cell unknown until written.
     void initialise();
     void clear();
     void moveTo(std::uint8_t address);
     // A character at the counter, which moves on as the controller's does in
-    // two-line mode: from the end of one line to the start of the other.
+    // two-line mode: from the end of one line to the start of the other. The
+    // cell is then known.
     void write(std::uint8_t character);
     void cursor(bool on) { cursorOn_ = on; }
 
@@ -44,6 +48,14 @@ public:
     // Nothing asked for since an initialisation.
     bool initial() const;
 
+    // Whether the display is known to hold at address what the shadow does.
+    bool known(std::uint8_t address) const;
+    // Every cell unknown: another program may have written, or the module may
+    // hold anything.
+    void forget() { known_.fill(false); }
+    // Every cell known: the display was just brought to this state.
+    void shown() { known_.fill(true); }
+
     // The instructions and data that bring a controller just initialised to
     // this state: each line's text, the entry mode, display and cursor, the counter,
     // each as controller builds it (the lines as the operations' addresses see them).
@@ -55,6 +67,7 @@ private:
     // The lines as the operations see them, every controller's (the HD44780's).
     const Controller* controller_ = &hd44780();
     std::array<std::uint8_t, 128> ddram_ = blankRam();
+    std::array<bool, 128> known_{};
     std::uint8_t counter_ = 0;
     bool cursorOn_ = false;
 

@@ -103,6 +103,7 @@ void Connection::lose(FailureLog& log) {
 
 void Connection::drop() {
     held_.reset();
+    lastCount_.reset();
     link_.reset();
     bus_.reset();
     parents_.reset();
@@ -115,6 +116,13 @@ void Connection::hold(FailureLog& log) {
     held_.emplace(bus_->lockFile(address_),
                   othersStalled_ ? std::chrono::milliseconds{0} : kExclusionLimit);
     metAnother_ = metAnother_ || held_->contended();
+    // This program's own units raise the count by one each; a count not known
+    // (no lock file, another user's) might hide anybody.
+    const std::optional<std::uint64_t> count = held_->count();
+    if (!count || !lastCount_ || *count != *lastCount_ + 1) {
+        othersHeld_ = true;
+    }
+    lastCount_ = count;
     if (!held_->waitedOut()) {
         othersStalled_ = false;
     } else if (!std::exchange(othersStalled_, true)) {

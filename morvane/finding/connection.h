@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "morvane/buses/bus.h"
 #include "morvane/buses/exclusion.h"
@@ -93,6 +94,9 @@ public:
     void release() { held_.reset(); }
     // Another program has been met holding the display.
     bool metAnother() const { return metAnother_; }
+    // Whether another program (or this one's fork) may have held the display
+    // since this one's last unit, as the lock file's count says; once each time.
+    bool takeOthersHeld() { return std::exchange(othersHeld_, false); }
 
     // The device last reached and its kernel name, under keptMutex().
     std::string device() const { return device_; }
@@ -125,6 +129,9 @@ private:
     std::optional<Exclusive> held_;
     bool othersStalled_ = false;  // another program held the display for the whole limit
     bool metAnother_ = false;
+    std::optional<std::uint64_t>
+        lastCount_;  // the lock file's, as this program's last unit left it
+    bool othersHeld_ = false;
     mutable std::mutex keptMutex_;  // over the device, which a fork copies
     std::string device_;
     std::string adapterName_;

@@ -88,6 +88,9 @@ public:
         return address;
     }
     std::chrono::microseconds clearTime() const override { return kUs2066Clear; }
+    // Counting runs on from one of its lines into the addresses between them,
+    // where an address set to the operations' next line does not go.
+    bool addressesAsCounted() const override { return false; }
 };
 
 }  // namespace

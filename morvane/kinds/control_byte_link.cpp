@@ -18,6 +18,13 @@ std::size_t ControlByteLink::dataFitting(std::size_t budget) const {
     return budget > 1 ? budget - 1 : 0;
 }
 
+// An instruction amid data is a transaction of its own (the address byte, its
+// control byte, the instruction), and the data after it another (the address
+// byte, the data stream's control byte).
+Link::Costs ControlByteLink::costs() const {
+    return {.character = 1, .instruction = 3, .backToData = 2};
+}
+
 BusResult ControlByteLink::flush() {
     std::vector<Run> runs = std::move(runs_);
     runs_.clear();

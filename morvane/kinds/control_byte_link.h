@@ -21,6 +21,7 @@ public:
     void data(std::uint8_t value) override { add(true, value); }
     void wakeNibble(std::uint8_t) override {}  // an 8-bit interface has none
     std::size_t dataFitting(std::size_t budget) const override;
+    Costs costs() const override;
     BusResult flush() override;
     BusResult setUp() override { return {}; }
     ControllerReader* reader() override { return nullptr; }

@@ -62,6 +62,9 @@ public:
     virtual std::chrono::microseconds longestWait() const = 0;
     // What an initialisation leaves of the entry mode, as the shadow restores it.
     virtual void entryMode(Link& link) const = 0;
+    // An address set to any cell of the lines lands where counting on from an
+    // earlier cell would, so that a print may move past cells it need not write.
+    virtual bool addressesAsCounted() const { return true; }
 
     // Reads the controller back, as its datasheet allows, and compares it with
     // what shadow holds, leaving it as it was unless it is lost.

@@ -182,6 +182,15 @@ std::size_t ExpanderLink::dataFitting(std::size_t budget) const {
     return budget > used ? (budget - used) / perByte : 0;
 }
 
+// Two nibbles of E high and E low; RS settles once on the way in and once on
+// the way back.
+Link::Costs ExpanderLink::costs() const {
+    const std::size_t byte = 4 * traits_.portBytes;
+    return {.character = byte,
+            .instruction = byte + traits_.portBytes,
+            .backToData = traits_.portBytes};
+}
+
 // A port's bytes may be cut anywhere: a bridge's limit is kept.
 BusResult ExpanderLink::flush() {
     const std::vector<std::uint8_t> bytes = take();

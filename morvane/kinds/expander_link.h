@@ -51,6 +51,7 @@ public:
     void data(std::uint8_t value) override;
     void wakeNibble(std::uint8_t nibble) override;
     std::size_t dataFitting(std::size_t budget) const override;
+    Costs costs() const override;
     BusResult flush() override;
     BusResult setUp() override;
     ControllerReader* reader() override;

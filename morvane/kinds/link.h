@@ -36,6 +36,19 @@ public:
     // How many data bytes fit, after what is built, in one transaction of at
     // most budget bytes.
     virtual std::size_t dataFitting(std::size_t budget) const = 0;
+
+    // What the board puts on the bus, in bytes, for a character amid data, for
+    // an instruction right after data, and for the first character after an
+    // instruction over what it costs amid data: so that a print can tell
+    // whether moving the counter past cells costs less than writing them. A
+    // bus that frames each byte on its own (an SMBus host's send byte, with its
+    // address byte each time) scales all three alike.
+    struct Costs {
+        std::size_t character = 0;
+        std::size_t instruction = 0;
+        std::size_t backToData = 0;
+    };
+    virtual Costs costs() const = 0;
     // Sends what is built since the last flush.
     virtual BusResult flush() = 0;
 
