@@ -1,6 +1,9 @@
 // What each display operation costs on the bus: transactions, bytes, time spent
 // waiting for the controller, wire time at 100 kHz, and wall time against a
-// local virtual bus, for each backpack. Prints tables; asserts nothing.
+// local virtual bus, for each backpack. The clock's tick (LCD_Pos(0), then the
+// 25-character en-US clock line) three ways: the whole line, as every tick cost
+// before prints sent only the cells they change, and still costs the first
+// time; one second changed; the minute changed. Prints tables; asserts nothing.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -130,6 +133,24 @@ void measure(const Module& module, Adapter adapter = {}) {
         const char* name;
         std::function<void()> run;
         std::function<void()> before;  // not measured; by default, time for any owed wait to pass
+        int rounds = 200;
+    };
+    const std::string tick = "12/16/2026     9:37:03 AM";
+    const std::string nextSecond = "12/16/2026     9:37:04 AM";
+    const std::string lastSecond = "12/16/2026     9:37:59 AM";
+    const std::string nextMinute = "12/16/2026     9:38:00 AM";
+    const auto tickWith = [&](const std::string& line) {
+        return [&display, &line] {
+            display.moveTo(0);
+            display.print(line);
+        };
+    };
+    const auto after = [&](const std::string& line) {
+        return [&display, &line] {
+            display.moveTo(0);
+            display.print(line);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
     };
     const auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
     const Operation operations[] = {
@@ -154,23 +175,33 @@ void measure(const Module& module, Adapter adapter = {}) {
          },
          {}},
         {"looking, nothing answers", [&] { display.init(on(busWithNobody.path())); }, {}},
+        {"clock tick, the whole line", tickWith(tick),
+         [&] {
+             display.init(settings);
+             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         },
+         20},
+        {"clock tick, a second changed", tickWith(nextSecond), after(tick)},
+        {"clock tick, the minute changed", tickWith(nextMinute), after(lastSecond)},
     };
 
-    constexpr int kRounds = 200;
     std::string title;
     bus.withReceiver([&](lcd::PacketReceiver& receiver) { title = lcd::boardText(receiver); });
     std::printf("\n%s%s%s\n", title.c_str(), adapter.name ? ", " : "",
                 adapter.name ? adapter.name : "");
     std::printf("%-30s %7s %6s %10s %10s %10s %10s\n", "operation", "trans.", "bytes", "waited us",
                 "wire us", "bus us", "wall us");
+    long wholeTick = 0, secondTick = 0;
     for (const Operation& op : operations) {
-        if (adapter.name && std::string(op.name).find("16 chars") == std::string::npos &&
-            std::string(op.name) != "LCD_Init" && std::string(op.name) != "LCD_Cls") {
+        const std::string name = op.name;
+        if (adapter.name && name.find("16 chars") == std::string::npos && name != "LCD_Init" &&
+            name != "LCD_Cls" && name.rfind("clock tick", 0) != 0) {
             continue;
         }
+        const int rounds = op.rounds;
         Counts total;
         std::chrono::nanoseconds waited{}, wall{};
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             (op.before ? op.before : idle)();
             const Counts start = counts;
             const auto waitedBefore = display.waited();
@@ -182,12 +213,21 @@ void measure(const Module& module, Adapter adapter = {}) {
             total.bytes += counts.bytes - start.bytes;
         }
         bus.settle();
-        const Counts one{total.transactions / kRounds, total.bytes / kRounds};
-        const double waitedUs = std::chrono::duration<double, std::micro>(waited).count() / kRounds;
+        const Counts one{total.transactions / rounds, total.bytes / rounds};
+        const double waitedUs = std::chrono::duration<double, std::micro>(waited).count() / rounds;
         std::printf("%-30s %7ld %6ld %10.0f %10.0f %10.0f %10.1f\n", op.name, one.transactions,
                     one.bytes + one.transactions, waitedUs, wireMicroseconds(one),
                     waitedUs + wireMicroseconds(one),
-                    std::chrono::duration<double, std::micro>(wall).count() / kRounds);
+                    std::chrono::duration<double, std::micro>(wall).count() / rounds);
+        if (name == "clock tick, the whole line") {
+            wholeTick = one.bytes + one.transactions;
+        } else if (name == "clock tick, a second changed") {
+            secondTick = one.bytes + one.transactions;
+        }
+    }
+    if (wholeTick > 0) {
+        std::printf("a tick with a second changed costs %.0f%% of the whole line's bytes\n",
+                    100.0 * static_cast<double>(secondTick) / static_cast<double>(wholeTick));
     }
 }
 

@@ -52,6 +52,7 @@ public:
     std::vector<std::string> rows(Geometry geometry) const;
     CursorView cursor(Geometry geometry) const;
     bool displayOn() const { return displayOn_; }
+    std::uint8_t addressCounter() const { return address_; }
     bool fourBit() const { return !eightBit_; }
     bool twoLines() const { return twoLines_; }
     // Controllers with four lines of 20 (US2066 with NW set): lines at 0x00, 0x20,

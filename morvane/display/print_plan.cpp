@@ -1,28 +1,32 @@
 #include "morvane/display/print_plan.h"
 
+#include <array>
+
 namespace morvane {
 
 namespace {
 
-// Each character's address, and whether its cell must be written: the text may
-// run over its own start (more characters than cells), so each is compared
-// with the shadow as the earlier ones leave it.
+// Each character's address, and whether its cell must be written. The text is
+// compared with the shadow as the print found it: a cell the text reaches a
+// second time (a text longer than the cells) is written each time after the first.
 struct Cell {
     std::uint8_t address;
     bool changes;
 };
 
-std::vector<Cell> cellsOf(Shadow shadow, std::string_view text, bool skipping) {
+std::vector<Cell> cellsOf(const Shadow& shadow, std::string_view text, bool skipping) {
     std::vector<Cell> cells;
     cells.reserve(text.size() + 1);
+    std::array<bool, 128> reached{};
+    std::uint8_t address = shadow.counter();
     for (const char c : text) {
-        const auto character = static_cast<std::uint8_t>(c);
-        const std::uint8_t address = shadow.counter();
-        cells.push_back(
-            {address, !skipping || !shadow.known(address) || shadow.at(address) != character});
-        shadow.write(character);
+        const bool same = skipping && !reached[address] && shadow.known(address) &&
+                          shadow.at(address) == static_cast<std::uint8_t>(c);
+        cells.push_back({address, !same});
+        reached[address] = true;
+        address = shadow.after(address);
     }
-    cells.push_back({shadow.counter(), true});  // where the whole text leaves the counter
+    cells.push_back({address, true});  // where the whole text leaves the counter
     return cells;
 }
 

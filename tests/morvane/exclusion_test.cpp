@@ -107,6 +107,41 @@ TEST(Exclusion, AForksChildDoesNotKeepItsParentsLock) {
 TEST(Exclusion, NoLockFileExcludesNothing) {
     const Exclusive unit(-1);
     EXPECT_FALSE(unit.waitedOut());
+    EXPECT_FALSE(unit.count());
+}
+
+// Every holder raises the count, a fork's child too, so that each can tell
+// whether another held the display since its own last unit; a unit that went on
+// without the lock knows no count; text that is no count starts it again.
+TEST(Exclusion, EachHolderRaisesTheCount) {
+    TempDir dir;
+    const std::string path = dir.file("display.lock");
+    const wire::UniqueFd mine = morvane::openLockFile(path);
+    const wire::UniqueFd theirs = morvane::openLockFile(path);
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_EQ(Exclusive(mine.get()).count(), 1u);
+    EXPECT_EQ(Exclusive(mine.get()).count(), 2u);
+    EXPECT_EQ(Exclusive(theirs.get()).count(), 3u);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool raised = Exclusive(mine.get()).count() == 4u;
+        ::_exit(raised ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+        const Exclusive held(mine.get());
+        EXPECT_EQ(held.count(), 5u);
+        const Exclusive waitedOut(theirs.get(), 0ms);
+        ASSERT_TRUE(waitedOut.waitedOut());
+        EXPECT_FALSE(waitedOut.count());
+    }
+    EXPECT_EQ(Exclusive(theirs.get()).count(), 7u);  // the unit waited out raised it all the same
+    std::ofstream(path) << "not a count, but a much longer text\n";
+    EXPECT_EQ(Exclusive(mine.get()).count(), 1u);
+    std::ifstream file(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "1\n");
 }
 
 // What sits at the lock file's name decides whether it is used: a FIFO would

@@ -21,6 +21,7 @@
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/hd44780.h"
 #include "wire/wiring.h"
 
 namespace {
@@ -115,11 +116,26 @@ TEST_F(Library, KeepsEachThreadsOrderAndEachPrintWhole) {
     Worker worker;
     worker.put(Work::init(morvane::readSettings(112)));
     ASSERT_TRUE(worker.flush(kLimit));
+    // What the display took, each print whole: a cell the library moved the
+    // counter past (it held that character already) stands for itself.
     std::string received;
+    std::string ram(128, ' ');
+    std::uint8_t counter = 0;
+    const auto next = [](std::uint8_t a) -> std::uint8_t {
+        return a == 0x27 ? 0x40 : a == 0x67 ? 0x00 : (a + 1) & 0x7F;
+    };
     bus->withModule([&](lcd::Module& m) {
         m.controller().onWrite = [&](bool rs, std::uint8_t value) {
             if (rs) {
                 received.push_back(static_cast<char>(value));
+                ram[counter] = static_cast<char>(value);
+                counter = next(counter);
+            } else if (value & wire::hd44780::kSetDdramAddress) {
+                const auto to = static_cast<std::uint8_t>(value & 0x7F);
+                for (int cell = 0; counter != to && cell < 80; ++cell, counter = next(counter)) {
+                    received.push_back(ram[counter]);
+                }
+                counter = to;
             }
         };
     });
