@@ -62,11 +62,13 @@ void Display::moveTo(std::uint8_t address) {
 void Display::print(std::string_view text, const Stop& stop) {
     const Unit unit{connection_};
     bool first = true;
+    Reached reached;
     while (!text.empty()) {
         if (stop && stop(text.size())) {
             return;
         }
         std::size_t piece = text.size();  // all of it, where there is no bus
+        Reached reachedAfter = reached;
         perform([&] {
             Link& link = connection_.link();
             const Controller& controller = connection_.controller();
@@ -74,7 +76,8 @@ void Display::print(std::string_view text, const Stop& stop) {
             const std::string_view sent = text.substr(0, piece);
             const bool counterKnown = !(first && (shared_ || connection_.metAnother()));
             const PrintPlan plan = planPrint(shadow_, sent, link.costs(), counterKnown,
-                                             controller.addressesAsCounted());
+                                             controller.addressesAsCounted(), reached);
+            reachedAfter = plan.reached;
             for (const PrintPlan::Run& run : plan.runs) {
                 if (run.moveTo) {
                     controller.moveTo(link, *run.moveTo);
@@ -89,6 +92,7 @@ void Display::print(std::string_view text, const Stop& stop) {
             return 0us;
         });
         first = false;
+        reached = reachedAfter;
         changeShadow([&](Shadow& s) {
             for (const char c : text.substr(0, piece)) {
                 s.write(static_cast<std::uint8_t>(c));

@@ -1,23 +1,22 @@
 #include "morvane/display/print_plan.h"
 
-#include <array>
-
 namespace morvane {
 
 namespace {
 
 // Each character's address, and whether its cell must be written. The text is
-// compared with the shadow as the print found it: a cell the text reaches a
-// second time (a text longer than the cells) is written each time after the first.
+// compared with the shadow as the print found it: a cell the print reaches a
+// second time (a text longer than the cells) is written each time after the
+// first, as it is sent.
 struct Cell {
     std::uint8_t address;
     bool changes;
 };
 
-std::vector<Cell> cellsOf(const Shadow& shadow, std::string_view text, bool skipping) {
+std::vector<Cell> cellsOf(const Shadow& shadow, std::string_view text, bool skipping,
+                          Reached& reached) {
     std::vector<Cell> cells;
     cells.reserve(text.size() + 1);
-    std::array<bool, 128> reached{};
     std::uint8_t address = shadow.counter();
     for (const char c : text) {
         const bool same = skipping && !reached[address] && shadow.known(address) &&
@@ -33,10 +32,11 @@ std::vector<Cell> cellsOf(const Shadow& shadow, std::string_view text, bool skip
 }  // namespace
 
 PrintPlan planPrint(const Shadow& shadow, std::string_view text, const Link::Costs& costs,
-                    bool counterKnown, bool skipping) {
-    const std::vector<Cell> cells = cellsOf(shadow, text, skipping);
-    const std::size_t end = text.size();
+                    bool counterKnown, bool skipping, const Reached& reached) {
     PrintPlan plan;
+    plan.reached = reached;
+    const std::vector<Cell> cells = cellsOf(shadow, text, skipping, plan.reached);
+    const std::size_t end = text.size();
     // Where the controller's counter is, as this plan leaves it so far.
     std::optional<std::uint8_t> at;
     if (counterKnown) {

@@ -302,6 +302,11 @@ TEST(PrintPlan, WritesEveryCellItCannotSkip) {
     const morvane::Link::Costs costs{4, 5, 1};
     EXPECT_EQ(said(morvane::planPrint(shadow, "abcdef", costs, true, true)), "@6 ");
     EXPECT_EQ(said(morvane::planPrint(shadow, "abcdef", costs, true, false)), "w:0+6 ");
+    // The print's earlier pieces reached cells 2 and 3 already.
+    const morvane::PrintPlan again =
+        morvane::planPrint(shadow, "abcdef", costs, true, true, morvane::Reached{0b1100});
+    EXPECT_EQ(said(again), "@2 w:2+2 @6 ");
+    EXPECT_EQ(again.reached, morvane::Reached{0b111111});
     shadow.forget();
     EXPECT_EQ(said(morvane::planPrint(shadow, "abcdef", costs, true, true)), "w:0+6 ");
     shadow.initialise();
