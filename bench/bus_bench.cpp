@@ -48,6 +48,8 @@ public:
     morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
         return counted(inner_->read(address, into), into.size());
     }
+    // Without its lock file's count the display could not know its cells.
+    int lockFile(std::uint8_t address) override { return inner_->lockFile(address); }
 
 private:
     // An address nobody acknowledges ends the transaction after its address byte.

@@ -301,13 +301,14 @@ TEST_F(I2cDev, ALengthLimitIsLearnedOnceAndKept) {
             a.refuseWith = c.error;
             return a.characters = 0;
         });
-        // Each try that goes carries real bytes: a few prints find the limit.
+        // Each try that goes carries real bytes: a few prints find the limit
+        // (each changes every letter of the last, so that it goes whole).
         {
             const StderrCapture said;
             initialise();
             for (int i = 0; i < 6; ++i) {
                 LCD_Pos(0);
-                LCD_Print("sixteen chars ok");
+                LCD_Print(i % 2 ? "sixteen chars ok" : "SIXTEEN CHARS OK");
             }
             EXPECT_TRUE(eventually([] {
                 return onAdapter([](FakeAdapter& a) { return a.characters; }) >= 6 * 16;
@@ -360,7 +361,7 @@ TEST_F(I2cDev, AnotherAdapterUnderTheSameNameLearnsItsOwnLimit) {
         initialise();
         for (int i = 0; i < 6; ++i) {
             LCD_Pos(0);
-            LCD_Print("sixteen chars ok");
+            LCD_Print(i % 2 ? "sixteen chars ok" : "SIXTEEN CHARS OK");  // each whole
         }
         EXPECT_TRUE(eventually([] {
             return onAdapter([](FakeAdapter& a) { return a.characters; }) >= 6 * 16;
