@@ -16,13 +16,14 @@ shown_on_failure+=("the library said=$work/said")
 
 start --address 0x27
 
-# Init and a 16-character print through lcdsim-run's buses, then the same
-# again at the start of the line a few times: each write that goes while a
-# length limit is being learned carries the display's bytes, so learning takes a
-# few presses. The glass and the lines said are then checked.
+# Init and a 16-character print through lcdsim-run's buses, then another and
+# the first again at the start of the line a few times, each changing every
+# cell, so that each goes whole: each write that goes while a length limit is
+# being learned carries the display's bytes, so learning takes a few presses.
+# The glass and the lines said are then checked.
 drive_on() {
     local again=()
-    for _ in 1 2 3 4 5; do again+=(pos:0 print:0123456789abcdef); done
+    for _ in 1 2 3; do again+=(pos:0 print:ABCDEFGHIJKLMNOP pos:0 print:0123456789abcdef); done
     "$run" --socket "$socket" "$@" "$drive" init print:0123456789abcdef "${again[@]}" \
         2>"$work/said" || fail "drive_display ended with $?"
 }
