@@ -339,7 +339,8 @@ std::string controllerBoard(const ModuleKind& kind, std::optional<std::uint8_t> 
                             const Settings& settings, const Bus& bus, std::uint8_t address) {
     const std::string refresh = var(variables::kRefresh);
     return named(bus.device(), bus.name()) + ": display at " + hex(address) + ", " +
-           describe(kind, backlightChip) + ", " +
+           describe(kind, backlightChip) +
+           (settings.controller ? " (" + var(variables::kController) + ")" : "") + ", " +
            (&kind == &us2066Kind() ? "not read back: " : "cannot be read: ") +
            (settings.refresh
                 ? "written again every " + seconds(*settings.refresh) + " (" + refresh + ")"
