@@ -43,7 +43,7 @@ qt_free_packages=(cmake g++ make libgtest-dev libgmock-dev)
 # What the build and every test need (setup.sh).
 test_packages=(
     "${build_packages[@]}"
-    fonts-dejavu-core xvfb xauth xdotool locales groff-base python3
+    fonts-dejavu-core xvfb xauth xdotool locales groff-base man-db python3
     i2c-tools python3-smbus
 )
 # Making the Debian packages and checking them (package.sh), then trying them
