@@ -38,6 +38,8 @@ build_packages=(
     libgtest-dev libgmock-dev
     libumockdev-dev umockdev
 )
+# What run.sh needs to build and show its two windows.
+run_packages=("${build_packages[@]}" fonts-dejavu-core)
 # The Qt-free tree and its tests (test.sh --without-qt).
 qt_free_packages=(cmake g++ make libgtest-dev libgmock-dev)
 # What the build and every test need (setup.sh).
