@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# scripts/run.sh from a new user's side. One case per run:
+# scripts/run.sh, and the package check the scripts share, from a new user's side.
+# One case per run:
 #   run_script_test.sh CASE SOURCE_DIR
 # SOURCE_DIR is the project's source tree; the cases run copies of it, never the
 # tree itself, and never its build/.
@@ -79,6 +80,24 @@ no_desktop_said_before_building)
         [ -s "$work/calls" ] || fail "$setting: it stopped before its packages: $(cat "$work/said")"
         ! grep -qF "no desktop session" "$work/said" || fail "$setting: said: $(cat "$work/said")"
     done
+    ;;
+no_sudo_names_what_root_installs)
+    # A user on a Debian installed with a root password: no sudo at all. Only
+    # what the package check needs is on PATH; the user is not root.
+    mkdir -p "$work/bin"
+    for command in dirname grep; do ln -s "$(command -v "$command")" "$work/bin/$command"; done
+    printf '#!/bin/sh\necho 1000\n' >"$work/bin/id"
+    printf '#!/bin/sh\necho amd64\n' >"$work/bin/dpkg"
+    printf '#!/bin/sh\nexit 1\n' >"$work/bin/dpkg-query"  # nothing installed
+    printf '#!/bin/sh\necho "$0 $*" >>"%s/calls"\nexit 1\n' "$work" >"$work/bin/apt-get"
+    chmod +x "$work/bin/"*
+    status=0
+    PATH=$work/bin "$BASH" -c 'source "$1/scripts/packages.sh"; need_packages cmake xvfb' _ \
+        "$source_dir" >/dev/null 2>"$work/said" || status=$?
+    [ "$status" -ne 0 ] || fail "need_packages went on without sudo"
+    expected="Missing packages, and no sudo to install them: run as root su -c 'apt-get update && apt-get install --no-remove cmake xvfb', then this again"
+    [ "$(cat "$work/said")" = "$expected" ] || fail "said: $(cat "$work/said")"
+    [ ! -e "$work/calls" ] || fail "ran $(cat "$work/calls")"
     ;;
 builds_what_it_runs)
     # In a copy of the tree, run.sh builds the library, testlcd and lcdsim, and
