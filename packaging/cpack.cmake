@@ -25,8 +25,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # symbols file, which packaging/ lays beside a copy of the library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/packaging/libmorvane1/lib)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The library package's shlibs file is packaging's own, not CPack's: CPack would
+# make one for every package and warn at every shared object without a soname,
+# such as lcdsim-run's guard, which is preloaded by its path and never linked.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 foreach(package IN LISTS CPACK_COMPONENTS_ALL)
@@ -37,6 +38,7 @@ endforeach()
 set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_CONTROL_EXTRA
     ${PROJECT_BINARY_DIR}/packaging/libmorvane1/DEBIAN/symbols
+    ${PROJECT_BINARY_DIR}/packaging/libmorvane1/DEBIAN/shlibs
     ${CMAKE_CURRENT_LIST_DIR}/triggers)
 # The control files get the modes Debian's policy gives them (0644; 0755 for a
 # maintainer script), not the checkout's: a tree unpacked from a tarball as root
