@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -479,18 +480,22 @@ TEST_F(Failures, TheDisplayInUseGoneIsSaidOnItsRoadOnly) {
     std::strncpy(where.sun_path, socket.c_str(), sizeof where.sun_path - 1);
     ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
     ::close(stale);
+    // Until the socket's file is there the line may stand alone; with it, the
+    // refusal follows it.
     const std::string lines = wentAway(socket, "0x27") + "morvane: " + socket +
                               ": cannot connect for the display at 0x27: Connection refused\n";
-    EXPECT_EQ(said.once(lines), lines);
+    const std::string away = said.onceHolding(lines);
+    EXPECT_EQ(away.rfind(wentAway(socket, "0x27"), 0), 0u) << away;
+    EXPECT_EQ(away.substr(away.size() - std::min(away.size(), lines.size())), lines) << away;
 
     ::unlink(socket.c_str());
     bus = std::make_unique<VirtualBus>(socket, 0x27);
     EXPECT_TRUE(ShowsRow(*bus, 0, "kept            "));  // by itself, within a few seconds
-    EXPECT_EQ(said.once(lines + answersAgain(socket, "0x27")),
-              lines + answersAgain(socket, "0x27"));
+    const std::string back = said.onceHolding(answersAgain(socket, "0x27"));
+    EXPECT_EQ(back, away + answersAgain(socket, "0x27"));
     LCD_Print("!");
     EXPECT_TRUE(ShowsRow(*bus, 0, "kept!           "));
-    EXPECT_EQ(said.text(), lines + answersAgain(socket, "0x27"));
+    EXPECT_EQ(said.text(), back);
 }
 
 TEST_F(Failures, ADeviceThatIsNoBusIsNamed) {
