@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034  # no_desktop_text is for the scripts that source this
 # Sourced: whether the windows of lcdsim and testlcd can open here, and what to
 # do when they cannot, said before anything is installed or built.
 #

@@ -5,13 +5,14 @@
 # showing the last state until closed. Without a desktop session it says so at
 # once, in one line, and neither installs nor builds anything.
 set -euo pipefail
+# shellcheck source=scripts/desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 if ! has_desktop_session; then
     echo "run.sh: $no_desktop_text" >&2
     exit 1
 fi
-setup_packages=run_packages
-setup_targets=(morvane testlcd lcdsim)
+# shellcheck disable=SC2034 # for setup.sh
+setup_packages=run_packages setup_targets=(morvane testlcd lcdsim)
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 source "$root/scripts/wait.sh"
 bin=$root/build/bin

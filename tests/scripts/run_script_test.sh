@@ -72,8 +72,9 @@ no_desktop_said_before_building)
         [ "$(cat "$work/said")" = "run.sh: $no_desktop_text" ] || fail "$setting: said: $(cat "$work/said")"
         [ ! -e "$work/calls" ] || fail "$setting: ran $(tr '\n' ' ' <"$work/calls")before saying so"
     done
-    grep -qF "ssh -X" <<<"$no_desktop_text" && grep -qF "xvfb-run" <<<"$no_desktop_text" &&
-        grep -qF "lcdsim --no-window --dump" <<<"$no_desktop_text" || fail "the line names no way out"
+    for way_out in "ssh -X" "xvfb-run scripts/run.sh" "lcdsim --no-window --dump"; do
+        grep -qF "$way_out" <<<"$no_desktop_text" || fail "the line does not name $way_out"
+    done
     # With a session, or a platform that needs none, it goes on to its packages.
     for setting in DISPLAY=:0 WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=offscreen; do
         run_stubbed "$setting"
