@@ -44,6 +44,10 @@ MainWindow::MainWindow(lcd::PacketReceiver& receiver, lcd::Geometry geometry, Pa
       placeKey_(QString("%1x%2").arg(geometry.columns).arg(geometry.rows)) {
     setWindowTitle("lcdsim " + placeKey_);
     setCentralWidget(glass_);
+    // The line grows with its counts and the devices it names: where the glass
+    // is narrower than the line, it wraps, and the bar grows to hold it.
+    status_->setWordWrap(true);
+    status_->installEventFilter(this);
     statusBar()->addWidget(status_, 1);
     if (wire::plate::isPlate(receiver.module().board())) {
         buttons_ = new QLabel;
@@ -92,7 +96,28 @@ void MainWindow::refresh() {
     if (buttons_) {
         buttons_->setText(QString::fromStdString("held " + lcd::heldButtons(receiver_.module())));
     }
+    fitStatusLine();
     glass_->update();
+}
+
+// The window's layout gives the bar the height of its size hint, not what the
+// wrapped line needs at the label's width: the bar asks for that as its least
+// height, and the window grows to hold it. The label's width changes with the
+// window's and with the plate's buttons beside it: each time, this is redone.
+void MainWindow::fitStatusLine() {
+    if (!status_->isVisible()) {
+        return;  // not laid out yet: its width is nobody's
+    }
+    QStatusBar* bar = statusBar();
+    const int margins = std::max(0, bar->height() - status_->height());
+    bar->setMinimumHeight(status_->heightForWidth(status_->width()) + margins);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == status_ && event->type() == QEvent::Resize) {
+        fitStatusLine();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool MainWindow::holdButton(const QKeyEvent& event, bool held) {

@@ -30,6 +30,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The sizes the window would like, with the glass's dots from large to small.
@@ -37,6 +38,8 @@ private:
     // Whether the key is one of the plate's buttons; then held or let go.
     bool holdButton(const QKeyEvent& event, bool held);
     void buttonsChanged(wire::PinMask held);
+    // Keeps the window tall enough for its status line, wrapped at its width.
+    void fitStatusLine();
 
     lcd::PacketReceiver& receiver_;
     GlassView* glass_;

@@ -25,8 +25,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # symbols file, which packaging/ lays beside a copy of the library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/packaging/libmorvane1/lib)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The library package's shlibs file is packaging's own, not CPack's: CPack would
+# make one for every package and warn at every shared object without a soname,
+# such as lcdsim-run's guard, which is preloaded by its path and never linked.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 foreach(package IN LISTS CPACK_COMPONENTS_ALL)
@@ -37,17 +38,24 @@ endforeach()
 set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_CONTROL_EXTRA
     ${PROJECT_BINARY_DIR}/packaging/libmorvane1/DEBIAN/symbols
+    ${PROJECT_BINARY_DIR}/packaging/libmorvane1/DEBIAN/shlibs
     ${CMAKE_CURRENT_LIST_DIR}/triggers)
 # The control files get the modes Debian's policy gives them (0644; 0755 for a
 # maintainer script), not the checkout's: a tree unpacked from a tarball as root
 # keeps the tarball's 0664, which lintian refuses.
 set(CPACK_DEBIAN_LIBMORVANE1_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_LIBMORVANE1_DESCRIPTION
-    "driver library for HD44780 LCDs on a PCF8574 or MCP23008 I2C backpack
-libmorvane drives a character LCD with an HD44780-type controller in 4-bit
-mode, wired to an I2C bus through a PCF8574 or MCP23008 port expander (a
-backpack), over a Linux i2c-dev adapter or over the socket of the virtual
-display lcdsim.
+    "driver library for I2C character LCDs and character OLEDs
+libmorvane drives a character display with an HD44780-type controller on an
+I2C bus, over a Linux i2c-dev adapter or over the socket of the virtual
+display lcdsim. The modules it drives:
+ - LCDs on a PCF8574, PCF8574A or MCP23008 backpack (the common boards at
+   0x27 and 0x3F, Adafruit's I2C backpack), their wiring found by reading back;
+ - the MCP23017 RGB LCD plate and shield (Adafruit's and their copies);
+ - modules whose controller speaks I2C itself: Grove LCD RGB Backlight,
+   Waveshare and DFRobot LCD1602 RGB (AiP31068, PCA9633 backlight), 3.3 V COG
+   modules with an ST7032i (AQM0802, MCCOG21605), and character OLEDs with a
+   US2066 or SSD1311 (Newhaven NHD-0216CW, NHD-0420CW).
 It offers five operations: initialise, clear, move, print and switch the
 cursor.")
 
@@ -55,8 +63,10 @@ set(CPACK_DEBIAN_LIBMORVANE-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_LIBMORVANE-DEV_DEPENDS libmorvane1)
 set(CPACK_COMPONENT_LIBMORVANE-DEV_DESCRIPTION
     "development files for the libmorvane LCD driver library
-libmorvane drives a character LCD with an HD44780-type controller, wired to
-an I2C bus through a PCF8574 or MCP23008 backpack.
+libmorvane drives a character LCD or OLED with an HD44780-type controller on
+an I2C bus: on a PCF8574, PCF8574A or MCP23008 backpack, on an MCP23017 RGB
+plate, or with a controller of its own I2C (Grove and other AiP31068 RGB
+modules, ST7032i COG modules, US2066 and SSD1311 character OLEDs).
 This package holds what a program needs to build against it: the header
 Morvane.h, the link to the library, a pkg-config file (morvane), a CMake
 package (find_package(morvane)) and the libmorvane(3) manual page.")
@@ -65,22 +75,29 @@ set(CPACK_DEBIAN_TESTLCD_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_TESTLCD_PACKAGE_RECOMMENDS "i2c-tools, lcdsim")
 set(CPACK_COMPONENT_TESTLCD_DESCRIPTION
     "window for trying out an I2C character LCD by hand
-Test LCD works a character LCD with an HD44780-type controller, wired to an
-I2C bus through a PCF8574 or MCP23008 backpack: it clears the display, sends
-a line of text, moves to the start of either line, switches the cursor, and
-can leave the date and the time running on it.
+Test LCD works a character LCD with an HD44780-type controller on an I2C bus:
+on a PCF8574, PCF8574A or MCP23008 backpack, on an MCP23017 RGB plate, or a
+module whose controller speaks I2C itself (Grove LCD RGB Backlight, Waveshare
+and DFRobot LCD1602 RGB, ST7032i COG modules, US2066 and SSD1311 character
+OLEDs). It clears the display, sends a line of text, moves to the start of
+either line, switches the cursor, and can leave the date and the time
+running on it.
 Without hardware it works the virtual display lcdsim.")
 
 set(CPACK_DEBIAN_LCDSIM_PACKAGE_SECTION electronics)
 # lcdsim-run's preload library, which no binary links.
 set(CPACK_DEBIAN_LCDSIM_PACKAGE_DEPENDS umockdev)
 set(CPACK_COMPONENT_LCDSIM_DESCRIPTION
-    "virtual HD44780 character LCD behind a PCF8574 or MCP23008 I2C backpack
+    "virtual I2C character LCD: backpacks, RGB plate, Grove, COG and OLED
 lcdsim shows, in a window, what a character LCD module would show with the
 bytes a program sends it through the libmorvane driver library, so that such
-a program can be tried without hardware. It decodes the bytes a real backpack
-receives, follows the HD44780 instruction set and draws the characters of
-the controller's ROM A00; with --dump it prints each new frame as text.
+a program can be tried without hardware. It decodes the bytes a real module
+receives: an HD44780 behind a PCF8574 or MCP23008 backpack or on an MCP23017
+RGB plate (its buttons on the keyboard), or a controller with its own I2C
+interface (AiP31068 with a PCA9633 RGB backlight as on a Grove board,
+ST7032i, US2066 character OLED), beside other devices such as a graphic
+OLED. It follows the instruction set and draws the characters of the
+controller's ROM A00; with --dump it prints each new frame as text.
 lcdsim-run runs any program with virtual i2c-dev adapters (/dev/i2c-N) whose
 transactions go to lcdsim, each adapter behaving as a real one, its limits
 included.")

@@ -51,7 +51,14 @@ cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim lcdsim-run morvane packaging_files \
     library_package
 rm -f "$build"/*.deb
-(cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_ARCHITECTURE="$arch" >/dev/null)
+# CPack says "Generating dependency list" for each package, on stderr: only
+# what else it says is shown.
+if ! (cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_ARCHITECTURE="$arch" >/dev/null \
+    2>"$build/cpack.err"); then
+    cat "$build/cpack.err"
+    fail "cpack could not make the packages"
+fi
+grep -v '^CPackDeb: - Generating dependency list$' "$build/cpack.err" >&2 || true
 
 # Errors fail the build; the warnings left are explained in README.
 lintian --fail-on error "$build"/*.deb

@@ -1,6 +1,7 @@
 # shellcheck shell=bash disable=SC2034  # the lists are for the scripts that source this
 # Sourced: need_packages PACKAGE... installs, through apt-get, those of the named
-# Debian packages that are not installed yet (with sudo when not root), and
+# Debian packages that are not installed yet (with sudo when not root; without
+# sudo it says what root is to install, and fails), and
 # fails rather than remove an installed one. missing_packages PACKAGE... prints
 # those not installed; a name without :ARCH means this machine's own (or one for
 # every architecture), not another architecture's copy.
@@ -21,9 +22,18 @@ need_packages() {
     local missing
     mapfile -t missing < <(missing_packages "$@")
     ((${#missing[@]})) || return 0
-    echo "Installing: ${missing[*]}" >&2
     local as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        # Debian installed with a root password has no sudo: root installs them.
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages, and no sudo to install them: run as root" \
+                "su -c 'apt-get update && apt-get install --no-remove ${missing[*]}'," \
+                "then this again" >&2
+            return 1
+        fi
+        as_root=(sudo)
+    fi
+    echo "Installing: ${missing[*]}" >&2
     "${as_root[@]}" apt-get update -qq
     # Never at the cost of another package: apt stops rather than remove one.
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-remove "${missing[@]}" >&2
@@ -38,12 +48,14 @@ build_packages=(
     libgtest-dev libgmock-dev
     libumockdev-dev umockdev
 )
+# What run.sh needs to build and show its two windows.
+run_packages=("${build_packages[@]}" fonts-dejavu-core)
 # The Qt-free tree and its tests (test.sh --without-qt).
 qt_free_packages=(cmake g++ make libgtest-dev libgmock-dev)
 # What the build and every test need (setup.sh).
 test_packages=(
     "${build_packages[@]}"
-    fonts-dejavu-core xvfb xauth xdotool locales groff-base python3
+    fonts-dejavu-core xvfb xauth xdotool locales groff-base man-db python3
     i2c-tools python3-smbus
 )
 # Making the Debian packages and checking them (package.sh), then trying them

@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything, starts the virtual display (unless one already answers on
-# the library's socket, or MORVANE_DEVICE names another bus), then runs testlcd.
-# Returns when testlcd ends; lcdsim keeps showing the last state until closed.
+# Builds what it runs (the library, testlcd and lcdsim), starts the virtual
+# display (unless one already answers on the library's socket, or MORVANE_DEVICE
+# names another bus), then runs testlcd. Returns when testlcd ends; lcdsim keeps
+# showing the last state until closed. Without a desktop session it says so at
+# once, in one line, and neither installs nor builds anything.
 set -euo pipefail
+# shellcheck source=scripts/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+if ! has_desktop_session; then
+    echo "run.sh: $no_desktop_text" >&2
+    exit 1
+fi
+# shellcheck disable=SC2034 # for setup.sh
+setup_packages=run_packages setup_targets=(morvane testlcd lcdsim)
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 source "$root/scripts/wait.sh"
 bin=$root/build/bin

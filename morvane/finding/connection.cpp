@@ -24,6 +24,12 @@ Connection::Reach Connection::reach(const Settings& settings, bool asked, Failur
     std::vector<std::string> said = messages::search(search);
     if (!search.bus) {
         searchFailedAt_ = now;
+        // Not a start-up's failure: only its own road is worth a word.
+        if (lost_) {
+            said = messages::wentAway(lost_->device, lost_->adapterName, lost_->address, search,
+                                      kSearchInterval);
+            lost_->said = true;
+        }
         log.report(said);
         return Reach::failed;
     }
@@ -41,6 +47,7 @@ Connection::Reach Connection::reach(const Settings& settings, bool asked, Failur
         board_ = parents->board;
         link_ = kind_->link(*bus_, address_, board_);
         readsBack_ = parents->readsBack;
+        inUse_ = true;
         return Reach::asParentLeft;
     }
     hold(log);
@@ -56,6 +63,8 @@ Connection::Reach Connection::reach(const Settings& settings, bool asked, Failur
     }
     if (!setUpResult) {
         said.push_back(messages::busFailure(setUpResult.error));
+    } else if (lost_ && lost_->said && lost_->address == address_) {
+        said.push_back(messages::answersAgain(*bus_, address_));
     }
     if (!said.empty()) {
         log.report(said);
@@ -64,6 +73,8 @@ Connection::Reach Connection::reach(const Settings& settings, bool asked, Failur
         lose(log);
         return Reach::failed;
     }
+    lost_.reset();
+    inUse_ = true;
     {
         std::lock_guard lock(keptMutex_);
         device_ = bus_->device();
@@ -97,7 +108,12 @@ BusResult Connection::setUpAgain() {
 
 void Connection::lose(FailureLog& log) {
     sayNotes(log);
+    if (bus_ && inUse_) {
+        lost_ = Lost{bus_->device(), bus_->name(), address_};
+    }
+    std::optional<Lost> lost = std::move(lost_);
     drop();
+    lost_ = std::move(lost);
     lostAt_ = Clock::now();
 }
 
@@ -107,6 +123,8 @@ void Connection::drop() {
     link_.reset();
     bus_.reset();
     parents_.reset();
+    inUse_ = false;
+    lost_.reset();
 }
 
 void Connection::hold(FailureLog& log) {

@@ -62,7 +62,9 @@ public:
     // it, unprobed: detection's probes would change the controller's mode.
     Reach reach(const Settings& settings, bool asked, FailureLog& log, const Wait& wait);
     bool reached() const { return bus_ != nullptr; }
-    // The bus failed: dropped, and looked for again from now on.
+    // The bus failed: dropped, and looked for again from now on. A display
+    // that was in use is said to have gone away, on its own road, while it is
+    // not found; and to answer again once it does.
     void lose(FailureLog& log);
     // Dropped at LCD_Init, which looks anew at once and initialises what it
     // finds, a fork's parent's module too.
@@ -136,6 +138,15 @@ private:
     std::string device_;
     std::string adapterName_;
     std::optional<Reached> parents_;  // until the first search
+    // The display in use, and where it was, once lost; until it is found again.
+    struct Lost {
+        std::string device;
+        std::string adapterName;
+        std::uint8_t address = 0;
+        bool said = false;  // that it went away
+    };
+    bool inUse_ = false;  // reached to the end: initialised and in use
+    std::optional<Lost> lost_;
 };
 
 }  // namespace morvane

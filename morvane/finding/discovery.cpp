@@ -15,16 +15,24 @@ namespace morvane {
 namespace {
 
 // A read samples an expander's pins. An ST7032i or AiP31068 that acknowledges
-// no read at all is found only where MORVANE_ADDRESS names its one address:
-// by a lone control byte, which no chip known there takes as a command.
-BusResult probe(Bus& bus, std::uint8_t address, bool named) {
+// no read at all is found only where MORVANE_ADDRESS names its one address, or
+// names an address and MORVANE_CONTROLLER the controller there: by a lone
+// control byte, which no chip known there takes as a command.
+BusResult probe(Bus& bus, std::uint8_t address, bool named, bool controllerNamed) {
     std::uint8_t pins[1] = {};  // an emulated adapter may pass the buffer on
     BusResult read = bus.read(address, pins);
-    if (read.status == BusStatus::noAnswer && named && address == kUnreadableControllerAddress) {
+    if (read.status == BusStatus::noAnswer && named &&
+        (address == kUnreadableControllerAddress || controllerNamed)) {
         const std::uint8_t lone[] = {wire::control_byte::kCommandStream};
         return bus.write(address, lone);
     }
     return read;
+}
+
+// The kind MORVANE_CONTROLLER names: one initialisation serves the ST7032i and
+// the AiP31068.
+const ModuleKind& kindNamed(NamedController controller) {
+    return controller == NamedController::us2066 ? us2066Kind() : st7032Kind();
 }
 
 bool amongControlByteAddresses(std::uint8_t address) {
@@ -81,7 +89,7 @@ public:
             return false;
         }
         const auto start = Clock::now();
-        const BusResult probed = probe(*bus, address, named);
+        const BusResult probed = probe(*bus, address, named, search_.kindSet != nullptr);
         if (probed || probed.status == BusStatus::noAnswer) {
             return static_cast<bool>(probed);
         }
@@ -109,9 +117,13 @@ enum class AtAddress { module, otherDevice, busFailed };
 // Its writes could end another program's E pulse: they wait for its unit to end.
 AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique_ptr<Bus>& bus,
                        std::uint8_t address) {
-    const Identification identified = [&] {
+    const bool named = search.addressSet && address == search.wanted;
+    const Identification identified = [&]() -> Identification {
+        if (named && search.kindSet) {
+            return {{}, search.kindSet};  // the user's word, where reads may not tell
+        }
         const Exclusive unit(bus->lockFile(address));
-        return identifyModule(*bus, address, search.addressSet && address == search.wanted);
+        return identifyModule(*bus, address, named);
     }();
     if (!identified.result) {
         looking.drop(bus, identified.result.error);
@@ -218,6 +230,9 @@ SearchResult findDisplay(const Settings& settings, const System& system) {
     search.addressSet = settings.addressSet;
     if (settings.board) {
         search.wiringSet = settings.board->expander;
+    }
+    if (settings.controller) {
+        search.kindSet = &kindNamed(*settings.controller);
     }
     std::vector<std::unique_ptr<Bus>> buses;
     if (settings.defaultDevice) {

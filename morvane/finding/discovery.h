@@ -63,6 +63,8 @@ struct SearchResult {
     // MORVANE_WIRING names a wiring of this chip: it is driven without a display answering.
     std::optional<wire::Expander> wiringSet;
     std::vector<Answering> graphic;  // graphic OLEDs, told by reads: left alone
+    // MORVANE_CONTROLLER names the kind at the address set: it is taken as named.
+    const ModuleKind* kindSet = nullptr;
 
     std::unique_ptr<Bus> bus;          // chosen, when one was
     std::uint8_t address = 0;          // where the display answers on it

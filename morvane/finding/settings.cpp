@@ -1,6 +1,8 @@
 #include "morvane/finding/settings.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "morvane/finding/variables.h"
 #include "wire/address.h"
@@ -32,6 +34,31 @@ std::optional<int> parseWhole(std::string_view text, int highest) {
         return std::nullopt;
     }
     return value;
+}
+
+// MORVANE_CONTROLLER's names, lcdsim's --controller names.
+constexpr std::pair<std::string_view, NamedController> kControllerNames[] = {
+    {"us2066", NamedController::us2066},
+    {"st7032", NamedController::st7032},
+    {"aip31068", NamedController::aip31068},
+};
+
+std::optional<NamedController> parseController(std::string_view text) {
+    for (const auto& [name, controller] : kControllerNames) {
+        if (text == name) {
+            return controller;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string controllerNames() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kControllerNames); ++i) {
+        text += (i == 0 ? "" : i + 1 == std::size(kControllerNames) ? " or " : ", ");
+        text += kControllerNames[i].first;
+    }
+    return text;
 }
 
 // The variable's value; empty when it is unset or empty.
@@ -94,6 +121,26 @@ Settings readSettings(std::int32_t callerAddress) {
         } else {
             refuse(variables::kContrast, contrast,
                    "not a whole number from 0 to " + std::to_string(kHighestContrast));
+        }
+    }
+    // Named only where the address is: the one set is never switched, so the
+    // controller named is the one there. A controller with its own I2C
+    // interface has no wiring: beside MORVANE_WIRING one of the two is wrong.
+    if (const std::string_view controller = valueOf(variables::kController); !controller.empty()) {
+        const std::optional<NamedController> named = parseController(controller);
+        if (!named) {
+            refuse(variables::kController, controller,
+                   "not a controller name (" + controllerNames() + ")");
+        } else if (!settings.addressSet) {
+            refuse(variables::kController, controller,
+                   "only used with " + std::string(variables::kAddress) +
+                       " (set it to the controller's address)");
+        } else if (settings.board) {
+            refuse(variables::kController, controller,
+                   "not used beside " + std::string(variables::kWiring) +
+                       " (a controller with its own I2C interface has no wiring)");
+        } else {
+            settings.controller = named;
         }
     }
     if (const std::string_view device = valueOf(variables::kDevice); !device.empty()) {

@@ -6,6 +6,8 @@
 //   MORVANE_BACKLIGHT  high or low: the level that lights the backlight
 //   MORVANE_REFRESH  SECONDS: everything written again that often, on any board
 //   MORVANE_CONTRAST 0-63: an ST7032i's contrast, which its panel needs set
+//   MORVANE_CONTROLLER us2066, st7032 or aip31068: the controller at the address
+//                    MORVANE_ADDRESS sets, driven as named, not identified
 #pragma once
 
 #include <chrono>
@@ -34,6 +36,11 @@ inline constexpr std::string_view kCallersAddress = "LCD_Init";
 inline constexpr int kHighestContrast = 63;
 inline constexpr std::uint8_t kDefaultContrast = 32;
 
+// A controller with its own I2C interface, as MORVANE_CONTROLLER names it (the
+// names lcdsim's --controller takes): a US2066 whose reads tell it from no
+// graphic OLED can be chosen so.
+enum class NamedController { us2066, st7032, aip31068 };
+
 struct Settings {
     std::string device;
     bool defaultDevice = false;  // MORVANE_DEVICE unset: the display is looked for
@@ -44,6 +51,7 @@ struct Settings {
     std::optional<bool> backlightActiveHigh;      // MORVANE_BACKLIGHT
     std::optional<std::chrono::seconds> refresh;  // MORVANE_REFRESH; empty: off
     std::uint8_t contrast = kDefaultContrast;     // MORVANE_CONTRAST
+    std::optional<NamedController> controller;    // MORVANE_CONTROLLER, with MORVANE_ADDRESS
     std::vector<SettingProblem> problems;
 };
 

@@ -13,7 +13,9 @@ inline constexpr std::string_view kWiring = "MORVANE_WIRING";
 inline constexpr std::string_view kBacklight = "MORVANE_BACKLIGHT";
 inline constexpr std::string_view kRefresh = "MORVANE_REFRESH";
 inline constexpr std::string_view kContrast = "MORVANE_CONTRAST";
+inline constexpr std::string_view kController = "MORVANE_CONTROLLER";
 
-inline constexpr std::array kAll{kDevice, kAddress, kWiring, kBacklight, kRefresh, kContrast};
+inline constexpr std::array kAll{kDevice,  kAddress,  kWiring,    kBacklight,
+                                 kRefresh, kContrast, kController};
 
 }  // namespace morvane::variables

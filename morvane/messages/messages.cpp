@@ -339,7 +339,8 @@ std::string controllerBoard(const ModuleKind& kind, std::optional<std::uint8_t> 
                             const Settings& settings, const Bus& bus, std::uint8_t address) {
     const std::string refresh = var(variables::kRefresh);
     return named(bus.device(), bus.name()) + ": display at " + hex(address) + ", " +
-           describe(kind, backlightChip) + ", " +
+           describe(kind, backlightChip) +
+           (settings.controller ? " (" + var(variables::kController) + ")" : "") + ", " +
            (&kind == &us2066Kind() ? "not read back: " : "cannot be read: ") +
            (settings.refresh
                 ? "written again every " + seconds(*settings.refresh) + " (" + refresh + ")"
@@ -366,6 +367,36 @@ std::string settingProblems(const std::vector<SettingProblem>& problems) {
                                                           : "it is left unused"));
     }
     return joined(parts, "; ");
+}
+
+std::vector<std::string> wentAway(const std::string& device, const std::string& name,
+                                  std::uint8_t address, const SearchResult& s,
+                                  std::chrono::seconds interval) {
+    std::vector<std::string> lines{named(device, name) + ": the display at " + hex(address) +
+                                   " went away: it is looked for again every " + seconds(interval) +
+                                   ", and shown what it should once it answers"};
+    // A device that is no longer there is what went away: no more to say.
+    const auto onItsRoad = [&](const BusError& e) {
+        const bool vanished = e.cause == Cause::system && e.error == ENOENT &&
+                              (e.step == Step::open || e.step == Step::connect);
+        return e.device == device && !vanished;
+    };
+    std::vector<BusError> errors;
+    if (s.socketProblem) {
+        errors.push_back(*s.socketProblem);
+    }
+    errors.insert(errors.end(), s.unusable.begin(), s.unusable.end());
+    errors.insert(errors.end(), s.failures.begin(), s.failures.end());
+    for (const BusError& error : errors) {
+        if (onItsRoad(error)) {
+            lines.push_back(busFailure(error));
+        }
+    }
+    return lines;
+}
+
+std::string answersAgain(const Bus& bus, std::uint8_t address) {
+    return named(bus.device(), bus.name()) + ": the display at " + hex(address) + " answers again";
 }
 
 std::string shownAgain(const Bus& bus, std::uint8_t address) {

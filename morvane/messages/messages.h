@@ -36,6 +36,16 @@ std::string lengthLimit(const Bus& bus, std::size_t limit);
 // The settings left unused and why, in one line; empty when there are none.
 std::string settingProblems(const std::vector<SettingProblem>& problems);
 
+// The display in use, on device at address, went away and is not found again:
+// that, and what stands in its way there, if anything; the rest of the search
+// is no news. Looked for again every `interval`.
+std::vector<std::string> wentAway(const std::string& device, const std::string& name,
+                                  std::uint8_t address, const SearchResult& search,
+                                  std::chrono::seconds interval);
+
+// The display that went away answers again.
+std::string answersAgain(const Bus& bus, std::uint8_t address);
+
 // The idle check found the display had lost what it showed, and showed it again.
 std::string shownAgain(const Bus& bus, std::uint8_t address);
 

@@ -3,7 +3,8 @@
 # is not so: a sensor where the display was asked for, the general-call address,
 # a long print on the slowest bus, a machine without /proc; and against the
 # ways a program splits and ends: fork() and daemon() on one CPU, main leaving
-# through pthread_exit, calls from exit handlers and global destructors. lcdsim
+# through pthread_exit, calls from exit handlers and global destructors; and
+# against the virtual display ended and started again under it. lcdsim
 # on the default socket of a private XDG_RUNTIME_DIR. One case per run:
 #   library_faults_e2e.sh CASE LCDSIM DRIVE
 set -euo pipefail
@@ -56,6 +57,32 @@ long_print_at_ten_kilohertz)
     wait "$driver" || fail "the driver failed"
     [ ! -s "$work/said" ] || fail "a line was said"
     [ "$(last_frame | head -2)" = $'|yxxxxxxxxxxxxxxx|\n|xxxxxxxxxxxxxxxx|' ] || fail "the glass"
+    ;;
+virtual_display_closed_and_back)
+    # lcdsim ended under a running program: the library says that the display
+    # went away, on its socket, and nothing of I2C adapters or of a start-up;
+    # once lcdsim answers there again, by itself within a few seconds, one line
+    # says so, and the glass shows what was asked for meanwhile.
+    start
+    mkfifo "$work/go"
+    "$drive" init print:one pause "print: two" pause <"$work/go" 2>"$work/said" &
+    driver=$!
+    exec 3>"$work/go"
+    first_row() { last_frame | head -1; }
+    expect_output "|one             |" first_row
+    stop_simulator
+    echo >&3
+    gone="morvane: $default_socket: the display at 0x38 went away: it is looked for again every 3 s, and shown what it should once it answers"
+    expect_output "$gone" head -1 "$work/said"
+    start
+    back="morvane: $default_socket: the display at 0x38 answers again"
+    expect_output "$back" tail -1 "$work/said"
+    expect_output "|one two         |" first_row
+    echo >&3
+    exec 3>&-
+    wait "$driver" || fail "the driver failed"
+    ! grep -E "no display found|i2c|start lcdsim" "$work/said" || fail "said as a start-up's failure"
+    [ "$(wc -l <"$work/said")" -le 3 ] || fail "said more than the road's lines"
     ;;
 without_proc)
     # The default socket is reached through /proc/thread-self/fd: without /proc the

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 
 #include <vector>
 
 #include "port_driver.h"
 #include "qt_geometry_print.h"
 #include "temp_dir.h"
+#include "wire/framing.h"
+#include "wire/wiring.h"
 
 namespace {
 
@@ -73,6 +78,56 @@ TEST_F(MainWindowPlace, PowerCycleIsToldOnceTheModuleIsReset) {
         [&] { displayOnWhenTold.push_back(receiver_.module().controller().displayOn()); });
     chooseFromTheMenu(window, "&Power cycle");
     EXPECT_EQ(displayOnWhenTold, std::vector<bool>{false});
+}
+
+// The status line is shown whole, at the window's first size and when it is
+// made narrow: it wraps where the glass is narrower than the line. Counts in
+// the thousands, other devices and an address nothing answers make it long;
+// the plate's buttons share the bar.
+TEST_F(MainWindowPlace, TheStatusLineIsNeverClipped) {
+    struct Case {
+        const char* what;
+        lcd::Geometry geometry;
+        std::uint8_t address;
+        wire::Board board;
+    };
+    const Case cases[] = {
+        {"16x2 backpack", {16, 2}, 0x38, {}},
+        {"16x2 plate", {16, 2}, 0x20, wire::kMcp23017PlateBoard},
+        {"40x2 backpack", {40, 2}, 0x38, {}},
+    };
+    for (const Case& c : cases) {
+        lcd::PacketReceiver receiver(c.address, {0x50, 0x68}, c.board);
+        const std::vector<std::uint8_t> ports{wire::framing::writeHeader(c.address), 0x08, 0x0C,
+                                              0x08};
+        for (int i = 0; i < 4999; ++i) {
+            receiver.take(ports);
+        }
+        const std::vector<std::uint8_t> nobody{wire::framing::writeHeader(0x27), 0x08};
+        receiver.take(nobody);
+        MainWindow window(receiver, c.geometry, panelColours("green"), "sock");
+        window.refresh();
+        window.show();
+        for (const int width : {0, 240}) {
+            if (width) {
+                window.resize(width, window.height());
+            }
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::processEvents();
+            }
+            for (const QLabel* label : window.statusBar()->findChildren<QLabel*>()) {
+                const QRect room = label->contentsRect();
+                const QRect needed = label->fontMetrics().boundingRect(
+                    QRect(0, 0, room.width(), 10000), label->wordWrap() ? Qt::TextWordWrap : 0,
+                    label->text());
+                EXPECT_TRUE(needed.width() <= room.width() && needed.height() <= room.height())
+                    << c.what << " at " << window.width() << " wide: \""
+                    << label->text().toStdString() << "\" needs " << needed.width() << "x"
+                    << needed.height() << ", has " << room.width() << "x" << room.height();
+            }
+        }
+        window.close();
+    }
 }
 
 }  // namespace

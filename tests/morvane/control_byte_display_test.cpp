@@ -1,7 +1,8 @@
 // The five operations on a Grove board (an AiP31068 and its PCA9633) and on a
 // US2066 behind a virtual bus: the glass shows them, a long print cut by a
 // bridge's limit keeps its control bytes, and after a power cut the display
-// written again by MORVANE_REFRESH shows it all again, lit white.
+// written again by MORVANE_REFRESH shows it all again, lit white; a US2066
+// whose reads tell nothing, driven where MORVANE_CONTROLLER names it.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -106,6 +107,69 @@ TEST_P(ControlByteBoards, ShowWhatTheOperationsSayAndShowItAgainAfterAPowerCut) 
         EXPECT_NE(again.find("backlight #ffffff"), std::string::npos) << again;
     }
     EXPECT_NE(said.find("MORVANE_REFRESH"), std::string::npos) << said;
+}
+
+// Every read acknowledged and the pull-ups' 0xFF, as from a module whose SDA
+// output is not wired: nothing its reads say tells a US2066.
+class UndrivenReads final : public morvane::Bus {
+public:
+    explicit UndrivenReads(std::unique_ptr<morvane::Bus> inner)
+        : Bus(inner->device()), inner_(std::move(inner)) {}
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
+        return inner_->write(address, bytes);
+    }
+    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
+        morvane::BusResult read = inner_->read(address, into);
+        std::fill(into.begin(), into.end(), 0xFF);
+        return read;
+    }
+
+private:
+    std::unique_ptr<morvane::Bus> inner_;
+};
+
+// Such a US2066 is left alone as no known chip, unless MORVANE_CONTROLLER names
+// it beside MORVANE_ADDRESS: then it shows what the operations say.
+TEST(NamedController, DrivesAUs2066WhoseReadsTellNothing) {
+    for (const bool named : {false, true}) {
+        testing_support::TempDir dir;
+        testing_support::VirtualBus virtualBus{dir.file("lcd.sock"), 0x3C};
+        virtualBus.withReceiver([&](lcd::PacketReceiver& r) {
+            r.setControlByteDisplay(lcd::makeControlByteDisplay(lcd::ControllerKind::us2066, 0x3C));
+        });
+        morvane::System system;
+        system.openDevice = [&](const std::string& device, std::uint8_t address) {
+            morvane::OpenResult opened = morvane::openDevice(device, address);
+            opened.bus = std::make_unique<UndrivenReads>(std::move(opened.bus));
+            return opened;
+        };
+        morvane::Display display(
+            [&](const morvane::Settings& s) { return morvane::findDisplay(s, system); });
+        morvane::Settings settings;
+        settings.device = virtualBus.path();
+        settings.address = 0x3C;
+        settings.addressSet = true;
+        if (named) {
+            settings.controller = morvane::NamedController::us2066;
+        }
+        ::testing::internal::CaptureStderr();
+        display.init(settings);
+        display.print("Hello, OLED");
+        virtualBus.settle();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::string text;
+        virtualBus.withReceiver([&](lcd::PacketReceiver& r) {
+            text = lcd::frameText(r, lcd::Geometry{16, 2});
+        });
+        EXPECT_EQ(text.find("|Hello, OLED     |") != std::string::npos, named) << text;
+        const std::string where = "morvane: " + virtualBus.path() + ": ";
+        EXPECT_EQ(said.rfind(named ? where + "display at 0x3c, a US2066 character OLED "
+                                             "(MORVANE_CONTROLLER), not read back: "
+                                   : where + "the device at 0x3c is neither a PCF8574",
+                             0),
+                  0u)
+            << said;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

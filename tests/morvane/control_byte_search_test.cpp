@@ -189,6 +189,141 @@ TEST(ControlByteSearch, FindsEachKindAndLeavesGraphicDisplaysAlone) {
     }
 }
 
+// How a module at one address answers reads: as its model does; acknowledged
+// with every byte the pull-ups' 0xFF (its SDA output not wired, as on some
+// OLED boards); or not acknowledged at all.
+enum class Reads { asModel, undriven, refused };
+
+class ReadsAt final : public morvane::Bus {
+public:
+    ReadsAt(testing_support::ModelBus& kept, std::uint8_t at, Reads reads)
+        : Bus(kept.device()), kept_(kept), at_(at), reads_(reads) {}
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
+        return kept_.write(address, bytes);
+    }
+    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
+        if (address == at_ && reads_ == Reads::refused) {
+            return {morvane::BusStatus::noAnswer,
+                    morvane::systemError(device(), morvane::Step::read, address, ENXIO)};
+        }
+        morvane::BusResult read = kept_.read(address, into);
+        if (read && address == at_ && reads_ == Reads::undriven) {
+            std::fill(into.begin(), into.end(), 0xFF);
+        }
+        return read;
+    }
+
+private:
+    testing_support::ModelBus& kept_;
+    std::uint8_t at_;
+    Reads reads_;
+};
+
+// MORVANE_CONTROLLER beside MORVANE_ADDRESS: the module there is taken as the
+// kind named, its reads not asked; nothing is written before it is chosen but
+// a lone control byte, and only where no read is acknowledged.
+TEST(ControlByteSearch, ANamedControllerIsTakenAsNamedAtTheAddressSet) {
+    using morvane::NamedController;
+    struct NamedCase {
+        const char* what;
+        lcd::ControllerKind model;
+        std::uint8_t at;  // the module's address, and MORVANE_ADDRESS
+        Reads reads;
+        std::optional<NamedController> named;
+        const morvane::ModuleKind* kind;  // found; nullptr: nothing
+        std::vector<Bytes> writesBefore;  // to the address, before it is chosen
+    };
+    const NamedCase cases[] = {
+        {"a US2066 reading 0xFF, no controller named: left alone",
+         lcd::ControllerKind::us2066,
+         0x3C,
+         Reads::undriven,
+         std::nullopt,
+         nullptr,
+         {{0x00}}},
+        {"a US2066 reading 0xFF, named",
+         lcd::ControllerKind::us2066,
+         0x3C,
+         Reads::undriven,
+         NamedController::us2066,
+         &morvane::us2066Kind(),
+         {}},
+        {"a US2066 at 0x3d, named",
+         lcd::ControllerKind::us2066,
+         0x3D,
+         Reads::asModel,
+         NamedController::us2066,
+         &morvane::us2066Kind(),
+         {}},
+        {"an AiP31068 at 0x3e, named",
+         lcd::ControllerKind::aip31068,
+         0x3E,
+         Reads::asModel,
+         NamedController::aip31068,
+         &morvane::st7032Kind(),
+         {}},
+        {"an ST7032i that takes no read, named at 0x3c",
+         lcd::ControllerKind::st7032,
+         0x3C,
+         Reads::refused,
+         NamedController::st7032,
+         &morvane::st7032Kind(),
+         {{0x00}}},
+        {"a US2066 that takes no read, not named: nothing answers",
+         lcd::ControllerKind::us2066,
+         0x3C,
+         Reads::refused,
+         std::nullopt,
+         nullptr,
+         {}},
+    };
+    for (const NamedCase& c : cases) {
+        lcd::PacketReceiver receiver(0x50);
+        receiver.setControlByteDisplay(lcd::makeControlByteDisplay(c.model, c.at));
+        testing_support::ModelBus kept(receiver, true);
+        morvane::System system;
+        system.openDevice = [&](const std::string&, std::uint8_t) {
+            return morvane::OpenResult{std::make_unique<ReadsAt>(kept, c.at, c.reads), {}};
+        };
+        morvane::Settings settings;
+        settings.device = "/dev/i2c-1";
+        settings.address = c.at;
+        settings.addressSet = true;
+        settings.controller = c.named;
+        const morvane::SearchResult found = morvane::findDisplay(settings, system);
+        EXPECT_EQ(found.bus ? found.kind : nullptr, c.kind) << c.what;
+        EXPECT_EQ(found.bus ? found.address : 0, c.kind ? c.at : 0) << c.what;
+        EXPECT_EQ(kept.writes[c.at], c.writesBefore) << c.what;
+        if (!c.kind && c.reads == Reads::undriven) {
+            EXPECT_EQ(morvane::messages::search(found).at(0),
+                      "/dev/i2c-1: the device at " + wire::hex(c.at) +
+                          " is neither a PCF8574, an MCP23008 nor an MCP23017: it is left alone")
+                << c.what;
+        }
+    }
+}
+
+// Nothing at the address set: the controller named changes nothing of the search.
+TEST(ControlByteSearch, ANamedControllerThatIsNotThereIsNotFound) {
+    lcd::PacketReceiver receiver(0x50);
+    testing_support::ModelBus kept(receiver, true);
+    morvane::System system;
+    system.openDevice = [&](const std::string&, std::uint8_t) {
+        return morvane::OpenResult{std::make_unique<Opened>(kept), {}};
+    };
+    morvane::Settings settings;
+    settings.device = "/dev/i2c-1";
+    settings.address = 0x3C;
+    settings.addressSet = true;
+    settings.controller = morvane::NamedController::us2066;
+    const morvane::SearchResult found = morvane::findDisplay(settings, system);
+    EXPECT_FALSE(found.bus);
+    EXPECT_EQ(kept.writes[0x3C], std::vector<Bytes>{{0x00}});  // the lone control byte only
+    EXPECT_EQ(morvane::messages::search(found).at(0),
+              "/dev/i2c-1: nothing answers at 0x3c (MORVANE_ADDRESS); nothing answers in "
+              "0x20-0x27 or 0x38-0x3f either");
+}
+
 TEST(ControlByteSearch, TheFoundLineNamesTheKind) {
     lcd::PacketReceiver receiver(0x50);
     aip31068(receiver, 0x62);

@@ -3,10 +3,15 @@
 // calls out on its own thread: each test waits for the glass to show what it
 // expects, with a generous limit.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -428,6 +433,18 @@ TEST_F(Failures, ThePressThatFindsTheDisplayGoneReachesTheOneThatCameBack) {
     bus->withModule([](lcd::Module& m) { EXPECT_TRUE(m.controller().fourBit()); });
 }
 
+// The display in use that goes away is said to have gone, not as a start-up
+// that found nothing; once it answers again, that is said too.
+const std::string wentAway(const std::string& road, const char* address = "0x38") {
+    return "morvane: " + road + ": the display at " + address +
+           " went away: it is looked for again every 3 s, and shown what it should once it "
+           "answers\n";
+}
+
+const std::string answersAgain(const std::string& road, const char* address = "0x38") {
+    return "morvane: " + road + ": the display at " + address + " answers again\n";
+}
+
 TEST_F(Failures, AHangUpWithNothingBackIsSaidOnceAndRetriedLater) {
     auto bus = std::make_unique<VirtualBus>(socket);
     ASSERT_TRUE(Initialised(*bus));
@@ -435,15 +452,50 @@ TEST_F(Failures, AHangUpWithNothingBackIsSaidOnceAndRetriedLater) {
     const StderrCapture said;
     LCD_Print("lost");
     LCD_Print("lost again");
-    const std::string line =
-        "morvane: " + socket + ": cannot open for the display at 0x38: No such file or directory\n";
+    const std::string line = wentAway(socket);
     EXPECT_EQ(said.once(line), line);
 
     bus = std::make_unique<VirtualBus>(socket);
     std::this_thread::sleep_for(morvane::Display::kSearchInterval);
     LCD_Print("back");
     EXPECT_TRUE(ShowsRow(*bus, 0, "lostlost againba"));
-    EXPECT_EQ(said.text(), line);
+    EXPECT_EQ(said.once(line + answersAgain(socket)), line + answersAgain(socket));
+}
+
+// A display that reads back is found gone by the idle check, with no press;
+// what stands in the way on its road (a socket nobody listens on) is said
+// with it, and nothing of the other roads. Found again, it is said once.
+TEST_F(Failures, TheDisplayInUseGoneIsSaidOnItsRoadOnly) {
+    auto bus = std::make_unique<VirtualBus>(socket, 0x27);
+    setLibrarySetting(variables::kAddress, "0x27");
+    LCD_Init(112);
+    LCD_Print("kept");
+    ASSERT_TRUE(ShowsRow(*bus, 0, "kept            "));
+    const StderrCapture said;
+    bus.reset();
+    // Left behind as by a killed lcdsim: the socket's file, where nothing listens.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::strncpy(where.sun_path, socket.c_str(), sizeof where.sun_path - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+    ::close(stale);
+    // Until the socket's file is there the line may stand alone; with it, the
+    // refusal follows it.
+    const std::string lines = wentAway(socket, "0x27") + "morvane: " + socket +
+                              ": cannot connect for the display at 0x27: Connection refused\n";
+    const std::string away = said.onceHolding(lines);
+    EXPECT_EQ(away.rfind(wentAway(socket, "0x27"), 0), 0u) << away;
+    EXPECT_EQ(away.substr(away.size() - std::min(away.size(), lines.size())), lines) << away;
+
+    ::unlink(socket.c_str());
+    bus = std::make_unique<VirtualBus>(socket, 0x27);
+    EXPECT_TRUE(ShowsRow(*bus, 0, "kept            "));  // by itself, within a few seconds
+    const std::string back = said.onceHolding(answersAgain(socket, "0x27"));
+    EXPECT_EQ(back, away + answersAgain(socket, "0x27"));
+    LCD_Print("!");
+    EXPECT_TRUE(ShowsRow(*bus, 0, "kept!           "));
+    EXPECT_EQ(said.text(), back);
 }
 
 TEST_F(Failures, ADeviceThatIsNoBusIsNamed) {
@@ -473,6 +525,23 @@ TEST_F(DefaultSocket, FoundInThePrivateRuntimeDirectory) {
     LCD_Init(112);
     LCD_Print("found");
     EXPECT_TRUE(ShowsRow(bus, 0, "found           "));
+}
+
+// lcdsim closed under a running program: its socket gone, and no I2C adapter.
+TEST_F(DefaultSocket, TheVirtualDisplayGoneIsNoStartUpFailure) {
+    const std::string socket = dir.file("morvane-lcd.sock");
+    auto bus = std::make_unique<VirtualBus>(socket);
+    LCD_Init(112);
+    LCD_Print("one");
+    ASSERT_TRUE(ShowsRow(*bus, 0, "one             "));
+    const StderrCapture said;
+    bus.reset();
+    LCD_Print(" two");
+    EXPECT_EQ(said.once(wentAway(socket)), wentAway(socket));
+    bus = std::make_unique<VirtualBus>(socket);
+    EXPECT_TRUE(ShowsRow(*bus, 0, "one two         "));
+    EXPECT_EQ(said.once(wentAway(socket) + answersAgain(socket)),
+              wentAway(socket) + answersAgain(socket));
 }
 
 TEST_F(DefaultSocket, RefusedInADirectoryOthersCanEnter) {

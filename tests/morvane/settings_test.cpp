@@ -221,3 +221,54 @@ TEST(ContrastSetting, IsZeroToSixtyThree) {
 }
 
 }  // namespace
+
+namespace {
+
+// MORVANE_CONTROLLER: lcdsim's --controller names, taken only beside an address
+// that MORVANE_ADDRESS sets, and never beside MORVANE_WIRING; otherwise said.
+TEST(ControllerSetting, NamesTheControllerAtTheAddressSetOnly) {
+    using morvane::NamedController;
+    struct Case {
+        const char* controller;
+        const char* address;  // MORVANE_ADDRESS; nullptr: unset
+        const char* wiring;   // MORVANE_WIRING; nullptr: unset
+        std::optional<NamedController> taken;
+        const char* said;  // the problem's line, or ""
+    };
+    const Case cases[] = {
+        {"us2066", "0x3c", nullptr, NamedController::us2066, ""},
+        {"st7032", "0x3e", nullptr, NamedController::st7032, ""},
+        {"aip31068", "62", nullptr, NamedController::aip31068, ""},
+        {"", "0x3c", nullptr, std::nullopt, ""},
+        {"US2066", "0x3c", nullptr, std::nullopt,
+         "MORVANE_CONTROLLER=US2066 is not a controller name (us2066, st7032 or aip31068); it is "
+         "left unused"},
+        {"ssd1306", "0x3c", nullptr, std::nullopt,
+         "MORVANE_CONTROLLER=ssd1306 is not a controller name (us2066, st7032 or aip31068); it "
+         "is left unused"},
+        {"us2066", nullptr, nullptr, std::nullopt,
+         "MORVANE_CONTROLLER=us2066 is only used with MORVANE_ADDRESS (set it to the "
+         "controller's address); it is left unused"},
+        {"us2066", "0x3c", "common", std::nullopt,
+         "MORVANE_CONTROLLER=us2066 is not used beside MORVANE_WIRING (a controller with its own "
+         "I2C interface has no wiring); it is left unused"},
+    };
+    for (const Case& c : cases) {
+        useLibrarySettings({{variables::kController, c.controller},
+                            {variables::kAddress, c.address},
+                            {variables::kWiring, c.wiring}});
+        const morvane::Settings settings = morvane::readSettings(112);
+        EXPECT_EQ(settings.controller, c.taken) << c.controller;
+        EXPECT_EQ(morvane::messages::settingProblems(settings.problems), c.said) << c.controller;
+    }
+    // A refused address leaves the controller nothing to name: both are said.
+    useLibrarySettings({{variables::kController, "us2066"}, {variables::kAddress, "0x3cc"}});
+    const morvane::Settings refused = morvane::readSettings(112);
+    EXPECT_FALSE(refused.controller);
+    EXPECT_NE(morvane::messages::settingProblems(refused.problems)
+                  .find("; MORVANE_CONTROLLER=us2066 is only used with MORVANE_ADDRESS"),
+              std::string::npos);
+    clearLibrarySettings();
+}
+
+}  // namespace
