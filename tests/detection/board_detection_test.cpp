@@ -26,6 +26,8 @@ const std::string kUnread =
     "power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); "
     "driving it as wiring common, backlight on high";
 const std::string kAt = "display at 0x38, wiring ";
+// An MCP23008 answers only at 0x20-0x27.
+const std::string kAt20 = "display at 0x20, wiring ";
 // An MCP23008 board: its controller cannot be read, so what it shows is not checked.
 const std::string kUnchecked =
     "cannot read back (RW not wired): what it shows is not checked (MORVANE_REFRESH=SECONDS "
@@ -39,6 +41,7 @@ struct DetectionCase {
     const char* backlight;           // MORVANE_BACKLIGHT; nullptr: unset
     bool showsText;    // false: the bytes are for another wiring, and the text never shows
     std::string line;  // what LCD_Init says after the device; empty: nothing
+    std::uint8_t address = 0x38;
 };
 
 void PrintTo(const DetectionCase& c, std::ostream* os) {
@@ -88,14 +91,16 @@ const DetectionCase kCases[] = {
      nullptr,
      nullptr,
      true,
-     kAt + "mcp23008, backlight on high, " + kUnchecked},
+     kAt20 + "mcp23008, backlight on high, " + kUnchecked,
+     0x20},
     {"mcp23008_named",
      "mcp23008",
      {},
      "mcp23008",
      nullptr,
      true,
-     kAt + "mcp23008 (MORVANE_WIRING), backlight on high, " + kUnchecked},
+     kAt20 + "mcp23008 (MORVANE_WIRING), backlight on high, " + kUnchecked,
+     0x20},
     {"common_backlight_low", "common", false, nullptr, "low", true,
      kAt + "common, backlight on low (MORVANE_BACKLIGHT), reads back"},
     {"data_low_backlight_high", "data-low", true, "data-low", "high", true,
@@ -117,22 +122,25 @@ const DetectionCase kCases[] = {
      false,
      kAt + "common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring "
            "data-low reads back"},
+    // A wiring of another kind of chip would drive its inputs as outputs: refused.
     {"wrong_expander",
      "mcp23008",
      {},
      "common",
      nullptr,
      false,
-     kAt + "common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the "
-           "expander is an MCP23008"},
+     "the expander at 0x20 is an MCP23008, but MORVANE_WIRING=common wires a PCF8574: the "
+     "display is not driven (the wirings that fit: mcp23008, or a map of its pins GP0-GP7)",
+     0x20},
     {"wrong_pcf_named_mcp",
      "common",
      {},
      "mcp23008",
      nullptr,
      false,
-     kAt + "mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the "
-           "expander is a PCF8574"},
+     "the expander at 0x38 is a PCF8574, but MORVANE_WIRING=mcp23008 wires an MCP23008: the "
+     "display is not driven (the wirings that fit: common, rs-e-swapped, data-low, or a map of "
+     "its pins P0-P7)"},
 };
 
 wire::Board boardOf(const DetectionCase& c) {
@@ -161,7 +169,7 @@ protected:
 TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
     const DetectionCase& c = GetParam();
     ASSERT_TRUE(wire::parseBoard(c.board).board) << c.board;
-    testing_support::VirtualBus bus{socket, 0x38, boardOf(c)};
+    testing_support::VirtualBus bus{socket, c.address, boardOf(c)};
     namespace variables = morvane::variables;
     testing_support::useLibrarySettings({{variables::kDevice, socket.c_str()},
                                          {variables::kWiring, c.wiring},
@@ -169,7 +177,7 @@ TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
 
     // The library works on its own thread: the glass and the line are waited for.
     const testing_support::StderrCapture capture;
-    LCD_Init(112);
+    LCD_Init(c.address * 2);
     LCD_Print("Hello");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (c.showsText && firstRow(bus) != "Hello           " &&
