@@ -15,6 +15,7 @@
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/mcp23017.h"
 #include "wire/wiring.h"
 
 namespace {
@@ -132,6 +133,17 @@ const DetectionCase kCases[] = {
      "the expander at 0x20 is an MCP23008, but MORVANE_WIRING=common wires a PCF8574: the "
      "display is not driven (the wirings that fit: mcp23008, or a map of its pins GP0-GP7)",
      0x20},
+    // The plate's buttons pull GPA0-GPA4 to ground: as outputs a press would short one.
+    {"plate_named_common",
+     "mcp23017-plate",
+     {},
+     "common",
+     nullptr,
+     false,
+     "the expander at 0x20 is an MCP23017, but MORVANE_WIRING=common wires a PCF8574: the "
+     "display is not driven (the wirings that fit: mcp23017-plate, or a map of its pins "
+     "GPA0-GPA7 and GPB0-GPB7)",
+     0x20},
     {"wrong_pcf_named_mcp",
      "common",
      {},
@@ -191,6 +203,13 @@ TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_NE(firstRow(bus), "Hello           ");  // as on a real module: never the text
+    }
+    if (boardOf(c).expander == wire::Expander::mcp23017) {
+        std::uint8_t buttons = 0;
+        bus.withModule([&](lcd::Module& m) {
+            buttons = m.mcp23017().reg(wire::mcp23017::Kind::iodir, wire::mcp23017::Port::a);
+        });
+        EXPECT_EQ(buttons & 0x1F, 0x1F) << "a button pin made an output";
     }
 }
 

@@ -19,7 +19,9 @@ using Bytes = std::vector<std::uint8_t>;
 class KeptWrites : public lcd::BusDevice {
 public:
     explicit KeptWrites(std::uint8_t address) : address_(address) {}
-    bool answers(std::uint8_t address, bool) const override { return address == address_; }
+    bool answers(std::uint8_t address, bool) const override {
+        return present && address == address_;
+    }
     void write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
         writes.emplace_back(bytes.begin(), bytes.end());
         take(bytes);
@@ -28,7 +30,8 @@ public:
     void powerOn() override {}
 
     std::vector<Bytes> writes;
-    int reads = 0;  // read transactions
+    int reads = 0;        // read transactions
+    bool present = true;  // false: unplugged, nothing answers
 
 protected:
     virtual void take(std::span<const std::uint8_t> bytes) = 0;
