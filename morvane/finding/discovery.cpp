@@ -207,7 +207,9 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
     std::vector<Answering> candidates;
     for (const Answering& answering : search.elsewhere) {
         if (!amongControlByteAddresses(answering.address)) {
-            candidates.push_back(answering);
+            (looking.leftAlone().contains(answering.device, answering.address) ? search.notBackpacks
+                                                                               : candidates)
+                .push_back(answering);
             continue;
         }
         for (auto& bus : looking.buses()) {

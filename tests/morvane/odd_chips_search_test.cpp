@@ -3,7 +3,9 @@
 // are set as an I/O board's is left alone with a line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,19 +21,25 @@ namespace {
 namespace mcp8 = wire::mcp23008;
 using testing_support::Bytes;
 
-// A bus the search may drop, over one the test keeps.
+// A bus the search may drop, over one the test keeps; nothing answers at the
+// addresses unplugged.
 class Opened final : public morvane::Bus {
 public:
-    explicit Opened(testing_support::ModelBus& kept) : Bus(kept.device()), kept_(kept) {}
+    Opened(testing_support::ModelBus& kept, const std::set<std::uint8_t>& unplugged)
+        : Bus(kept.device()), kept_(kept), unplugged_(unplugged) {}
     morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
-        return kept_.write(address, bytes);
+        return unplugged_.contains(address) ? nobody(address) : kept_.write(address, bytes);
     }
     morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
-        return kept_.read(address, into);
+        return unplugged_.contains(address) ? nobody(address) : kept_.read(address, into);
     }
 
 private:
+    morvane::BusResult nobody(std::uint8_t address) {
+        return failure(morvane::BusStatus::noAnswer, morvane::Step::read, address, ENXIO);
+    }
     testing_support::ModelBus& kept_;
+    const std::set<std::uint8_t>& unplugged_;
 };
 
 // One adapter, /dev/i2c-1, its devices served by receiver.
@@ -39,7 +47,7 @@ struct OneAdapter {
     explicit OneAdapter(lcd::PacketReceiver& receiver) : kept(receiver, true) {
         system.adapters = [] { return std::vector<morvane::Adapter>{{"/dev/i2c-1", "bcm2835"}}; };
         system.openDevice = [this](const std::string&, std::uint8_t) {
-            return morvane::OpenResult{std::make_unique<Opened>(kept), {}};
+            return morvane::OpenResult{std::make_unique<Opened>(kept, unplugged), {}};
         };
         system.openDefaultSocket = [](const std::string& path, std::uint8_t address) {
             return morvane::OpenResult{
@@ -57,6 +65,7 @@ struct OneAdapter {
     }
 
     testing_support::ModelBus kept;
+    std::set<std::uint8_t> unplugged;
     morvane::System system;
 };
 
@@ -91,6 +100,23 @@ TEST(OddChipsSearch, ALightSensorIsWrittenNothingNorLookedAtAgainWhileItAnswers)
     const int before = sensor.reads;
     adapter.search();
     EXPECT_EQ(sensor.reads, before + 3);
+    EXPECT_TRUE(sensor.writes.empty());
+}
+
+// Left alone, the sensor is no candidate: a backpack plugged in beside it later
+// is the one found, and the sensor still gets nothing.
+TEST(OddChipsSearch, ABackpackPluggedInBesideALightSensorIsFound) {
+    lcd::PacketReceiver receiver(0x27);
+    auto owned = std::make_unique<testing_support::Bh1750>();
+    testing_support::Bh1750& sensor = *owned;
+    receiver.addDevice(std::move(owned));
+    OneAdapter adapter(receiver);
+    adapter.unplugged = {0x27};
+    EXPECT_FALSE(adapter.search().bus);
+    adapter.unplugged.clear();
+    const morvane::SearchResult found = adapter.search();
+    EXPECT_TRUE(found.bus);
+    EXPECT_EQ(found.address, 0x27);
     EXPECT_TRUE(sensor.writes.empty());
 }
 
