@@ -60,11 +60,11 @@ PlateCheck checkPlate(Bus& bus, std::uint8_t address, bool bank1, const wire::Wi
                        e = portBByte(wiring.enable), data = portBByte(wiring.dataMask());
     const auto control = static_cast<std::uint8_t>(rs | rw | e);
     // Outputs keep their levels: RS, RW and E are driven only where they are
-    // inputs (as at power-on), or where every line of the plate is an output
-    // and E is low, as the plate's set-up (this library's or its own
-    // software's) leaves it. Anything else is another board's load.
+    // inputs (as at power-on), or all three outputs with E low, as a plate's
+    // set-up (this library's, its own software's, or this check's) leaves them.
+    // Anything else is another board's load.
     const auto drivenControl = static_cast<std::uint8_t>(~iodir & control);
-    const bool setUpAsAPlate = !(iodir & (control | data)) && !(olat & e);
+    const bool setUpAsAPlate = drivenControl == control && !(olat & e);
     if (drivenControl && !setUpAsAPlate) {
         return {};
     }

@@ -8,8 +8,8 @@
 // pulses, so that a controller halfway through a 4-bit read shows it too.
 // GPIOB is read through IPOLB as found. No output is driven to another level:
 // where RS, RW or E is an output, the check runs only on a plate as a set-up
-// leaves it (every line of the plate an output, E low); any other output among
-// them is another board's, and nothing is written at all. When no display
+// leaves it (all three outputs, E low); any other output among them is another
+// board's, and nothing is written at all. When no display
 // answers, IODIRB, OLATB and GPPUB are put back as found.
 #pragma once
 

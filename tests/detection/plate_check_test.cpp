@@ -88,6 +88,11 @@ const PlateState kPlateStates[] = {
       {mcp17::kOlatB, 0x40 | 0x20},
       {mcp17::kOlatB, 0x40}},
      false},
+    // As a check that found the display leaves it, when the set-up after it
+    // never came (a wiring refused): RS, RW and E outputs, low; D4-D7 inputs.
+    {"as_the_check_leaves_it",
+     {{mcp17::kIodirA, 0xFF, 0x1F}, {mcp17::bank0Address(mcp17::Kind::gppu, mcp17::Port::b), 0x1E}},
+     false},
     // Another program left port B's inputs read inverted: the check reads through it.
     {"ipolb_set", {{mcp17::bank0Address(mcp17::Kind::ipol, mcp17::Port::b), 0xFF}}, false},
     {"ipolb_on_the_data_pins",
