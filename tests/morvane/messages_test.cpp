@@ -188,3 +188,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DisagreementRow>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Where something answered and was left alone, no line says that nothing
+// answered in the ranges: no display did, beside it.
+TEST(NothingFoundWords, NeverNothingWhereSomethingAnswered) {
+    const struct {
+        const char* what;
+        bool addressSet;
+        std::vector<morvane::Answering> graphic;
+        const char* last;
+    } rows[] = {
+        {"nothing at all",
+         false,
+         {},
+         "/dev/i2c-1: nothing answers at 0x27, nor anywhere in 0x20-0x27 or 0x38-0x3f: check the "
+         "module's wiring and power"},
+        {"a graphic OLED",
+         false,
+         {{"/dev/i2c-1", 0x3C}},
+         "/dev/i2c-1: nothing answers at 0x27, and no display answers in 0x20-0x27 or 0x38-0x3f "
+         "beside what is left alone: check the module's wiring and power"},
+        {"nothing at all, the address set",
+         true,
+         {},
+         "/dev/i2c-1: nothing answers at 0x27 (MORVANE_ADDRESS); nothing answers in 0x20-0x27 or "
+         "0x38-0x3f either"},
+        {"a graphic OLED, the address set",
+         true,
+         {{"/dev/i2c-1", 0x3C}},
+         "/dev/i2c-1: nothing answers at 0x27 (MORVANE_ADDRESS); no display answers in 0x20-0x27 "
+         "or 0x38-0x3f either"},
+    };
+    for (const auto& row : rows) {
+        morvane::SearchResult search;
+        search.wanted = 0x27;
+        search.addressSet = row.addressSet;
+        search.lookedAt = {"/dev/i2c-1"};
+        search.graphic = row.graphic;
+        const std::vector<std::string> lines = morvane::messages::search(search);
+        ASSERT_FALSE(lines.empty()) << row.what;
+        EXPECT_EQ(lines.back(), row.last) << row.what;
+    }
+}
+
+}  // namespace
