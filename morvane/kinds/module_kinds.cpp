@@ -173,7 +173,14 @@ Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
     }
     const bool mcpPossible = answersAt(kindOf(wire::Expander::mcp23008), address) ||
                              answersAt(kindOf(wire::Expander::mcp23017), address);
-    if (const FirstLook look = lookAsLeft(bus, address, mcpPossible); !look.mayBeAnExpander) {
+    // A chip that fits no expander is not looked at again while it answers:
+    // one look more first, so that a PCF8574 whose controller was changing
+    // what it drives (its busy flag at power-on) is not lost for good.
+    FirstLook look = lookAsLeft(bus, address, mcpPossible);
+    if (look.result && !look.mayBeAnExpander) {
+        look = lookAsLeft(bus, address, mcpPossible);
+    }
+    if (!look.mayBeAnExpander) {
         return {.result = look.result, .nothingWritten = static_cast<bool>(look.result)};
     }
     ChipReads reads;

@@ -165,7 +165,8 @@ TEST_P(OddChips, AreNoExpanderAndHaveNoRegisterWritten) {
 INSTANTIATE_TEST_SUITE_P(Chips, OddChips, ::testing::ValuesIn(oddChipRows()),
                          [](const auto& info) { return info.param.name; });
 
-// The light sensor keeps measuring for another program.
+// The light sensor keeps measuring for another program: it is looked at twice,
+// reads alone, and given nothing.
 TEST(OddChips, ABh1750IsNeitherPoweredDownNorGivenAnyCommand) {
     ModuleBus bus(0x50);
     auto owned = std::make_unique<testing_support::Bh1750>();
@@ -174,6 +175,7 @@ TEST(OddChips, ABh1750IsNeitherPoweredDownNorGivenAnyCommand) {
     const morvane::Identification identified = morvane::identifyModule(bus, 0x23);
     EXPECT_FALSE(identified.kind);
     EXPECT_EQ(testing_support::transcript(bus.transactions()),
+              "r23 01 2c\nr23 01 2c ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff\n"
               "r23 01 2c\nr23 01 2c ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff");
     EXPECT_TRUE(sensor.measuring());
 }

@@ -85,8 +85,8 @@ TEST(OddChipsSearch, ALightSensorIsWrittenNothingNorLookedAtAgainWhileItAnswers)
         kNoDisplayBeside};
 
     EXPECT_EQ(morvane::messages::search(adapter.search()), said);
-    const int firstLook = sensor.reads;  // the probe, then the reads alone
-    EXPECT_EQ(firstLook, 3);
+    const int firstLook = sensor.reads;  // the probe, then two looks of reads alone
+    EXPECT_EQ(firstLook, 5);
     // Every 3 s while no display is found: the probe's one read, nothing more.
     EXPECT_EQ(morvane::messages::search(adapter.search()), said);
     EXPECT_EQ(sensor.reads, firstLook + 1);
@@ -99,7 +99,7 @@ TEST(OddChipsSearch, ALightSensorIsWrittenNothingNorLookedAtAgainWhileItAnswers)
     sensor.present = true;
     const int before = sensor.reads;
     adapter.search();
-    EXPECT_EQ(sensor.reads, before + 3);
+    EXPECT_EQ(sensor.reads, before + 5);
     EXPECT_TRUE(sensor.writes.empty());
 }
 
