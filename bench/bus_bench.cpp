@@ -251,7 +251,12 @@ Module controlByteModule(lcd::ControllerKind kind, std::uint8_t address,
 
 int main() {
     for (const wire::NamedBoard& named : wire::kNamedBoards) {
-        measure({.board = named.board});
+        // An MCP chip answers only at 0x20-0x27: MORVANE_ADDRESS names its address.
+        if (named.board.expander == wire::Expander::pcf8574) {
+            measure({.board = named.board});
+        } else {
+            measure({.board = named.board, .address = 0x20, .addressSet = true});
+        }
     }
     // The displays whose controller speaks I2C itself, found with no setting
     // (the US2066 with MORVANE_ADDRESS: as it powers on it reads as a graphic OLED).

@@ -66,9 +66,10 @@ QString sizeHelp() {
 struct CommandLine {
     QCommandLineOption size{"size", sizeHelp(), "COLSxROWS", "16x2"};
     QCommandLineOption backlight{"backlight", "green or blue.", "COLOUR", "green"};
-    QCommandLineOption address{
-        "address", "7-bit bus address, like 0x38 or 56 (0x38, or 0x20 for an MCP23017's wiring).",
-        "ADDRESS"};
+    QCommandLineOption address{"address",
+                               "7-bit bus address, like 0x38 or 56 (0x38, or 0x20 for an "
+                               "MCP23008's or MCP23017's wiring).",
+                               "ADDRESS"};
     QCommandLineOption extraDevice{
         "extra-device",
         "Another device on the bus, not a display. KIND plain (the default): it acknowledges, "
@@ -122,16 +123,17 @@ std::uint8_t addressFrom(const QString& option, const QString& text) {
     return *parsed.address;
 }
 
-// --address, or where the board's expander first can answer: the MCP23017's
-// three address pins give it 0x20-0x27 only.
+// --address, or where the board's expander first can answer: an MCP23008's or
+// MCP23017's three address pins give it 0x20-0x27 only.
 std::uint8_t displayAddressFrom(const std::optional<QString>& text, const wire::Board& board) {
-    const bool mcp23017 = board.expander == wire::Expander::mcp23017;
+    const bool mcp = board.expander != wire::Expander::pcf8574;
     if (!text) {
-        return mcp23017 ? wire::mcp23017::kFirstAddress : 0x38;
+        return mcp ? wire::mcp23017::kFirstAddress : 0x38;
     }
     const std::uint8_t address = addressFrom("--address", *text);
-    if (mcp23017 && !wire::mcp23017::answersAt(address)) {
-        usageError("--address " + *text + ": an MCP23017 answers only at 0x20-0x27");
+    if (mcp && !wire::mcp23017::answersAt(address)) {
+        usageError("--address " + *text + ": an " + wire::expanderName(board.expander) +
+                   " answers only at 0x20-0x27");
     }
     return address;
 }

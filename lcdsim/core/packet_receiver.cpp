@@ -133,6 +133,7 @@ std::vector<std::uint8_t> PacketReceiver::serve(BusDevice& device,
     if (!request.read) {
         return answer;
     }
+    device.startRead(request.address);
     std::size_t count = request.count;
     if (request.blockRead) {
         const std::uint8_t length = device.read(request.address);

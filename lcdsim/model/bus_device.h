@@ -17,6 +17,9 @@ public:
     virtual bool answers(std::uint8_t address, bool read) const = 0;
     // The bytes of one write transaction sent to address.
     virtual void write(std::uint8_t address, std::span<const std::uint8_t> bytes) = 0;
+    // A read transaction begins at address (a chip whose reads start over at
+    // each one, as a sensor's result does, starts over here).
+    virtual void startRead(std::uint8_t /*address*/) {}
     // One byte of a read transaction at address.
     virtual std::uint8_t read(std::uint8_t address) = 0;
     // Pulling the supply.

@@ -52,6 +52,13 @@ Connection::Reach Connection::reach(const Settings& settings, bool asked, Failur
     }
     hold(log);
     const Detection detection = detectBoard(*bus_, address_, *kind_, settings, wait);
+    if (detection.result && detection.disagreement == Disagreement::otherKind) {
+        // Another chip's wiring would drive this one's inputs (a plate's buttons) as outputs.
+        said.push_back(messages::otherKindRefused(detection, *bus_, address_));
+        log.report(said);
+        lose(log);
+        return Reach::failed;
+    }
     BusResult setUpResult = detection.result;
     if (setUpResult) {
         if (std::string line =

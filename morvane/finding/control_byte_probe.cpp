@@ -89,7 +89,9 @@ Probed probeControlBytes(Bus& bus, std::uint8_t address) {
         }
         reads.afterSingle = std::move(single.bytes);
     }
-    return {{}, tellApart(address, reads)};
+    const WhatAnswers answering = tellApart(address, reads);
+    return {
+        {}, answering, answering == WhatAnswers::graphicOrOled && (*reads.afterStream)[0] != 0x00};
 }
 
 }  // namespace morvane

@@ -45,6 +45,9 @@ WhatAnswers tellApart(std::uint8_t address, const ProbeReads& reads);
 struct Probed {
     BusResult result;  // a bus that failed on the way
     WhatAnswers answering = WhatAnswers::unclear;
+    // graphicOrOled with a status flag set (display off, busy): a graphic
+    // display's status, where reads of 0 alone could be any chip's.
+    bool flagged = false;
 };
 
 // Writes the control bytes, reads after each (as many bytes as the bus reads at

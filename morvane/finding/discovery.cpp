@@ -7,8 +7,10 @@
 #include "morvane/buses/open_bus.h"
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
+#include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/plate_check.h"
 #include "wire/control_byte.h"
+#include "wire/mcp23008.h"
 
 namespace morvane {
 
@@ -73,8 +75,11 @@ std::vector<std::unique_ptr<Bus>> busesToLookAt(const Settings& settings, const 
 // when the search has spent its time, failures aside.
 class SearchedBuses {
 public:
-    SearchedBuses(SearchResult& search, std::vector<std::unique_ptr<Bus>> buses)
-        : search_(search), buses_(std::move(buses)) {}
+    SearchedBuses(SearchResult& search, std::vector<std::unique_ptr<Bus>> buses,
+                  LeftAlone& leftAlone)
+        : search_(search), buses_(std::move(buses)), leftAlone_(leftAlone) {}
+
+    LeftAlone& leftAlone() { return leftAlone_; }
 
     std::vector<std::unique_ptr<Bus>>& buses() { return buses_; }
 
@@ -90,6 +95,9 @@ public:
         }
         const auto start = Clock::now();
         const BusResult probed = probe(*bus, address, named, search_.kindSet != nullptr);
+        if (probed.status == BusStatus::noAnswer) {
+            leftAlone_.forget(bus->device(), address);  // whatever comes there next is new
+        }
         if (probed || probed.status == BusStatus::noAnswer) {
             return static_cast<bool>(probed);
         }
@@ -107,8 +115,24 @@ private:
     using Clock = std::chrono::steady_clock;
     SearchResult& search_;
     std::vector<std::unique_ptr<Bus>> buses_;
+    LeftAlone& leftAlone_;
     Clock::time_point deadline_ = Clock::now() + kSearchTime;
 };
+
+// An MCP23008 whose RW is not wired cannot answer for a display behind it: it
+// is taken for a backpack only with its pins as at power-on (every one an
+// input) or as this library's set-up for one of its wirings leaves them. Any
+// other output is an I/O board's.
+bool pinsAsABackpacks(std::uint8_t iodir) {
+    if (iodir == wire::mcp23008::kIodirAtPowerOn) {
+        return true;
+    }
+    return std::any_of(wire::kNamedBoards.begin(), wire::kNamedBoards.end(),
+                       [iodir](const wire::NamedBoard& named) {
+                           return named.board.expander == wire::Expander::mcp23008 &&
+                                  mcp23008Directions(named.board) == iodir;
+                       });
+}
 
 // What stands at an address a search checks.
 enum class AtAddress { module, otherDevice, busFailed };
@@ -118,6 +142,10 @@ enum class AtAddress { module, otherDevice, busFailed };
 AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique_ptr<Bus>& bus,
                        std::uint8_t address) {
     const bool named = search.addressSet && address == search.wanted;
+    if (!(named && search.kindSet) && looking.leftAlone().contains(bus->device(), address)) {
+        search.notBackpacks.push_back({bus->device(), address});
+        return AtAddress::otherDevice;
+    }
     const Identification identified = [&]() -> Identification {
         if (named && search.kindSet) {
             return {{}, search.kindSet};  // the user's word, where reads may not tell
@@ -125,13 +153,23 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
         const Exclusive unit(bus->lockFile(address));
         return identifyModule(*bus, address, named);
     }();
-    if (!identified.result) {
+    // A chip that refuses a byte is no expander: the bus itself is fine.
+    if (!identified.result && identified.result.status != BusStatus::noAnswer) {
         looking.drop(bus, identified.result.error);
         return AtAddress::busFailed;
     }
     if (!identified.kind) {
-        (identified.graphic ? search.graphic : search.notBackpacks)
-            .push_back({bus->device(), address});
+        if (identified.graphic) {
+            search.graphic.push_back({bus->device(), address, nullptr, identified.graphicFlagged});
+        } else {
+            search.notBackpacks.push_back({bus->device(), address});
+            looking.leftAlone().add(bus->device(), address);
+        }
+        return AtAddress::otherDevice;
+    }
+    if (identified.iodir && search.wiringSet != identified.kind->expander &&
+        !pinsAsABackpacks(*identified.iodir)) {
+        search.ioBoards.push_back({bus->device(), address, identified.kind});
         return AtAddress::otherDevice;
     }
     // I/O and relay boards carry some chips too: a display must answer first,
@@ -181,11 +219,16 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
     std::vector<Answering> candidates;
     for (const Answering& answering : search.elsewhere) {
         if (!amongControlByteAddresses(answering.address)) {
-            candidates.push_back(answering);
+            (looking.leftAlone().contains(answering.device, answering.address) ? search.notBackpacks
+                                                                               : candidates)
+                .push_back(answering);
             continue;
         }
         for (auto& bus : looking.buses()) {
-            if (bus && bus->device() == answering.device) {
+            if (bus && bus->device() == answering.device &&
+                looking.leftAlone().contains(bus->device(), answering.address)) {
+                search.notBackpacks.push_back(answering);
+            } else if (bus && bus->device() == answering.device) {
                 const Probed probed = [&] {
                     const Exclusive unit(bus->lockFile(answering.address));
                     return probeControlBytes(*bus, answering.address);
@@ -193,9 +236,11 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
                 if (!probed.result) {
                     looking.drop(bus, probed.result.error);
                 } else if (probed.answering == WhatAnswers::graphicOrOled) {
-                    search.graphic.push_back(answering);
+                    search.graphic.push_back(
+                        {answering.device, answering.address, nullptr, probed.flagged});
                 } else if (probed.answering == WhatAnswers::otherChip) {
                     search.notBackpacks.push_back(answering);
+                    looking.leftAlone().add(bus->device(), answering.address);
                 } else {
                     candidates.push_back(answering);
                 }
@@ -217,10 +262,29 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
 
 }  // namespace
 
+bool LeftAlone::contains(const std::string& device, std::uint8_t address) const {
+    const std::lock_guard lock(mutex_);
+    return devices_.contains({device, address});
+}
+
+void LeftAlone::add(const std::string& device, std::uint8_t address) {
+    const std::lock_guard lock(mutex_);
+    devices_.insert({device, address});
+}
+
+void LeftAlone::forget(const std::string& device, std::uint8_t address) {
+    const std::lock_guard lock(mutex_);
+    devices_.erase({device, address});
+}
+
 System realSystem() {
     System system;
     system.openDevice = openDevice;
     system.openDefaultSocket = openDefaultSocket;
+    // Never destroyed: the exit's drain may still search after the statics are gone.
+    static const std::shared_ptr<LeftAlone>& processWide =
+        *std::make_unique<std::shared_ptr<LeftAlone>>(std::make_shared<LeftAlone>()).release();
+    system.leftAlone = processWide;
     return system;
 }
 
@@ -248,7 +312,7 @@ SearchResult findDisplay(const Settings& settings, const System& system) {
         search.adapterNames[bus->device()] = bus->name();
     }
 
-    SearchedBuses looking(search, std::move(buses));
+    SearchedBuses looking(search, std::move(buses), *system.leftAlone);
     for (auto& bus : looking.buses()) {
         if (looking.answers(bus, search.wanted, search.addressSet) &&
             takeIfModule(search, looking, bus, search.wanted) == AtAddress::module) {

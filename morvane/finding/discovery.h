@@ -8,14 +8,18 @@
 // asked for, and the one found in the ranges, are then checked to be a module
 // of a known kind (morvane/kinds/module_kinds.h) before anything else is written
 // there; behind an MCP23017 a display must answer the busy-flag check of
-// morvane/kinds/plate_check.h too. Nothing is written anywhere else.
+// morvane/kinds/plate_check.h too, and an MCP23008 must have its pins as at
+// power-on or as this library sets them up. Nothing is written anywhere else.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,10 +33,25 @@ namespace morvane {
 // How long probing may take in all, failures aside (each costs one timeout).
 inline constexpr std::chrono::milliseconds kSearchTime{1000};
 
+// Devices whose reads fit no expander, by adapter and address: not looked at
+// again while they answer there (a command chip takes a pointer byte as a
+// command). Shared by the searches of a process.
+class LeftAlone {
+public:
+    bool contains(const std::string& device, std::uint8_t address) const;
+    void add(const std::string& device, std::uint8_t address);
+    void forget(const std::string& device, std::uint8_t address);
+
+private:
+    mutable std::mutex mutex_;
+    std::set<std::pair<std::string, std::uint8_t>> devices_;
+};
+
 struct System {
     std::function<std::vector<Adapter>()> adapters = [] { return listAdapters(); };
     std::function<OpenResult(const std::string&, std::uint8_t)> openDevice;
     std::function<OpenResult(const std::string&, std::uint8_t)> openDefaultSocket;
+    std::shared_ptr<LeftAlone> leftAlone = std::make_shared<LeftAlone>();
 };
 
 // The machine as it is.
@@ -42,6 +61,7 @@ struct Answering {
     std::string device;
     std::uint8_t address;
     const ModuleKind* kind = nullptr;  // what answers there, where it is known
+    bool toldByItsStatus = false;      // a graphic display's status, not reads of 0 alone
 };
 
 // What the search found, and what stood in its way, as plain values.
@@ -60,6 +80,8 @@ struct SearchResult {
     std::vector<Answering> notBackpacks;              // answering, but of no known kind: left alone
     // Chips through which no display reads back (I/O or relay boards): left alone.
     std::vector<Answering> noDisplayBehind;
+    // MCP23008s with outputs no display's set-up leaves (I/O boards): left alone.
+    std::vector<Answering> ioBoards;
     // MORVANE_WIRING names a wiring of this chip: it is driven without a display answering.
     std::optional<wire::Expander> wiringSet;
     std::vector<Answering> graphic;  // graphic OLEDs, told by reads: left alone

@@ -128,10 +128,74 @@ Fit fit(const Hypothesis& h, const ChipReads& reads) {
     for (const auto& [id, value] : seen) {
         result.changed += value != powerOnValue(h, id) ? 1 : 0;
     }
+    // A chip that ignores the pointer reads one value at every register; no
+    // MCP chip's set-up leaves IODIR, OLAT, GPINTEN and IOCON all alike.
+    const std::uint8_t first = seen.begin()->second;
+    result.fits = result.fits && std::any_of(seen.begin(), seen.end(),
+                                             [first](const auto& r) { return r.second != first; });
     return result;
 }
 
+// The last address the pointer reaches under h before it rolls over.
+int lastAddress(const Hypothesis& h) {
+    if (h.chip == Chip::mcp23008) {
+        return wire::mcp23008::kOlat;
+    }
+    return h.bank1 ? mcp17::kLastBank1Address : mcp17::kLastBank0Address;
+}
+
+// How the pointer moves through read 0, which starts wherever it was left: as
+// after a pointer, except that in BANK=1 sequential mode it steps on through
+// the addresses with no register (0x0B-0x0F) and rolls over to address zero
+// after the last register address (DS20001952 3.2.2.3); what those addresses
+// give is taken as telling nothing.
+int stepUnpointed(const Hypothesis& h, int address) {
+    if (h.chip == Chip::mcp23017 && h.bank1 && !h.byteMode) {
+        return address >= mcp17::kLastBank1Address ? 0 : address + 1;
+    }
+    return nextAddress(h, address);
+}
+
+// Whether bytes read from start on are h's registers: each register read
+// twice alike, IOCON as the chip under h reads it.
+bool readOnFrom(const Hypothesis& h, int start, std::span<const std::uint8_t> bytes) {
+    if (h.byteMode && !registerOf(h, start)) {
+        return false;  // a pointer parked on no register tells nothing
+    }
+    std::map<int, std::uint8_t> seen;
+    int address = start;
+    for (const std::uint8_t byte : bytes) {
+        if (const std::optional<int> id = registerOf(h, address)) {
+            if (const auto [where, fresh] = seen.emplace(*id, byte);
+                !fresh && where->second != byte) {
+                return false;
+            }
+        }
+        address = stepUnpointed(h, address);
+    }
+    const auto iocon = seen.find(ioconOf(h));
+    return iocon == seen.end() || ioconFits(h, iocon->second);
+}
+
 }  // namespace
+
+bool mayBeAnExpander(std::span<const std::uint8_t> unpointed, bool mcpPossible) {
+    if (std::all_of(unpointed.begin(), unpointed.end(),
+                    [&](std::uint8_t b) { return b == unpointed[0]; })) {
+        return true;
+    }
+    if (!mcpPossible) {
+        return false;
+    }
+    return std::any_of(kHypotheses.begin(), kHypotheses.end(), [&](const Hypothesis& h) {
+        for (int start = 0; start <= lastAddress(h); ++start) {
+            if (readOnFrom(h, start, unpointed)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
 
 PcfVerdict pcfVerdict(const ChipReads& reads) {
     const bool outside =
@@ -152,7 +216,7 @@ bool wantsAt15(const ChipReads& reads) {
     return reads.at05 && (*reads.at05 & mcp17::kBank);
 }
 
-ToldChip tellChip(const ChipReads& reads) {
+ToldChip tellChip(const ChipReads& reads, bool mcpPossible) {
     switch (pcfVerdict(reads)) {
         case PcfVerdict::pcf8574:
             return {Chip::pcf8574, false, false, std::nullopt};
@@ -165,6 +229,9 @@ ToldChip tellChip(const ChipReads& reads) {
     int fewest = 0;
     bool tie = false;
     for (const Hypothesis& h : kHypotheses) {
+        if (!mcpPossible) {
+            break;
+        }
         const Fit f = fit(h, reads);
         if (!f.fits) {
             continue;

@@ -3,20 +3,39 @@
 // or an MCP23017 in either register map. Decided apart from the bus: the
 // reads in, the chip out (identifyModule makes the reads, morvane/kinds/module_kinds.h).
 //
-// The reads, in order; every write before them is a lone pointer byte:
+// The reads, in order:
+//   0. before any write, what the chip gives from wherever it was left
+//      (kFirstLook bytes; kLongLook in all where they differ at an MCP
+//      address): a chip that gives neither one byte repeated (a PCF8574's
+//      port, an MCP chip's register in byte mode) nor an MCP chip's registers
+//      read on from its pointer is written nothing at all;
+// every write after them is a lone pointer byte:
 //   A. pointers whose byte raises no E under any PCF8574 wiring:
 //      0x00 then 8 bytes, 0x0A then 6 bytes, 0x02 then 1 byte;
 //   B. only once a PCF8574 is ruled out: 0x05 then 1 byte; and when that byte
 //      has bit 7 (no MCP23008 then), 0x15 then 1 byte.
-// No read reaches INTCAP or GPIO (reading either clears an interrupt) in any
-// register map, in sequential or in byte mode.
+// No read of A or B reaches INTCAP or GPIO (reading either clears an
+// interrupt) in any register map, in sequential or in byte mode. Read 0 may,
+// once, on an MCP chip in sequential mode whose neighbouring registers differ:
+// nothing else tells it from a command chip (a BH1750) without writing to it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace morvane {
+
+// How many bytes read 0 takes: first, and in all when they differ.
+inline constexpr std::size_t kFirstLook = 2;
+inline constexpr std::size_t kLongLook = 24;
+
+// Whether the bytes of read 0 may come from an expander: one byte repeated,
+// or (mcpPossible: at an MCP chip's address) an MCP23008's or MCP23017's
+// registers read on from some pointer as its datasheet has the pointer move,
+// IOCON where it falls reading as that chip's.
+bool mayBeAnExpander(std::span<const std::uint8_t> unpointed, bool mcpPossible);
 
 struct ChipReads {
     std::array<std::uint8_t, 8> from00{};
@@ -46,9 +65,11 @@ struct ToldChip {
     std::optional<std::uint8_t> iocon;  // as read, when it was
 };
 
-// The chip the reads fit: PCF8574 by A alone; an MCP chip when every register
-// read twice reads alike and IOCON reads as that chip's; when several fit, the
-// one that needs the fewest registers changed from power-on.
-ToldChip tellChip(const ChipReads& reads);
+// The chip the reads fit: PCF8574 by A alone; an MCP chip (only where
+// mcpPossible) when every register read twice reads alike, IOCON reads as
+// that chip's, and not every register reads one value (a chip that ignores
+// the pointer); when several fit, the one that needs the fewest registers
+// changed from power-on.
+ToldChip tellChip(const ChipReads& reads, bool mcpPossible = true);
 
 }  // namespace morvane

@@ -38,7 +38,7 @@ wire::PinMask wired(const wire::Wiring& w) {
 // An MCP23008's pointer held on OLAT, the latch low, then the wired pins outputs.
 BusResult mcp23008SetUp(Bus& bus, std::uint8_t address, const wire::Board& board,
                         PortState& state) {
-    state.directions = static_cast<std::uint8_t>(~wired(board.wiring));
+    state.directions = mcp23008Directions(board);
     return writeAll(bus, address,
                     {
                         {mcp::kIocon, mcp::kSeqop},  // the pointer stays on the register set
@@ -89,6 +89,14 @@ BusResult mcp23017SetUp(Bus& bus, std::uint8_t address, const wire::Board& board
                         {mcp17::kIodirA, low(state.directions), high(state.directions)},
                     });
 }
+
+}  // namespace
+
+std::uint8_t mcp23008Directions(const wire::Board& board) {
+    return static_cast<std::uint8_t>(~wired(board.wiring));
+}
+
+namespace {
 
 // A PCF8574's every byte is its port, and a read its pins.
 constexpr ExpanderTraits kPcf8574{.lead = std::nullopt,

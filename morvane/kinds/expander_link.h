@@ -39,6 +39,9 @@ struct ExpanderTraits {
 // The row for an expander.
 const ExpanderTraits& expanderTraits(wire::Expander expander);
 
+// IODIR as an MCP23008's set-up for board leaves it: the wired pins outputs.
+std::uint8_t mcp23008Directions(const wire::Board& board);
+
 class ExpanderLink final : public Link {
 public:
     // pinsLow: every pin is known to be low already, as identifying a PCF8574

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/chip_identity.h"
@@ -103,6 +104,51 @@ std::string describe(const ModuleKind& kind, std::optional<std::uint8_t> backlig
     return name + " with a PCA9633 backlight at " + wire::hex(*backlightChip);
 }
 
+bool answersAt(const ModuleKind& kind, std::uint8_t address) {
+    return std::any_of(kind.ranges.begin(), kind.ranges.end(), [address](const AddressRange& r) {
+        return address >= r.first && address <= r.last;
+    });
+}
+
+namespace {
+
+// A read with no pointer before it; an SMBus host reads its bytes one at a time.
+BusResult readAsLeft(Bus& bus, std::uint8_t address, std::span<std::uint8_t> into) {
+    if (bus.readsMany()) {
+        return bus.read(address, into);
+    }
+    for (std::uint8_t& byte : into) {
+        if (BusResult result = bus.read(address, std::span(&byte, 1)); !result) {
+            return result;
+        }
+    }
+    return {};
+}
+
+// Read 0 of morvane/kinds/chip_identity.h: whether the chip may be an expander.
+struct FirstLook {
+    BusResult result;
+    bool mayBeAnExpander = false;
+};
+
+FirstLook lookAsLeft(Bus& bus, std::uint8_t address, bool mcpPossible) {
+    std::vector<std::uint8_t> bytes(kFirstLook);
+    if (BusResult result = readAsLeft(bus, address, bytes); !result) {
+        return {result};
+    }
+    if (mcpPossible &&
+        std::any_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b != bytes[0]; })) {
+        bytes.resize(kLongLook);
+        if (BusResult result = readAsLeft(bus, address, std::span(bytes).subspan(kFirstLook));
+            !result) {
+            return {result};
+        }
+    }
+    return {{}, mayBeAnExpander(bytes, mcpPossible)};
+}
+
+}  // namespace
+
 Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
     if (address >= kControlByteFirst && address <= kControlByteLast) {
         const Probed probed = probeControlBytes(bus, address);
@@ -116,12 +162,26 @@ Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
             case WhatAnswers::graphicOrOled:
                 // Never writing to a graphic display wins, unless MORVANE_ADDRESS names it.
                 return named ? Identification{probed.result, &us2066Kind()}
-                             : Identification{.result = probed.result, .graphic = true};
+                             : Identification{.result = probed.result,
+                                              .graphic = true,
+                                              .graphicFlagged = probed.flagged};
             case WhatAnswers::nobody:
             case WhatAnswers::otherChip:
             case WhatAnswers::unclear:
                 return {probed.result};
         }
+    }
+    const bool mcpPossible = answersAt(kindOf(wire::Expander::mcp23008), address) ||
+                             answersAt(kindOf(wire::Expander::mcp23017), address);
+    // A chip that fits no expander is not looked at again while it answers:
+    // one look more first, so that a PCF8574 whose controller was changing
+    // what it drives (its busy flag at power-on) is not lost for good.
+    FirstLook look = lookAsLeft(bus, address, mcpPossible);
+    if (look.result && !look.mayBeAnExpander) {
+        look = lookAsLeft(bus, address, mcpPossible);
+    }
+    if (!look.mayBeAnExpander) {
+        return {.result = look.result, .nothingWritten = static_cast<bool>(look.result)};
     }
     ChipReads reads;
     for (BusResult result : {readFrom(bus, address, mcp17::kIodirA, reads.from00),
@@ -131,7 +191,7 @@ Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
             return {result};
         }
     }
-    if (pcfVerdict(reads) == PcfVerdict::notPcf8574) {
+    if (mcpPossible && pcfVerdict(reads) == PcfVerdict::notPcf8574) {
         std::uint8_t at05 = 0;
         if (BusResult result = readFrom(bus, address, mcp17::kIoconBank1, std::span(&at05, 1));
             !result) {
@@ -147,12 +207,13 @@ Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
             reads.at15 = at15;
         }
     }
-    const ToldChip told = tellChip(reads);
+    const ToldChip told = tellChip(reads, mcpPossible);
     switch (told.chip) {
         case Chip::pcf8574:
             return {{}, &kindOf(wire::Expander::pcf8574)};
         case Chip::mcp23008:
-            return {{}, &kindOf(wire::Expander::mcp23008)};
+            return {
+                .result = {}, .kind = &kindOf(wire::Expander::mcp23008), .iodir = reads.from00[0]};
         case Chip::mcp23017:
             return {{}, &kindOf(wire::Expander::mcp23017), told.bank1};
         case Chip::none:

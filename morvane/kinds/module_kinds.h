@@ -59,11 +59,17 @@ const ModuleKind& us2066Kind();
 // ST7032i board has no backlight chip, so one found names the AiP31068.
 std::string describe(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip);
 
+// Whether address is among the kind's own.
+bool answersAt(const ModuleKind& kind, std::uint8_t address);
+
 struct Identification {
-    BusResult result;                  // a bus that failed on the way
+    BusResult result;                  // a bus that failed on the way, or a NACK
     const ModuleKind* kind = nullptr;  // nullptr: no kind the library drives
     bool bank1 = false;                // an MCP23017 in its second register map
     bool graphic = false;              // a graphic OLED, told by its status byte
+    bool graphicFlagged = false;       // that byte had a flag set (not reads of 0 alone)
+    bool nothingWritten = false;       // its first reads fit no expander: not written to
+    std::optional<std::uint8_t> iodir = std::nullopt;  // an MCP23008's, as read
 };
 
 // Anything may answer at an address (0x38 is also a common sensor's, 0x20-0x27
@@ -74,9 +80,10 @@ struct Identification {
 // apart by the reads of morvane/kinds/chip_identity.h: every write is a lone
 // register pointer whose byte, to a PCF8574, is a port with E low under every
 // wiring (the first is 0x00, every pin low); a pointer that would raise E goes
-// only to a chip already known to be no PCF8574; no read reaches INTCAP or
-// GPIO. named: MORVANE_ADDRESS chose the address, so a US2066 that reads as a
-// graphic OLED is taken.
+// only to a chip already known to be no PCF8574; no pointed read reaches
+// INTCAP or GPIO; an MCP chip is considered only at its own addresses. Before
+// any write, reads alone must fit an expander, or nothing is written. named: MORVANE_ADDRESS chose
+// the address, so a US2066 that reads as a graphic OLED is taken.
 Identification identifyModule(Bus& bus, std::uint8_t address, bool named = false);
 
 }  // namespace morvane

@@ -12,7 +12,7 @@ namespace mcp17 = wire::mcp23017;
 
 // Port B's registers, in the map the chip is in.
 struct PortB {
-    std::uint8_t iodir, gppu, gpio, olat;
+    std::uint8_t iodir, ipol, gppu, gpio, olat;
 };
 
 PortB portB(bool bank1) {
@@ -20,8 +20,8 @@ PortB portB(bool bank1) {
         return bank1 ? mcp17::bank1Address(kind, mcp17::Port::b)
                      : mcp17::bank0Address(kind, mcp17::Port::b);
     };
-    return {at(mcp17::Kind::iodir), at(mcp17::Kind::gppu), at(mcp17::Kind::gpio),
-            at(mcp17::Kind::olat)};
+    return {at(mcp17::Kind::iodir), at(mcp17::Kind::ipol), at(mcp17::Kind::gppu),
+            at(mcp17::Kind::gpio), at(mcp17::Kind::olat)};
 }
 
 // One register: written alone, or pointed at and read.
@@ -49,8 +49,9 @@ std::uint8_t portBByte(wire::PinMask pins) {
 
 PlateCheck checkPlate(Bus& bus, std::uint8_t address, bool bank1, const wire::Wiring& wiring) {
     const PortB b = portB(bank1);
-    std::uint8_t iodir = 0, gppu = 0, olat = 0;
-    for (auto [which, value] : {std::pair{b.iodir, &iodir}, {b.gppu, &gppu}, {b.olat, &olat}}) {
+    std::uint8_t iodir = 0, ipol = 0, gppu = 0, olat = 0;
+    for (auto [which, value] :
+         {std::pair{b.iodir, &iodir}, {b.ipol, &ipol}, {b.gppu, &gppu}, {b.olat, &olat}}) {
         if (BusResult read = get(bus, address, which, *value); !read) {
             return {read};
         }
@@ -58,6 +59,15 @@ PlateCheck checkPlate(Bus& bus, std::uint8_t address, bool bank1, const wire::Wi
     const std::uint8_t rs = portBByte(wiring.rs), rw = portBByte(wiring.rw),
                        e = portBByte(wiring.enable), data = portBByte(wiring.dataMask());
     const auto control = static_cast<std::uint8_t>(rs | rw | e);
+    // Outputs keep their levels: RS, RW and E are driven only where they are
+    // inputs (as at power-on), or all three outputs with E low, as a plate's
+    // set-up (this library's, its own software's, or this check's) leaves them.
+    // Anything else is another board's load.
+    const auto drivenControl = static_cast<std::uint8_t>(~iodir & control);
+    const bool setUpAsAPlate = drivenControl == control && !(olat & e);
+    if (drivenControl && !setUpAsAPlate) {
+        return {};
+    }
     const auto low = static_cast<std::uint8_t>(olat & ~control);
     const auto checking = static_cast<std::uint8_t>((iodir | data) & ~control);
     // RS, RW and E latched low before they drive; D4-D7 inputs, pulled up.
@@ -82,6 +92,8 @@ PlateCheck checkPlate(Bus& bus, std::uint8_t address, bool bank1, const wire::Wi
         if (BusResult r = get(bus, address, b.gpio, pins); !r) {
             return {r};
         }
+        pins ^= static_cast<std::uint8_t>(ipol & data);  // D4-D7, inputs, read through IPOLB
+
         if (step & e) {
             driven = driven || (pins & data) != data;
         } else {

@@ -6,7 +6,11 @@
 // while E is low, and while E is high the controller drives its busy flag and
 // counter, whose high nibble is never 0xF (no address reaches 0x70). Two E
 // pulses, so that a controller halfway through a 4-bit read shows it too.
-// When no display answers, IODIRB, OLATB and GPPUB are put back as found.
+// GPIOB is read through IPOLB as found. No output is driven to another level:
+// where RS, RW or E is an output, the check runs only on a plate as a set-up
+// leaves it (all three outputs, E low); any other output among them is another
+// board's, and nothing is written at all. When no display
+// answers, IODIRB, OLATB and GPPUB are put back as found.
 #pragma once
 
 #include <cstdint>

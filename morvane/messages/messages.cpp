@@ -170,9 +170,21 @@ std::string kindsNamed() {
 std::string nothingAt(const SearchResult& s) {
     const auto here = [&](const Answering& a) { return a.address == s.wanted; };
     const bool other = std::any_of(s.notBackpacks.begin(), s.notBackpacks.end(), here) ||
-                       std::any_of(s.noDisplayBehind.begin(), s.noDisplayBehind.end(), here);
+                       std::any_of(s.noDisplayBehind.begin(), s.noDisplayBehind.end(), here) ||
+                       std::any_of(s.ioBoards.begin(), s.ioBoards.end(), here) ||
+                       std::any_of(s.graphic.begin(), s.graphic.end(), here);
     return (other ? "no " + std::string(kModuleWord) + " answers at " : "nothing answers at ") +
            hex(s.wanted);
+}
+
+// Whether something answered in the ranges, away from the address asked for,
+// and was left alone.
+bool leftAloneElsewhere(const SearchResult& s) {
+    const auto away = [&](const std::vector<Answering>& found) {
+        return std::any_of(found.begin(), found.end(),
+                           [&](const Answering& a) { return a.address != s.wanted; });
+    };
+    return away(s.notBackpacks) || away(s.noDisplayBehind) || away(s.ioBoards) || away(s.graphic);
 }
 
 // Why no display was chosen on the buses looked at.
@@ -182,17 +194,23 @@ std::string notChosen(const SearchResult& s) {
     const std::string nothing = where + nothingAt(s);
     if (s.addressSet) {
         return nothing + " (" + var(variables::kAddress) + "); " +
-               (s.elsewhere.empty() ? "nothing answers in " + rangesText() + " either"
-                                    : addressesOf(s, s.elsewhere, !oneBus) +
-                                          (s.elsewhere.size() == 1 ? " answers" : " answer"));
+               (s.elsewhere.empty()
+                    ? (leftAloneElsewhere(s) ? "no display answers in " : "nothing answers in ") +
+                          rangesText() + " either"
+                    : addressesOf(s, s.elsewhere, !oneBus) +
+                          (s.elsewhere.size() == 1 ? " answers" : " answer"));
     }
     if (s.elsewhere.empty()) {
         std::vector<std::string> looked;
         for (const std::string& device : s.lookedAt) {
             looked.push_back(nameOf(s, device));
         }
-        return (oneBus ? nothing : joined(looked) + ": " + nothingAt(s)) + ", nor anywhere in " +
-               rangesText() + ": check the module's wiring and power";
+        // Never "nothing" where something answered: no display beside it.
+        return (oneBus ? nothing : joined(looked) + ": " + nothingAt(s)) +
+               (leftAloneElsewhere(s)
+                    ? ", and no display answers in " + rangesText() + " beside what is left alone"
+                    : ", nor anywhere in " + rangesText()) +
+               ": check the module's wiring and power";
     }
     const bool sameBus =
         std::all_of(s.elsewhere.begin(), s.elsewhere.end(),
@@ -213,10 +231,6 @@ std::string described(const wire::Board& board, const Settings& settings) {
 // How a named wiring disagreed with the board, after "but the read-back disagreed: ".
 using DetectionWords = std::string (*)(const Detection&);
 constexpr std::pair<Disagreement, DetectionWords> kDisagreementWords[] = {
-    {Disagreement::otherKind,
-     [](const Detection& d) {
-         return "the expander is " + std::string(d.kind->article) + " " + std::string(d.kind->name);
-     }},
     {Disagreement::otherWiring,
      [](const Detection& d) { return "wiring " + wire::boardName(d.readsBackAs) + " reads back"; }},
     {Disagreement::nothingReadsBack,
@@ -253,10 +267,23 @@ std::vector<std::string> search(const SearchResult& s) {
                         var(variables::kAddress) + "=" + at + " and " + var(variables::kWiring) +
                         " to drive it anyway)");
     }
+    for (const Answering& board : s.ioBoards) {
+        const std::string at = hex(board.address);
+        lines.push_back(nameOf(s, board.device) + ": " + std::string(board.kind->article) + " " +
+                        std::string(board.kind->name) + " answers at " + at +
+                        ", but its pins are set up as no display's (an I/O board?): it is left "
+                        "alone (set " +
+                        var(variables::kAddress) + "=" + at + " and " + var(variables::kWiring) +
+                        " to drive it anyway)");
+    }
     for (const Answering& graphic : s.graphic) {
-        lines.push_back(nameOf(s, graphic.device) + ": what answers at " + hex(graphic.address) +
-                        " is a graphic display (SSD1306 or SH1106), not a character display: it "
-                        "is left alone");
+        const std::string at = hex(graphic.address);
+        lines.push_back(nameOf(s, graphic.device) + ": what answers at " + at + " is " +
+                        (graphic.toldByItsStatus ? "a graphic display (SSD1306 or SH1106)"
+                                                 : "a graphic display or another chip") +
+                        ", not a character display: it is left alone (a US2066 character OLED "
+                        "there is driven with " +
+                        var(variables::kAddress) + "=" + at + ")");
     }
     if (s.bus) {
         // A stuck bus is a fault of the hardware worth hearing of, display or not.
@@ -286,7 +313,7 @@ std::vector<std::string> search(const SearchResult& s) {
     }
     if (!s.lookedAt.empty()) {
         // A chip left alone for want of a display is the answer: it was the one device there.
-        if (s.noDisplayBehind.empty()) {
+        if (s.noDisplayBehind.empty() && s.ioBoards.empty()) {
             lines.push_back(notChosen(s) +
                             (s.cutShort
                                  ? " (the search stopped after " + seconds(kSearchTime) + ": set " +
@@ -301,6 +328,40 @@ std::vector<std::string> search(const SearchResult& s) {
         lines.push_back(busFailure(error));
     }
     return lines;
+}
+
+namespace {
+
+// An expander's pins as a map names them.
+std::string pinRange(wire::Expander expander) {
+    switch (expander) {
+        case wire::Expander::mcp23008:
+            return "GP0-GP7";
+        case wire::Expander::mcp23017:
+            return "GPA0-GPA7 and GPB0-GPB7";
+        case wire::Expander::pcf8574:
+            break;
+    }
+    return "P0-P7";
+}
+
+}  // namespace
+
+std::string otherKindRefused(const Detection& d, const Bus& bus, std::uint8_t address) {
+    const wire::Expander found = *d.kind->expander;
+    std::vector<std::string> fitting;
+    for (const wire::NamedBoard& named : wire::kNamedBoards) {
+        if (named.board.expander == found) {
+            fitting.push_back(std::string(named.name));
+        }
+    }
+    const ModuleKind& named_ = kindOf(d.board.expander);
+    return named(bus.device(), bus.name()) + ": the expander at " + hex(address) + " is " +
+           std::string(d.kind->article) + " " + std::string(d.kind->name) + ", but " +
+           var(variables::kWiring) + "=" + wire::boardName(d.board) + " wires " +
+           std::string(named_.article) + " " + std::string(named_.name) +
+           ": the display is not driven (the wirings that fit: " + joined(fitting) +
+           ", or a map of its pins " + pinRange(found) + ")";
 }
 
 std::string board(const Detection& d, const Settings& settings, const Bus& bus,

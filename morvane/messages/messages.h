@@ -25,6 +25,10 @@ std::vector<std::string> search(const SearchResult& search);
 std::string board(const Detection& detection, const Settings& settings, const Bus& bus,
                   std::uint8_t address, std::optional<std::uint8_t> backlightChip = std::nullopt);
 
+// MORVANE_WIRING names a wiring of another kind of expander than the one found:
+// refused, with the wirings that fit.
+std::string otherKindRefused(const Detection& detection, const Bus& bus, std::uint8_t address);
+
 // A controller with its own I2C interface, found: what it is, and that what it
 // shows is not checked (MORVANE_REFRESH writes it again instead).
 std::string controllerBoard(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip,

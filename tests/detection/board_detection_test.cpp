@@ -15,6 +15,7 @@
 #include "stderr_capture.h"
 #include "temp_dir.h"
 #include "virtual_bus.h"
+#include "wire/mcp23017.h"
 #include "wire/wiring.h"
 
 namespace {
@@ -26,6 +27,8 @@ const std::string kUnread =
     "power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); "
     "driving it as wiring common, backlight on high";
 const std::string kAt = "display at 0x38, wiring ";
+// An MCP23008 answers only at 0x20-0x27.
+const std::string kAt20 = "display at 0x20, wiring ";
 // An MCP23008 board: its controller cannot be read, so what it shows is not checked.
 const std::string kUnchecked =
     "cannot read back (RW not wired): what it shows is not checked (MORVANE_REFRESH=SECONDS "
@@ -39,6 +42,7 @@ struct DetectionCase {
     const char* backlight;           // MORVANE_BACKLIGHT; nullptr: unset
     bool showsText;    // false: the bytes are for another wiring, and the text never shows
     std::string line;  // what LCD_Init says after the device; empty: nothing
+    std::uint8_t address = 0x38;
 };
 
 void PrintTo(const DetectionCase& c, std::ostream* os) {
@@ -88,14 +92,16 @@ const DetectionCase kCases[] = {
      nullptr,
      nullptr,
      true,
-     kAt + "mcp23008, backlight on high, " + kUnchecked},
+     kAt20 + "mcp23008, backlight on high, " + kUnchecked,
+     0x20},
     {"mcp23008_named",
      "mcp23008",
      {},
      "mcp23008",
      nullptr,
      true,
-     kAt + "mcp23008 (MORVANE_WIRING), backlight on high, " + kUnchecked},
+     kAt20 + "mcp23008 (MORVANE_WIRING), backlight on high, " + kUnchecked,
+     0x20},
     {"common_backlight_low", "common", false, nullptr, "low", true,
      kAt + "common, backlight on low (MORVANE_BACKLIGHT), reads back"},
     {"data_low_backlight_high", "data-low", true, "data-low", "high", true,
@@ -117,22 +123,36 @@ const DetectionCase kCases[] = {
      false,
      kAt + "common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring "
            "data-low reads back"},
+    // A wiring of another kind of chip would drive its inputs as outputs: refused.
     {"wrong_expander",
      "mcp23008",
      {},
      "common",
      nullptr,
      false,
-     kAt + "common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the "
-           "expander is an MCP23008"},
+     "the expander at 0x20 is an MCP23008, but MORVANE_WIRING=common wires a PCF8574: the "
+     "display is not driven (the wirings that fit: mcp23008, or a map of its pins GP0-GP7)",
+     0x20},
+    // The plate's buttons pull GPA0-GPA4 to ground: as outputs a press would short one.
+    {"plate_named_common",
+     "mcp23017-plate",
+     {},
+     "common",
+     nullptr,
+     false,
+     "the expander at 0x20 is an MCP23017, but MORVANE_WIRING=common wires a PCF8574: the "
+     "display is not driven (the wirings that fit: mcp23017-plate, or a map of its pins "
+     "GPA0-GPA7 and GPB0-GPB7)",
+     0x20},
     {"wrong_pcf_named_mcp",
      "common",
      {},
      "mcp23008",
      nullptr,
      false,
-     kAt + "mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the "
-           "expander is a PCF8574"},
+     "the expander at 0x38 is a PCF8574, but MORVANE_WIRING=mcp23008 wires an MCP23008: the "
+     "display is not driven (the wirings that fit: common, rs-e-swapped, data-low, or a map of "
+     "its pins P0-P7)"},
 };
 
 wire::Board boardOf(const DetectionCase& c) {
@@ -161,7 +181,7 @@ protected:
 TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
     const DetectionCase& c = GetParam();
     ASSERT_TRUE(wire::parseBoard(c.board).board) << c.board;
-    testing_support::VirtualBus bus{socket, 0x38, boardOf(c)};
+    testing_support::VirtualBus bus{socket, c.address, boardOf(c)};
     namespace variables = morvane::variables;
     testing_support::useLibrarySettings({{variables::kDevice, socket.c_str()},
                                          {variables::kWiring, c.wiring},
@@ -169,7 +189,7 @@ TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
 
     // The library works on its own thread: the glass and the line are waited for.
     const testing_support::StderrCapture capture;
-    LCD_Init(112);
+    LCD_Init(c.address * 2);
     LCD_Print("Hello");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (c.showsText && firstRow(bus) != "Hello           " &&
@@ -183,6 +203,13 @@ TEST_P(BoardDetection, ShowsTheTextAndSaysWhatWasFound) {
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_NE(firstRow(bus), "Hello           ");  // as on a real module: never the text
+    }
+    if (boardOf(c).expander == wire::Expander::mcp23017) {
+        std::uint8_t buttons = 0;
+        bus.withModule([&](lcd::Module& m) {
+            buttons = m.mcp23017().reg(wire::mcp23017::Kind::iodir, wire::mcp23017::Port::a);
+        });
+        EXPECT_EQ(buttons & 0x1F, 0x1F) << "a button pin made an output";
     }
 }
 

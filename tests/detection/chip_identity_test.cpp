@@ -2,9 +2,10 @@
 // a state its own software may leave it in, what the library's check takes it
 // for, and that the check wrote nothing but lone register pointers (no register,
 // no pin, no BANK changed), raised E under no PCF8574 wiring, and read no INTCAP
-// or GPIO.
+// or GPIO after a pointer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "lcdsim/model/module.h"
@@ -25,6 +26,9 @@ public:
     explicit ModelBus(lcd::Module& module) : Bus("model"), module_(module) {}
 
     morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
+        if (writes.empty() && beforeTheFirstWrite) {
+            beforeTheFirstWrite();
+        }
         writes.emplace_back(bytes.begin(), bytes.end());
         module_.receive(bytes);
         return {};
@@ -37,6 +41,7 @@ public:
     }
 
     std::vector<Bytes> writes;
+    std::function<void()> beforeTheFirstWrite;
 
 private:
     lcd::Module& module_;
@@ -183,11 +188,15 @@ TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
     }
     const Bytes before = registers(module);
     ModelBus bus(module);
+    // Only the first reads, from wherever the chip's pointer was left, may
+    // reach INTCAP or GPIO: every read after a pointer keeps clear of them.
+    int clearedUnpointed = 0;
+    bus.beforeTheFirstWrite = [&] { clearedUnpointed = interruptClearingReads(module); };
     const morvane::Identification identified = morvane::identifyModule(bus, 0x20);
     ASSERT_TRUE(identified.result);
     EXPECT_EQ(takenFor(identified), row.taken);
     EXPECT_EQ(registers(module), before) << "a register was written";
-    EXPECT_EQ(interruptClearingReads(module), 0);
+    EXPECT_EQ(interruptClearingReads(module), clearedUnpointed);
     const wire::PinMask anyE =
         wire::kCommonWiring.enable | wire::kRsESwappedWiring.enable | wire::kDataLowWiring.enable;
     for (const Bytes& written : bus.writes) {

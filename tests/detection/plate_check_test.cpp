@@ -88,6 +88,16 @@ const PlateState kPlateStates[] = {
       {mcp17::kOlatB, 0x40 | 0x20},
       {mcp17::kOlatB, 0x40}},
      false},
+    // As a check that found the display leaves it, when the set-up after it
+    // never came (a wiring refused): RS, RW and E outputs, low; D4-D7 inputs.
+    {"as_the_check_leaves_it",
+     {{mcp17::kIodirA, 0xFF, 0x1F}, {mcp17::bank0Address(mcp17::Kind::gppu, mcp17::Port::b), 0x1E}},
+     false},
+    // Another program left port B's inputs read inverted: the check reads through it.
+    {"ipolb_set", {{mcp17::bank0Address(mcp17::Kind::ipol, mcp17::Port::b), 0xFF}}, false},
+    {"ipolb_on_the_data_pins",
+     {{mcp17::bank0Address(mcp17::Kind::ipol, mcp17::Port::b), 0x1E}},
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, PlateAnswers, ::testing::ValuesIn(kPlateStates),
@@ -117,6 +127,42 @@ TEST(PlateCheck, ABareChipDoesNotAnswerAndEndsAsFound) {
             morvane::checkPlate(bus, 0x20, c.bank1, wire::kMcp23017PlateWiring);
         ASSERT_TRUE(check.result) << c.name;
         EXPECT_FALSE(check.displayAnswers) << c.name;
+        EXPECT_EQ(registers(chip), before) << c.name;
+    }
+}
+
+// An I/O board's outputs on port B keep their levels: where RS, RW or E is an
+// output other than as a plate's set-up leaves it, no register is written.
+TEST(PlateCheck, AnotherBoardsOutputsAreNeverDriven) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> state;
+    };
+    const Case cases[] = {
+        {"port B all outputs, all high (relays on)",
+         {{mcp17::kIodirA, 0xFF, 0x00}, {mcp17::kOlatA, 0x00, 0xFF}}},
+        {"E alone an output, low", {{mcp17::kIodirA, 0xFF, 0xDF}}},
+        {"RS and RW outputs, high, the data pins inputs",
+         {{mcp17::kIodirA, 0xFF, 0x3F}, {mcp17::kOlatA, 0x00, 0xC0}}},
+    };
+    for (const Case& c : cases) {
+        lcd::Mcp23017 chip;
+        for (const Bytes& transaction : c.state) {
+            chip.write(transaction);
+        }
+        const Bytes before = registers(chip);
+        int registerWrites = 0;
+        ModelBus bus(
+            [&](auto bytes) {
+                registerWrites += bytes.size() > 1 ? 1 : 0;
+                chip.write(bytes);
+            },
+            [&] { return chip.read(); });
+        const morvane::PlateCheck check =
+            morvane::checkPlate(bus, 0x20, false, wire::kMcp23017PlateWiring);
+        ASSERT_TRUE(check.result) << c.name;
+        EXPECT_FALSE(check.displayAnswers) << c.name;
+        EXPECT_EQ(registerWrites, 0) << c.name;
         EXPECT_EQ(registers(chip), before) << c.name;
     }
 }

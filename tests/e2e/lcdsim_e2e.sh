@@ -330,6 +330,7 @@ extra_devices)
     for refused in "--extra-device 0x21:foo|KIND is plain, mcp23017, ssd1306 or ssd1306-on" \
         "--extra-device 0x50:mcp23017|an MCP23017 answers only at 0x20-0x27" \
         "--wiring mcp23017-plate --address 0x38|an MCP23017 answers only at 0x20-0x27" \
+        "--wiring mcp23008 --address 0x3b|an MCP23008 answers only at 0x20-0x27" \
         "--extra-device 0x21 --extra-device 0x21:mcp23017|two devices at one address"; do
         code=0
         # shellcheck disable=SC2086 # the options split into words
@@ -415,6 +416,7 @@ wiring_*)
     no_rw=rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3
     hello='|Hello           |'
     at='display at 0x38, wiring'
+    at20='display at 0x20, wiring'  # an MCP23008 answers only at 0x20-0x27
     unchecked='cannot read back (RW not wired): what it shows is not checked (MORVANE_REFRESH=SECONDS writes it again that often)'
     unread='a backpack answers at 0x38 but no display reads back through it: check the display'"'"'s power and wiring (a board without RW wired cannot read back: set MORVANE_WIRING); driving it as wiring common, backlight on high'
     IFS='|' read -r sim_wiring sim_level env_wiring env_level glass line < <(
@@ -425,16 +427,17 @@ wiring_*)
         wiring_rs_e_swapped_named) echo "rs-e-swapped||rs-e-swapped||h|$at rs-e-swapped (MORVANE_WIRING), backlight on high, reads back" ;;
         wiring_data_low_detected) echo "data-low||||h|$at data-low, backlight on low, reads back" ;;
         wiring_data_low_named) echo "data-low||data-low||h|$at data-low (MORVANE_WIRING), backlight on low, reads back" ;;
-        wiring_mcp23008_detected) echo "mcp23008||||h|$at mcp23008, backlight on high, $unchecked" ;;
-        wiring_mcp23008_named) echo "mcp23008||mcp23008||h|$at mcp23008 (MORVANE_WIRING), backlight on high, $unchecked" ;;
+        wiring_mcp23008_detected) echo "mcp23008||||h|$at20 mcp23008, backlight on high, $unchecked" ;;
+        wiring_mcp23008_named) echo "mcp23008||mcp23008||h|$at20 mcp23008 (MORVANE_WIRING), backlight on high, $unchecked" ;;
         wiring_common_backlight_low) echo "common|low||low|h|$at common, backlight on low (MORVANE_BACKLIGHT), reads back" ;;
         wiring_data_low_backlight_high) echo "data-low|high|data-low|high|h|$at data-low (MORVANE_WIRING), backlight on high (MORVANE_BACKLIGHT), reads back" ;;
         wiring_map_named) echo "$custom||$custom||h|$at $custom (MORVANE_WIRING), backlight on high, reads back" ;;
         wiring_map_detected) echo "$custom||||g|$unread" ;;
         wiring_cannot_read_back) echo "$no_rw||||h|$unread" ;;
         wiring_wrong_named) echo "data-low||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: wiring data-low reads back" ;;
-        wiring_wrong_expander) echo "mcp23008||common||g|$at common (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is an MCP23008" ;;
-        wiring_wrong_pcf_named_mcp) echo "common||mcp23008||g|$at mcp23008 (MORVANE_WIRING), backlight on high, but the read-back disagreed: the expander is a PCF8574" ;;
+        # A wiring of another kind of expander would drive its inputs: refused.
+        wiring_wrong_expander) echo "mcp23008||common||g|the expander at 0x20 is an MCP23008, but MORVANE_WIRING=common wires a PCF8574: the display is not driven (the wirings that fit: mcp23008, or a map of its pins GP0-GP7)" ;;
+        wiring_wrong_pcf_named_mcp) echo "common||mcp23008||g|the expander at 0x38 is a PCF8574, but MORVANE_WIRING=mcp23008 wires an MCP23008: the display is not driven (the wirings that fit: common, rs-e-swapped, data-low, or a map of its pins P0-P7)" ;;
         *) echo "unknown" ;;
         esac
     )
@@ -442,8 +445,10 @@ wiring_*)
     start --wiring "$sim_wiring" ${sim_level:+--backlight-level "$sim_level"}
     grep -q "^lcdsim: $( [ "$sim_wiring" = mcp23008 ] && echo MCP23008 || echo PCF8574), wiring " "$work/err" ||
         fail "lcdsim did not say which board it simulates"
+    sim_address=
+    [ "$sim_wiring" != mcp23008 ] || sim_address=0x20
     env ${env_wiring:+MORVANE_WIRING=$env_wiring} ${env_level:+MORVANE_BACKLIGHT=$env_level} \
-        "$drive" init print:Hello 2>"$work/driver"
+        ${sim_address:+MORVANE_ADDRESS=$sim_address} "$drive" init print:Hello 2>"$work/driver"
     said=$(cat "$work/driver")
     [ "$said" = "${line:+morvane: $socket: $line}" ] || fail "the library said: $said"
     if [ "$glass" = h ]; then

@@ -66,6 +66,23 @@ send_the_text() {
     finish 0
     program=
 }
+
+# graphic_oled_alone KIND WHAT: only a graphic OLED where the library looks (the
+# simulated module sits at 0x50, where it never looks). What a person sees is
+# what answered, called WHAT, that it is left alone, how a US2066 character OLED
+# there is chosen, and no "nothing answers" where something did.
+graphic_oled_alone() {
+    start_beside_lcdsim --address 0x50 --extra-device "0x3c:$1"
+    xdotool key alt+e
+    sleep 1
+    "$xwindow" close "$window"
+    finish 0
+    program=
+    local expected="morvane: $work/run/morvane-lcd.sock: what answers at 0x3c is $2, not a character display: it is left alone (a US2066 character OLED there is driven with MORVANE_ADDRESS=0x3c)
+morvane: $work/run/morvane-lcd.sock: nothing answers at 0x38, and no display answers in 0x20-0x27 or 0x38-0x3f beside what is left alone: check the module's wiring and power"
+    [ "$(grep '^morvane: ' "$work/out")" = "$expected" ] || fail "said: $(cat "$work/out")"
+    only_lone_control_bytes_at 0x3c
+}
 # What lcdsim said was written to a graphic OLED or a chip's shared addresses.
 noted_writes() { grep '^lcdsim: written at' "$work/err" || true; }
 # Every write a graphic OLED at ADDRESS got was a lone control byte: no command.
@@ -185,18 +202,12 @@ us2066_by_its_address_shows_the_text)
     last_frame | grep -q '^|Entrez le texte     |$' || fail "the glass: $(last_frame)"
     ;;
 graphic_oled_alone_is_left_alone)
-    # Only a graphic OLED (its status 0x40, off) where the library looks; the
-    # simulated module sits at 0x50, where it never looks.
-    start_beside_lcdsim --address 0x50 --extra-device 0x3c:ssd1306
-    xdotool key alt+e
-    sleep 1
-    "$xwindow" close "$window"
-    finish 0
-    program=
-    grep -q "what answers at 0x3c is a graphic display (SSD1306 or SH1106), not a character display: it is left alone" "$work/out" ||
-        fail "not said: $(cat "$work/out")"
-    [ "$(grep -c "graphic display" "$work/out")" -eq 1 ] || fail "said more than once: $(cat "$work/out")"
-    only_lone_control_bytes_at 0x3c
+    # Switched off, its status (0x40) tells a graphic display.
+    graphic_oled_alone ssd1306 "a graphic display (SSD1306 or SH1106)"
+    ;;
+switched_on_graphic_oled_alone_is_left_alone)
+    # Switched on, it reads 0, as another chip may.
+    graphic_oled_alone ssd1306-on "a graphic display or another chip"
     ;;
 graphic_oled_beside_a_backpack)
     # A switched-on graphic OLED (status 0x00) beside a backpack at 0x27: the

@@ -44,7 +44,12 @@ struct Case {
     const morvane::ModuleKind* kind;
     std::optional<std::uint8_t> backlightChip;
     std::vector<std::uint8_t> graphic;
+    // What its line calls it: its status (display off) tells a graphic display;
+    // reads of 0 alone could be another chip's.
+    const char* graphicWords = "a graphic display (SSD1306 or SH1106)";
 };
+
+const char* const kGraphicOrOther = "a graphic display or another chip";
 
 void aip31068(lcd::PacketReceiver& bus, std::optional<std::uint8_t> chip) {
     bus.setControlByteDisplay(lcd::makeControlByteDisplay(lcd::ControllerKind::aip31068, 0x3E));
@@ -108,7 +113,8 @@ TEST(ControlByteSearch, FindsEachKindAndLeavesGraphicDisplaysAlone) {
          0,
          nullptr,
          std::nullopt,
-         {0x3C}},
+         {0x3C},
+         kGraphicOrOther},
         {"a graphic OLED alone",
          0x50,
          [](auto& b) { oled(b, 0x3C, false); },
@@ -124,7 +130,8 @@ TEST(ControlByteSearch, FindsEachKindAndLeavesGraphicDisplaysAlone) {
          0x27,
          &pcf,
          std::nullopt,
-         {0x3C}},
+         {0x3C},
+         kGraphicOrOther},
         {"a graphic OLED beside a PCF8574A at 0x3F",
          0x3F,
          [](auto& b) { oled(b, 0x3D, false); },
@@ -180,9 +187,11 @@ TEST(ControlByteSearch, FindsEachKindAndLeavesGraphicDisplaysAlone) {
         for (const std::uint8_t at : c.graphic) {
             const std::vector<std::string> lines = morvane::messages::search(found);
             EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                                 "/dev/i2c-1: what answers at " + wire::hex(at) +
-                                     " is a graphic display (SSD1306 or SH1106), not a character "
-                                     "display: it is left alone"),
+                                 "/dev/i2c-1: what answers at " + wire::hex(at) + " is " +
+                                     c.graphicWords +
+                                     ", not a character display: it is left alone (a US2066 "
+                                     "character OLED there is driven with MORVANE_ADDRESS=" +
+                                     wire::hex(at) + ")"),
                       1)
                 << c.what;
         }

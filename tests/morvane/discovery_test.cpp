@@ -25,6 +25,8 @@ struct Traffic {
     std::set<std::uint8_t> answering;
     std::set<std::uint8_t> sensors;                // answering, but no backpack: every read 0xFF
     std::map<std::uint8_t, std::uint8_t> latches;  // a PCF8574's, 0xFF at power-on
+    // Sensors with eight registers: a pointer from 0x08 on is not acknowledged.
+    std::set<std::uint8_t> eightRegisters;
     // Every transfer fails so, when set (a stuck bus, a refusal).
     std::optional<std::pair<morvane::Cause, int>> failure;
     std::chrono::milliseconds delay{};  // each transfer takes this long
@@ -42,6 +44,10 @@ public:
         traffic_->writtenTo.insert(address);
         if (!bytes.empty()) {
             traffic_->latches[address] = bytes.back();
+        }
+        if (traffic_->eightRegisters.count(address) && !bytes.empty() && bytes[0] >= 8) {
+            return {morvane::BusStatus::noAnswer,
+                    morvane::systemError(device(), morvane::Step::write, address, ENXIO)};
         }
         return status(address);
     }
@@ -310,9 +316,27 @@ INSTANTIATE_TEST_SUITE_P(
              lookingFor(),
              "",
              0,
-             "/dev/i2c-1: nothing answers at 0x38, nor anywhere in 0x20-0x27 or 0x38-0x3f: check "
-             "the module's wiring and power",
+             "/dev/i2c-1: nothing answers at 0x38, and no display answers in 0x20-0x27 or "
+             "0x38-0x3f beside what is left alone: check the module's wiring and power",
              {0x3c}},
+        // A chip that refuses a pointer while it is told apart is left alone; the
+        // search goes on to the display.
+        Case{"a_chip_refusing_a_pointer_where_the_display_was_asked_for",
+             [](Machine& m) {
+                 m.add("/dev/i2c-1", kPi, {0x27}, {0x38});
+                 m.buses["/dev/i2c-1"]->eightRegisters = {0x38};
+             },
+             lookingFor(),
+             "/dev/i2c-1",
+             0x27,
+             "/dev/i2c-1: no backpack answers at 0x38; the display answers at 0x27 (set "
+             "MORVANE_ADDRESS=0x27 to choose it)",
+             {0x38},
+             std::vector<std::string>{
+                 "/dev/i2c-1: the device at 0x38 is neither a PCF8574, an MCP23008 nor an "
+                 "MCP23017: it is left alone",
+                 "/dev/i2c-1: no backpack answers at 0x38; the display answers at 0x27 (set "
+                 "MORVANE_ADDRESS=0x27 to choose it)"}},
         Case{"the_backpack_on_another_adapter_than_the_sensor",
              [](Machine& m) {
                  m.add("/dev/i2c-1", kPi, {}, {0x38});

@@ -104,10 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"DisplayFull", failed(Step::read, Cause::displayFull),
                    "/dev/i2c-1: cannot read from the display at 0x27: the virtual display "
                    "already serves all the programs it takes, and refused this one"},
-        FailureRow{"NoProc", failed(Step::connect, Cause::noProc),
-                   "/dev/i2c-1: cannot connect for the display at 0x27: /proc is not mounted, "
-                   "and the socket is reached through /proc/thread-self/fd (mount it: mount -t proc "
-                   "proc /proc)"},
+        FailureRow{
+            "NoProc", failed(Step::connect, Cause::noProc),
+            "/dev/i2c-1: cannot connect for the display at 0x27: /proc is not mounted, "
+            "and the socket is reached through /proc/thread-self/fd (mount it: mount -t proc "
+            "proc /proc)"},
         // A stuck bus is the wiring's fault, whatever was being done.
         FailureRow{"Stuck", named(failed(Step::write, Cause::stuck), "bcm2835 (i2c@7e804000)"),
                    "/dev/i2c-1 (bcm2835 (i2c@7e804000)): the bus does not answer in time (SDA "
@@ -145,13 +146,37 @@ TEST_P(DisagreementWords, FollowWhatTheSettingNamed) {
               std::string("/dev/i2c-1: display at 0x38, wiring ") + r.said);
 }
 
+// A wiring of another kind of expander than the one found is refused, with the
+// wirings that fit it.
+TEST(OtherKindRefused, NamesTheWiringsThatFit) {
+    const struct {
+        const char* named;
+        wire::Expander found;
+        const char* said;
+    } rows[] = {
+        {"common", wire::Expander::mcp23017,
+         "the expander at 0x20 is an MCP23017, but MORVANE_WIRING=common wires a PCF8574: the "
+         "display is not driven (the wirings that fit: mcp23017-plate, or a map of its pins "
+         "GPA0-GPA7 and GPB0-GPB7)"},
+        {"mcp23017-plate", wire::Expander::pcf8574,
+         "the expander at 0x20 is a PCF8574, but MORVANE_WIRING=mcp23017-plate wires an "
+         "MCP23017: the display is not driven (the wirings that fit: common, rs-e-swapped, "
+         "data-low, or a map of its pins P0-P7)"},
+    };
+    const testing_support::ModuleBus bus(0x20, {}, {}, "/dev/i2c-1");
+    for (const auto& row : rows) {
+        morvane::Detection detection;
+        detection.kind = &morvane::kindOf(row.found);
+        detection.board = *wire::parseBoard(row.named).board;
+        detection.disagreement = morvane::Disagreement::otherKind;
+        EXPECT_EQ(morvane::messages::otherKindRefused(detection, bus, 0x20),
+                  std::string("/dev/i2c-1: ") + row.said);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, DisagreementWords,
     ::testing::Values(
-        DisagreementRow{"OtherKind", morvane::Disagreement::otherKind, "common",
-                        wire::Expander::mcp23008, nullptr,
-                        "common (MORVANE_WIRING), backlight on high, but the read-back "
-                        "disagreed: the expander is an MCP23008"},
         DisagreementRow{"OtherWiring", morvane::Disagreement::otherWiring, "common",
                         wire::Expander::pcf8574, "data-low",
                         "common (MORVANE_WIRING), backlight on high, but the read-back "
@@ -161,5 +186,51 @@ INSTANTIATE_TEST_SUITE_P(
                         "common (MORVANE_WIRING), backlight on high, but the read-back "
                         "disagreed: no wiring reads back"}),
     [](const ::testing::TestParamInfo<DisagreementRow>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Where something answered and was left alone, no line says that nothing
+// answered in the ranges: no display did, beside it.
+TEST(NothingFoundWords, NeverNothingWhereSomethingAnswered) {
+    const struct {
+        const char* what;
+        bool addressSet;
+        std::vector<morvane::Answering> graphic;
+        const char* last;
+    } rows[] = {
+        {"nothing at all",
+         false,
+         {},
+         "/dev/i2c-1: nothing answers at 0x27, nor anywhere in 0x20-0x27 or 0x38-0x3f: check the "
+         "module's wiring and power"},
+        {"a graphic OLED",
+         false,
+         {{"/dev/i2c-1", 0x3C}},
+         "/dev/i2c-1: nothing answers at 0x27, and no display answers in 0x20-0x27 or 0x38-0x3f "
+         "beside what is left alone: check the module's wiring and power"},
+        {"nothing at all, the address set",
+         true,
+         {},
+         "/dev/i2c-1: nothing answers at 0x27 (MORVANE_ADDRESS); nothing answers in 0x20-0x27 or "
+         "0x38-0x3f either"},
+        {"a graphic OLED, the address set",
+         true,
+         {{"/dev/i2c-1", 0x3C}},
+         "/dev/i2c-1: nothing answers at 0x27 (MORVANE_ADDRESS); no display answers in 0x20-0x27 "
+         "or 0x38-0x3f either"},
+    };
+    for (const auto& row : rows) {
+        morvane::SearchResult search;
+        search.wanted = 0x27;
+        search.addressSet = row.addressSet;
+        search.lookedAt = {"/dev/i2c-1"};
+        search.graphic = row.graphic;
+        const std::vector<std::string> lines = morvane::messages::search(search);
+        ASSERT_FALSE(lines.empty()) << row.what;
+        EXPECT_EQ(lines.back(), row.last) << row.what;
+    }
+}
 
 }  // namespace

@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "module_bus.h"
+#include "odd_chips.h"
+#include "wire/address.h"
 
 namespace {
 
@@ -17,11 +24,12 @@ using testing_support::ModuleBus;
 
 struct IdentificationRow {
     const char* name;
-    std::optional<wire::Board> module;  // at 0x38; empty: elsewhere (0x27)
+    std::optional<wire::Board> module;  // at address; empty: elsewhere (0x50)
     std::set<std::uint8_t> otherDevices;
     const char* transactions;
     const char* kind;  // nullptr: none the library drives
     morvane::BusStatus status = morvane::BusStatus::done;
+    std::uint8_t address = 0x38;
 };
 
 void PrintTo(const IdentificationRow& c, std::ostream* os) {
@@ -32,10 +40,10 @@ class ModuleIdentification : public ::testing::TestWithParam<IdentificationRow> 
 
 TEST_P(ModuleIdentification, WritesNothingButAnExpanderCouldTakeAndNamesIt) {
     const IdentificationRow& c = GetParam();
-    ModuleBus bus(c.module ? 0x38 : 0x27, c.module.value_or(wire::Board{}), c.otherDevices);
+    ModuleBus bus(c.module ? c.address : 0x50, c.module.value_or(wire::Board{}), c.otherDevices);
     int taken = 0;  // what the controller took
     bus.module().controller().onWrite = [&](bool, std::uint8_t) { ++taken; };
-    const morvane::Identification identified = morvane::identifyModule(bus, 0x38);
+    const morvane::Identification identified = morvane::identifyModule(bus, c.address);
     EXPECT_EQ(testing_support::transcript(bus.transactions()), c.transactions);
     EXPECT_EQ(identified.kind ? identified.kind->name : "none", c.kind ? c.kind : "none");
     EXPECT_EQ(identified.result.status, c.status);
@@ -46,37 +54,130 @@ TEST_P(ModuleIdentification, WritesNothingButAnExpanderCouldTakeAndNamesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ModuleIdentification,
     ::testing::Values(
-        // Only pointer bytes are written, each a PCF8574's port with E low under
+        // First a read alone: a PCF8574's pins, one byte repeated. Then only
+        // pointer bytes are written, each a PCF8574's port with E low under
         // every wiring: the port all low reads back low at each of them.
         IdentificationRow{"Pcf8574",
                           wire::Board{},
                           {},
-                          "w38 00\nr38 00 00 00 00 00 00 00 00\nw38 0a\nr38 0a 0a 0a 0a 0a 0a\n"
-                          "w38 02\nr38 02",
+                          "r38 2f 2f\nw38 00\nr38 00 00 00 00 00 00 00 00\nw38 0a\n"
+                          "r38 0a 0a 0a 0a 0a 0a\nw38 02\nr38 02",
                           "PCF8574"},
-        // IODIR at its power-on 0xFF and the registers after it up to INTF, never
-        // INTCAP or GPIO; OLAT rolls over to IODIR, which no MCP23017 does; IOCON
-        // read, never written.
+        // The read alone gives IODIR and IPOL, which differ: read on, the
+        // registers roll over after OLAT as an MCP23008's do. Then IODIR at its
+        // power-on 0xFF and the registers after it up to INTF, never INTCAP or
+        // GPIO; OLAT rolls over to IODIR, which no MCP23017 does; IOCON read,
+        // never written.
         IdentificationRow{"Mcp23008",
                           wire::kMcp23008Board,
                           {},
-                          "w38 00\nr38 ff 00 00 00 00 00 00 00\nw38 0a\nr38 00 ff 00 00 00 00\n"
-                          "w38 02\nr38 00\nw38 05\nr38 00",
-                          "MCP23008"},
+                          "r20 ff 00\n"
+                          "r20 00 00 00 00 00 00 00 00 00 ff 00 00 00 00 00 00 00 00 00 00 ff 00\n"
+                          "w20 00\nr20 ff 00 00 00 00 00 00 00\nw20 0a\nr20 00 ff 00 00 00 00\n"
+                          "w20 02\nr20 00\nw20 05\nr20 00",
+                          "MCP23008",
+                          morvane::BusStatus::done,
+                          0x20},
         // A device that reads 0xFF whatever is written (a sensor, an EEPROM's
         // neighbour): no chip's registers read so, and nothing but pointers is written.
         IdentificationRow{"NeitherExpander",
                           std::nullopt,
                           {0x38},
-                          "w38 00\nr38 ff ff ff ff ff ff ff ff\nw38 0a\nr38 ff ff ff ff ff ff\n"
-                          "w38 02\nr38 ff\nw38 05\nr38 ff\nw38 15\nr38 ff",
+                          "r38 ff ff\nw38 00\nr38 ff ff ff ff ff ff ff ff\nw38 0a\n"
+                          "r38 ff ff ff ff ff ff\nw38 02\nr38 ff",
                           nullptr},
-        IdentificationRow{"NothingAnswers",
+        // At 0x20-0x27 an MCP chip may answer too: its IOCON is looked at.
+        IdentificationRow{"NeitherExpanderAtAnMcpAddress",
                           std::nullopt,
-                          {},
-                          "w38 -\nw38 -\nw38 -",
+                          {0x20},
+                          "r20 ff ff\nw20 00\nr20 ff ff ff ff ff ff ff ff\nw20 0a\n"
+                          "r20 ff ff ff ff ff ff\nw20 02\nr20 ff\nw20 05\nr20 ff\nw20 15\nr20 ff",
                           nullptr,
-                          morvane::BusStatus::noAnswer}),
+                          morvane::BusStatus::done,
+                          0x20},
+        IdentificationRow{
+            "NothingAnswers", std::nullopt, {}, "r38 -", nullptr, morvane::BusStatus::noAnswer}),
     [](const ::testing::TestParamInfo<IdentificationRow>& info) { return info.param.name; });
+
+// Chips that are no expander, beside no module: none is taken for one, none
+// has a register written (only lone pointer bytes), and a chip whose first
+// reads fit no expander is written nothing at all.
+struct OddChipRow {
+    std::string name;
+    std::uint8_t address;
+    std::function<std::unique_ptr<testing_support::KeptWrites>()> chip;
+    const char* kind = nullptr;  // what it is taken for; nullptr: nothing
+    bool nothingWritten = false;
+};
+
+void PrintTo(const OddChipRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+std::vector<OddChipRow> oddChipRows() {
+    using testing_support::ConstantChip;
+    using testing_support::RegisterChip;
+    const std::map<std::uint8_t, std::uint8_t> noAutoIncrement{{0x00, 0x55}, {0x05, 0x24}};
+    std::vector<OddChipRow> rows{
+        // Outside 0x20-0x27 no MCP chip answers: only a PCF8574A can be there.
+        {"register_chip_without_auto_increment_at_0x3b", 0x3B,
+         [=] { return std::make_unique<RegisterChip>(0x3B, 16, noAutoIncrement, false); }},
+        // Where an MCP23008 may be, it reads as one in byte mode with IODIR 0x55
+        // (the search then leaves it alone for its outputs).
+        {"register_chip_without_auto_increment_at_0x23", 0x23,
+         [=] { return std::make_unique<RegisterChip>(0x23, 16, noAutoIncrement, false); },
+         "MCP23008"},
+        {"sx1509_at_power_on_at_0x3f", 0x3F, [] { return testing_support::sx1509(0x3F); }},
+        {"bh1750_at_0x23", 0x23, [] { return std::make_unique<testing_support::Bh1750>(); },
+         nullptr, true},
+    };
+    // Reads that ignore the pointer: once every even value 0x02-0x3E was taken
+    // for an MCP23008 and 0x40-0xA0 for an MCP23017.
+    for (const std::uint8_t value : {0x00, 0x02, 0x20, 0x3E, 0x40, 0x80, 0xA0, 0xFE, 0xFF}) {
+        for (const std::uint8_t address : {0x20, 0x27, 0x38, 0x3B}) {
+            rows.push_back({"constant_" + wire::hex(value) + "_at_" + wire::hex(address), address,
+                            [=] { return std::make_unique<ConstantChip>(address, value); }});
+        }
+    }
+    return rows;
+}
+
+class OddChips : public ::testing::TestWithParam<OddChipRow> {};
+
+TEST_P(OddChips, AreNoExpanderAndHaveNoRegisterWritten) {
+    const OddChipRow& r = GetParam();
+    ModuleBus bus(0x50);
+    std::unique_ptr<testing_support::KeptWrites> owned = r.chip();
+    testing_support::KeptWrites& chip = *owned;
+    bus.addDevice(std::move(owned));
+    const morvane::Identification identified = morvane::identifyModule(bus, r.address);
+    ASSERT_TRUE(identified.result);
+    EXPECT_EQ(identified.kind ? identified.kind->name : "none", r.kind ? r.kind : "none");
+    for (const testing_support::Bytes& written : chip.writes) {
+        EXPECT_EQ(written.size(), 1u) << "a register written";
+    }
+    if (r.nothingWritten) {
+        EXPECT_TRUE(identified.nothingWritten);
+        EXPECT_TRUE(chip.writes.empty()) << testing_support::transcript(bus.transactions());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, OddChips, ::testing::ValuesIn(oddChipRows()),
+                         [](const auto& info) { return info.param.name; });
+
+// The light sensor keeps measuring for another program: it is looked at twice,
+// reads alone, and given nothing.
+TEST(OddChips, ABh1750IsNeitherPoweredDownNorGivenAnyCommand) {
+    ModuleBus bus(0x50);
+    auto owned = std::make_unique<testing_support::Bh1750>();
+    testing_support::Bh1750& sensor = *owned;
+    bus.addDevice(std::move(owned));
+    const morvane::Identification identified = morvane::identifyModule(bus, 0x23);
+    EXPECT_FALSE(identified.kind);
+    EXPECT_EQ(testing_support::transcript(bus.transactions()),
+              "r23 01 2c\nr23 01 2c ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff\n"
+              "r23 01 2c\nr23 01 2c ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff");
+    EXPECT_TRUE(sensor.measuring());
+}
 
 }  // namespace

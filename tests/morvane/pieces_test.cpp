@@ -56,7 +56,9 @@ TEST_P(Pieces, TheGlassShowsTheSameText) {
     const Case& c = GetParam();
     testing_support::TempDir dir;
     const wire::Board board = *wire::parseBoard(c.board).board;
-    testing_support::VirtualBus virtualBus{dir.file("lcd.sock"), 0x38, board};
+    // An MCP chip answers only at 0x20-0x27.
+    const std::uint8_t at = board.expander == wire::Expander::pcf8574 ? 0x38 : 0x20;
+    testing_support::VirtualBus virtualBus{dir.file("lcd.sock"), at, board};
     std::size_t longestSent = 0;
     morvane::System system;
     system.openDevice = [&](const std::string& device, std::uint8_t address) {
@@ -68,7 +70,7 @@ TEST_P(Pieces, TheGlassShowsTheSameText) {
         [&](const morvane::Settings& s) { return morvane::findDisplay(s, system); });
     morvane::Settings settings;
     settings.device = virtualBus.path();
-    settings.address = 0x38;
+    settings.address = at;
     ::testing::internal::CaptureStderr();
     display.init(settings);
     display.print("Hello, pieces!");

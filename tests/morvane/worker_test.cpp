@@ -209,10 +209,11 @@ TEST_F(Library, HealsAfterAPowerCycle) {
 }
 
 // The RGB plate reads back through its MCP23017 too: a power cut, which puts
-// the chip back at power-on, heals, with the chip set up again.
+// the chip back at power-on, heals, with the chip set up again (at 0x20: an
+// MCP23017 answers only at 0x20-0x27).
 TEST_F(Library, HealsThePlateAfterAPowerCycle) {
     bus.reset();  // the socket is taken anew
-    bus = std::make_unique<VirtualBus>(socket, 0x38, wire::kMcp23017PlateBoard);
+    bus = std::make_unique<VirtualBus>(socket, 0x20, wire::kMcp23017PlateBoard);
     Worker worker;
     show(worker);
     const StderrCapture said;

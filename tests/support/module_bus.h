@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -38,6 +39,10 @@ public:
     morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
 
     lcd::Module& module() { return receiver_.module(); }
+    // Another device on the bus, beside the module.
+    void addDevice(std::unique_ptr<lcd::BusDevice> device) {
+        receiver_.addDevice(std::move(device));
+    }
     const std::vector<Transaction>& transactions() const { return transactions_; }
     // The transactions since the last call.
     std::vector<Transaction> takeTransactions();
