@@ -37,6 +37,7 @@ std::vector<std::unique_ptr<Bus>> busesToLookAt(const Settings& settings, const 
                                                 SearchResult& search) {
     std::vector<std::unique_ptr<Bus>> buses;
     search.socket = settings.device;
+    search.i2cDevLooked = system.i2cDev;
     OpenResult socket = system.openDefaultSocket(settings.device, settings.address);
     if (socket.bus) {
         buses.push_back(std::move(socket.bus));
@@ -209,6 +210,10 @@ System realSystem() {
     System system;
     system.openDevice = openDevice;
     system.openDefaultSocket = openDefaultSocket;
+#ifdef _WIN32
+    system.i2cDev = false;
+    system.adapters = [] { return std::vector<Adapter>{}; };
+#endif
     return system;
 }
 

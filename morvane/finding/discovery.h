@@ -29,7 +29,10 @@ namespace morvane {
 // How long probing may take in all, failures aside (each costs one timeout).
 inline constexpr std::chrono::milliseconds kSearchTime{1000};
 
+// The buses of the machine: on Windows, the virtual display over TCP for the
+// default socket, and no i2c-dev adapters.
 struct System {
+    bool i2cDev = true;  // adapters lists i2c-dev's
     std::function<std::vector<Adapter>()> adapters = [] { return listAdapters(); };
     std::function<OpenResult(const std::string&, std::uint8_t)> openDevice;
     std::function<OpenResult(const std::string&, std::uint8_t)> openDefaultSocket;
@@ -49,6 +52,7 @@ struct SearchResult {
     std::uint8_t wanted = 0;                // the address asked for
     bool addressSet = false;                // by MORVANE_ADDRESS: never switched
     std::string socket;                     // the virtual display's socket looked at, if any
+    bool i2cDevLooked = true;               // the machine's i2c-dev adapters were listed
     std::optional<BusError> socketProblem;  // it is there, but cannot be used
     std::map<std::string, std::string> adapterNames;  // by device, the kernel's names
     std::vector<std::string> lookedAt;                // the buses probed, in order

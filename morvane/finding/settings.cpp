@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "morvane/buses/open_bus.h"
 #include "morvane/finding/variables.h"
 #include "wire/address.h"
-#include "wire/socket_path.h"
 
 namespace morvane {
 
@@ -99,7 +99,7 @@ Settings readSettings(std::int32_t callerAddress) {
     if (const std::string_view device = valueOf(variables::kDevice); !device.empty()) {
         settings.device = device;
     } else {
-        settings.device = wire::defaultSocketPath();
+        settings.device = defaultDevice();
         settings.defaultDevice = true;
     }
     return settings;
