@@ -69,9 +69,14 @@ TcpListening listenOnTcp(const wire::TcpEndpoint& endpoint) {
             problem = std::strerror(errno);
             continue;
         }
-        listening.address = numericHost(a->ai_addr, a->ai_addrlen);
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &length);
+        listening.address = numericHost(reinterpret_cast<sockaddr*>(&bound), length);
         listening.loopback = wire::isLoopbackAddress(listening.address);
-        listening.port = endpoint.port;
+        listening.port =
+            ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                              : reinterpret_cast<sockaddr_in&>(bound).sin_port);
         listening.fd = fd.release();
         break;
     }

@@ -18,7 +18,7 @@ struct TcpListening {
     std::string error;
     bool loopback = false;  // only this user's connections are taken
     std::string address;    // the numeric address listened on
-    std::uint16_t port = 0;
+    std::uint16_t port = 0;  // the one bound (the system's choice for port 0)
 };
 
 TcpListening listenOnTcp(const wire::TcpEndpoint& endpoint);
