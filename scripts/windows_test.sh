@@ -20,7 +20,7 @@ lcdsim=$root/build/bin/lcdsim
 
 configure() {  # TREE TOOLCHAIN
     cmake -S "$root" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESTLCD_LINUX_LCDSIM="$lcdsim" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DTESTLCD_LINUX_LCDSIM="$lcdsim" >/dev/null
     cmake --build "$1" -j "$jobs"
 }
 configure "$root/build-windows" toolchain-mingw-i686.cmake
