@@ -1,6 +1,8 @@
 #include "socket_server.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -125,6 +127,9 @@ void SocketServer::acceptClients(Listener& listener) {
         Client client{std::move(fd), std::move(notifier), std::nullopt};
         if (listener.stream) {
             client.stream.emplace(wire::framing::kMaxRequest);
+            // Each answer goes at once, not held to fill a segment.
+            const int on = 1;
+            ::setsockopt(key, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         }
         clients_[key] = std::move(client);
     }

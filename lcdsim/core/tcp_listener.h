@@ -16,8 +16,8 @@ namespace lcd {
 struct TcpListening {
     int fd = -1;  // non-blocking, close-on-exec; -1 on failure
     std::string error;
-    bool loopback = false;  // only this user's connections are taken
-    std::string address;    // the numeric address listened on
+    bool loopback = false;   // only this user's connections are taken
+    std::string address;     // the numeric address listened on
     std::uint16_t port = 0;  // the one bound (the system's choice for port 0)
 };
 
