@@ -18,20 +18,23 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j "$jobs" --target lcdsim
 lcdsim=$root/build/bin/lcdsim
 
-configure() {  # TREE TOOLCHAIN
+configure() {  # TREE TOOLCHAIN RUN_TESTS
     cmake -S "$root" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
-        -DCMAKE_BUILD_TYPE=Release -DTESTLCD_LINUX_LCDSIM="$lcdsim" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DTESTLCD_LINUX_LCDSIM="$lcdsim" \
+        -DTESTLCD_WINDOWS_RUN_TESTS="$3" >/dev/null
     cmake --build "$1" -j "$jobs"
 }
-configure "$root/build-windows" toolchain-mingw-i686.cmake
+runs_32_bit=OFF
+! /lib/ld-linux.so.2 --version >/dev/null 2>&1 || runs_32_bit=ON
+configure "$root/build-windows" toolchain-mingw-i686.cmake "$runs_32_bit"
 ctest --test-dir "$root/build-windows" --output-on-failure -L '^image$'
 
-if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+if [ "$runs_32_bit" = ON ]; then
     tree=$root/build-windows arch=win32 wine=/usr/lib/wine/wine
 else
     echo "test.sh --windows: this kernel runs no 32-bit programs: the tests run on the 64-bit build, under the 64-bit Wine" >&2
     tree=$root/build-windows64 arch=win64 wine=/usr/lib/wine/wine64
-    configure "$tree" toolchain-mingw-x86_64.cmake
+    configure "$tree" toolchain-mingw-x86_64.cmake ON
 fi
 
 export WINEPREFIX=$tree/wine-prefix WINEARCH=$arch WINEDEBUG=-all
