@@ -42,12 +42,12 @@ export WINEPREFIX=$tree/wine-prefix WINEARCH=$arch WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
     "$wine" wineboot --init >/dev/null 2>&1 || true
-    /usr/lib/wine/wineserver -w
+    /usr/lib/wine/wineserver -w || true
     # Wine's own "MS Sans Serif", not Liberation Sans in its place.
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
 # One server for the whole run: each program then starts in a fraction of a second.
-/usr/lib/wine/wineserver -p 60
+/usr/lib/wine/wineserver -p 60 || true
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir "$tree" --output-on-failure -j "$jobs" -LE '^image$'
