@@ -47,7 +47,10 @@ if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
-# One server for the whole run: each program then starts in a fraction of a second.
-/usr/lib/wine/wineserver -p 60 || true
+# One server for the whole run, and Wine's own services started now, away from
+# the tests' output (a service started by the first test would hold its pipe
+# open): each program then starts in a fraction of a second.
+/usr/lib/wine/wineserver -p || true
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+"$wine" wineboot </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$tree" --output-on-failure -j "$jobs" -LE '^image$'
