@@ -1,9 +1,11 @@
 // What each display operation costs on the bus: transactions, bytes, time spent
 // waiting for the controller, wire time at 100 kHz, and wall time against a
-// local virtual bus, for each backpack. The clock's tick (LCD_Pos(0), then the
-// 25-character en-US clock line) three ways: the whole line, as every tick cost
-// before prints sent only the cells they change, and still costs the first
-// time; one second changed; the minute changed. Prints tables; asserts nothing.
+// local virtual bus, for each backpack; and the common board over TCP, as a
+// Windows program reaches lcdsim, whose rows must show the socket's bytes. The
+// clock's tick (LCD_Pos(0), then the 25-character en-US clock line) three ways:
+// the whole line, as every tick cost before prints sent only the cells they
+// change, and still costs the first time; one second changed; the minute
+// changed. Prints tables; asserts nothing.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +83,7 @@ double wireMicroseconds(const Counts& c) {
 struct Adapter {
     const char* name = nullptr;  // nullptr: a plain I2C adapter, the board's tables
     std::size_t longest = morvane::Bus::kMaxTransaction;
+    bool overTcp = false;  // the virtual bus reached over TCP
 };
 
 // The module behind the virtual bus: a backpack's board, or a controller with its
@@ -98,7 +101,7 @@ struct Module {
 void measure(const Module& module, Adapter adapter = {}) {
     testing_support::TempDir dir;
     const std::string socket = dir.file("lcd.sock");
-    testing_support::VirtualBus bus{socket, module.address, module.board};
+    testing_support::VirtualBus bus{socket, module.address, module.board, adapter.overTcp};
     if (module.attach) {
         bus.withReceiver(module.attach);
     }
@@ -124,7 +127,7 @@ void measure(const Module& module, Adapter adapter = {}) {
         settings.addressSet = module.addressSet;
         return settings;
     };
-    const morvane::Settings settings = on(socket);
+    const morvane::Settings settings = on(adapter.overTcp ? bus.tcpDevice() : socket);
     display.init(settings);
     const std::string sixteen = "0123456789abcdef";
     for (int i = 0; i < 10; ++i) {
@@ -196,8 +199,8 @@ void measure(const Module& module, Adapter adapter = {}) {
     long wholeTick = 0, secondTick = 0;
     for (const Operation& op : operations) {
         const std::string name = op.name;
-        if (adapter.name && name.find("16 chars") == std::string::npos && name != "LCD_Init" &&
-            name != "LCD_Cls" && name.rfind("clock tick", 0) != 0) {
+        if (adapter.name && !adapter.overTcp && name.find("16 chars") == std::string::npos &&
+            name != "LCD_Init" && name != "LCD_Cls" && name.rfind("clock tick", 0) != 0) {
             continue;
         }
         const int rounds = op.rounds;
@@ -268,6 +271,9 @@ int main() {
     // and none reads back.
     measure({.board = *wire::parseBoard("rs=P0,rw=none,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3").board});
     // The adapters a backpack is plugged into, the common board behind each.
+    // The same five operations over TCP: the same bytes, each a round trip on TCP.
+    measure({.board = *wire::namedBoard("common")},
+            Adapter{"over TCP", morvane::Bus::kMaxTransaction, true});
     for (const Adapter adapter : {Adapter{"a plain I2C adapter", morvane::Bus::kMaxTransaction},
                                   Adapter{"a bridge of 61 bytes a write (CP2112)", 61},
                                   Adapter{"a bridge of 26 bytes a write (CH341)", 26},

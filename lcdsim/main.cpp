@@ -1,5 +1,5 @@
-// lcdsim: the virtual display. It answers on the driver library's socket and
-// shows what a module would show with the bytes it receives.
+// lcdsim: the virtual display. It answers on the driver library's socket (and,
+// when asked, on TCP) and shows what a module would show with the bytes it receives.
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,7 +14,9 @@
 #include "lcdsim/core/bus_status.h"
 #include "lcdsim/core/frame.h"
 #include "lcdsim/core/listener.h"
+#include "lcdsim/core/lock_link.h"
 #include "lcdsim/core/packet_receiver.h"
+#include "lcdsim/core/tcp_listener.h"
 #include "lcdsim/model/graphic_oled.h"
 #include "main_window.h"
 #include "options.h"
@@ -87,7 +89,8 @@ private:
 // Where the display answers, and the board it simulates. Scripts take the first
 // line (its "answers on") as the sign that drivers can reach the display, so it
 // comes once the socket is served (scripts/wait.sh).
-void sayStarted(const Options& options, const lcd::PacketReceiver& receiver) {
+void sayStarted(const Options& options, const lcd::PacketReceiver& receiver,
+                const std::string& tcp) {
     std::set<std::uint8_t> addresses = options.extraDevices;
     addresses.insert(options.bareMcp23017s.begin(), options.bareMcp23017s.end());
     for (const auto& [address, kind] : options.modelledDevices) {
@@ -95,9 +98,10 @@ void sayStarted(const Options& options, const lcd::PacketReceiver& receiver) {
     }
     const std::string others =
         addresses.empty() ? "" : " (other devices at " + lcd::addressList(addresses) + ")";
-    std::fprintf(stderr, "lcdsim: the display at %s%s answers on %s\n",
+    std::fprintf(stderr, "lcdsim: the display at %s%s answers on %s%s\n",
                  wire::hex(options.address).c_str(), others.c_str(),
-                 wire::printable(options.socket).c_str());
+                 wire::printable(options.socket).c_str(),
+                 tcp.empty() ? "" : (" and on " + wire::printable(tcp)).c_str());
     std::fprintf(stderr, "lcdsim: %s\n", lcd::boardText(receiver).c_str());
 }
 
@@ -129,6 +133,36 @@ void attachDevices(const Options& options, lcd::PacketReceiver& receiver) {
     };
 }
 
+// On loopback, only this user's programs are served, as on the socket in its
+// private directory; another user's connection is closed at once, said once.
+class TcpAdmission {
+public:
+    explicit TcpAdmission(bool loopback) : loopback_(loopback) {}
+
+    bool operator()(int fd) {
+        if (!loopback_) {
+            return true;
+        }
+        const std::optional<uid_t> user = lcd::peerUser(fd);
+        if (user == ::geteuid()) {
+            return true;
+        }
+        const long shown = user ? static_cast<long>(*user) : -1;
+        if (said_.insert(shown).second) {
+            std::fprintf(stderr,
+                         "lcdsim: a connection over TCP from %s refused: only user %u's programs "
+                         "are served on loopback\n",
+                         user ? ("user " + std::to_string(*user)).c_str() : "an unknown user",
+                         static_cast<unsigned>(::geteuid()));
+        }
+        return false;
+    }
+
+private:
+    bool loopback_;
+    std::set<long> said_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -143,6 +177,19 @@ int main(int argc, char* argv[]) {
     if (listening.fd < 0) {
         std::fprintf(stderr, "lcdsim: %s\n", wire::printable(listening.error).c_str());
         return listening.peerAlive ? 2 : 1;
+    }
+
+    lcd::TcpListening tcp;
+    std::optional<lcd::LockLink> lockLink;
+    if (options.tcp) {
+        tcp = lcd::listenOnTcp(*options.tcp);
+        if (tcp.fd < 0) {
+            std::fprintf(stderr, "lcdsim: cannot listen on %s\n",
+                         wire::printable(tcp.error).c_str());
+            lcd::removeSocket(listening);
+            return 1;
+        }
+        lockLink.emplace(options.socket, tcp.address, tcp.port);
     }
 
     lcd::PacketReceiver receiver(options.address, options.extraDevices, options.board);
@@ -168,8 +215,11 @@ int main(int argc, char* argv[]) {
         }
     };
     SocketServer server(listening.fd, onPacket, onTurn, options.busHz);
+    if (options.tcp) {
+        server.serveTcp(tcp.fd, TcpAdmission(tcp.loopback));
+    }
     dump.update();  // the module as it powers on
-    sayStarted(options, receiver);
+    sayStarted(options, receiver, options.tcp ? options.tcp->text() : std::string());
 
     const int code = QCoreApplication::exec();
     lcd::removeSocket(listening);

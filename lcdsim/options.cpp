@@ -89,6 +89,10 @@ struct CommandLine {
         "Answer each transaction when it would end on a wire at this clock (" + busHzRange() + ").",
         "HZ"};
     QCommandLineOption socket{"socket", "Where to listen.", "PATH"};
+    QCommandLineOption listen{"listen",
+                              "Listen on TCP as well: tcp:PORT on 127.0.0.1, for this user's "
+                              "programs only, or tcp:HOST:PORT, for anyone who reaches it.",
+                              "tcp:[HOST:]PORT"};
     QCommandLineOption dump{"dump", "Print each new frame on stdout."};
     QCommandLineOption noWindow{"no-window", "Show no window (with --dump)."};
     QCommandLineOption wiring{
@@ -240,7 +244,7 @@ Options parseOptions(const QCoreApplication& application) {
     parser.addVersionOption();
     const CommandLine o;
     parser.addOptions({o.size, o.backlight, o.address, o.extraDevice, o.busSpeed, o.wiring,
-                       o.backlightLevel, o.controller, o.backlightChip, o.socket, o.dump,
+                       o.backlightLevel, o.controller, o.backlightChip, o.socket, o.listen, o.dump,
                        o.noWindow});
     parser.process(application);
 
@@ -276,6 +280,14 @@ Options parseOptions(const QCoreApplication& application) {
     }
     options.socket =
         parser.isSet(o.socket) ? parser.value(o.socket).toStdString() : wire::defaultSocketPath();
+    if (parser.isSet(o.listen)) {
+        const wire::ParsedEndpoint parsed =
+            wire::parseTcpEndpoint(parser.value(o.listen).toStdString());
+        if (!parsed.endpoint) {
+            usageError("--listen " + QString::fromStdString(parsed.problem));
+        }
+        options.tcp = parsed.endpoint;
+    }
     options.dump = parser.isSet(o.dump);
     options.window = !parser.isSet(o.noWindow);
     return options;

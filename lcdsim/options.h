@@ -11,6 +11,7 @@
 
 #include "lcdsim/model/control_byte_display.h"
 #include "lcdsim/model/geometry.h"
+#include "wire/tcp_endpoint.h"
 #include "wire/wiring.h"
 
 // What an --extra-device is: a plain device (it acknowledges, reads give 0xFF),
@@ -28,8 +29,9 @@ struct Options {
     // address of its backlight chip.
     std::optional<lcd::NamedControllerKind> controller;
     std::optional<std::uint8_t> backlightChip;
-    std::uint32_t busHz = 0;  // 0: answers at once
-    std::string socket;       // where to listen
+    std::uint32_t busHz = 0;               // 0: answers at once
+    std::string socket;                    // where to listen
+    std::optional<wire::TcpEndpoint> tcp;  // --listen: on TCP as well
     bool dump = false;
     bool window = true;
     wire::Board board;

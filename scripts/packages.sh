@@ -78,5 +78,20 @@ arm64_qt_packages=(
     qt6-base-dev:arm64 libgl-dev:arm64 libx11-dev:arm64
     libumockdev0:arm64 libglib2.0-dev:arm64 libumockdev-dev
 )
+# Morvane.dll and its zip for 32-bit Windows (windows.sh).
+windows_packages=(cmake make g++-mingw-w64-i686-posix binutils-mingw-w64-i686 zip libgtest-dev)
+# The Windows tests under Wine (test.sh --windows): the 32-bit Wine, and, for a
+# kernel that cannot run 32-bit programs, the 64-bit Wine and compiler.
+windows_test_packages=(
+    "${windows_packages[@]}" wine wine32:i386 wine64 g++-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 fonts-wine
+)
+# wine32 is an i386 package: dpkg must know that architecture first.
+need_i386() {
+    dpkg --print-foreign-architectures | grep -qx i386 && return 0
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    "${as_root[@]}" dpkg --add-architecture i386
+}
 # The README's screenshot (screenshot.sh).
 screenshot_packages=(imagemagick openbox x11-utils locales)

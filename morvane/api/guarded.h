@@ -1,10 +1,10 @@
-// Runs library work so that no exception leaves it: a failure is said on
-// stderr, and the caller goes on. The library never exits or aborts.
+// Runs library work so that no exception leaves it: a failure is said
+// (morvane/messages/say.h), and the caller goes on. The library never exits or aborts.
 #pragma once
 
-#include <cstdio>
 #include <exception>
 
+#include "morvane/messages/say.h"
 #include "wire/printable.h"
 
 namespace morvane {
@@ -14,9 +14,12 @@ void guarded(Operation&& operation) noexcept {
     try {
         operation();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "morvane: %s\n", wire::printable(error.what()).c_str());
+        try {
+            say(("morvane: " + wire::printable(error.what()) + "\n").c_str());
+        } catch (...) {
+        }
     } catch (...) {
-        std::fprintf(stderr, "morvane: unexpected failure\n");
+        say("morvane: unexpected failure\n");
     }
 }
 

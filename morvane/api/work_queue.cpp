@@ -1,6 +1,7 @@
 #include "morvane/api/work_queue.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "morvane/display/shadow.h"
 
@@ -84,6 +85,9 @@ std::optional<Work> WorkQueue::take(std::optional<Clock::time_point> until) {
     queuedText_ -= work.text.size();
     inProgress_ = work.kind;
     inProgressLeft_ = work.text.size();
+    if (keepTaken_) {
+        taken_ = work;
+    }
     cut_ = false;
     roomMade_.notify_all();
     return work;
@@ -104,6 +108,7 @@ void WorkQueue::stopIdleWork() {
 void WorkQueue::finished() {
     std::lock_guard lock(mutex_);
     inProgress_.reset();
+    taken_.reset();
     idleWork_ = false;
     inProgressLeft_ = 0;
     idle_.notify_all();
@@ -130,6 +135,28 @@ Unsent WorkQueue::close() {
     workCame_.notify_all();
     roomMade_.notify_all();
     idle_.notify_all();
+    return left;
+}
+
+WorkQueue::Left WorkQueue::takeAllLeft() {
+    const bool locked = mutex_.try_lock();
+    Left left;
+    left.interrupted = inProgress_.has_value() || idleWork_;
+    if (taken_) {
+        if (taken_->kind == Work::Kind::print && inProgressLeft_ < taken_->text.size()) {
+            taken_->text.erase(0, taken_->text.size() - inProgressLeft_);
+        }
+        left.work.push_back(std::move(*taken_));
+        taken_.reset();
+    }
+    std::move(queued_.begin(), queued_.end(), std::back_inserter(left.work));
+    queued_.clear();
+    queuedText_ = 0;
+    inProgress_.reset();
+    closed_ = true;
+    if (locked) {
+        mutex_.unlock();
+    }
     return left;
 }
 

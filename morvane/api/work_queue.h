@@ -99,6 +99,20 @@ public:
     Unsent close();
     bool closed() const;
 
+    // Where the system ends the library's thread wherever it is at exit
+    // (Windows, before the library is detached): from now on the work taken is
+    // kept until it is finished, so that the exit can carry it out again.
+    void keepTaken() { keepTaken_ = true; }
+    // At that exit, the thread gone: what it had taken and not finished (a
+    // print with only what it had still to send), then everything queued. The
+    // queue is closed. The thread may have ended holding the queue's lock:
+    // nothing else runs by then, and it is not waited for.
+    struct Left {
+        std::deque<Work> work;
+        bool interrupted = false;  // the thread ended in the middle of work or idle work
+    };
+    Left takeAllLeft();
+
     // Around fork(): the queue held still while the process is copied, then,
     // in the child, emptied (its work is the parent's).
     void lockForFork() { mutex_.lock(); }
@@ -124,6 +138,8 @@ private:
     std::size_t inProgressLeft_ = 0;  // of a print's text
     bool cut_ = false;
     bool closed_ = false;
+    bool keepTaken_ = false;
+    std::optional<Work> taken_;  // while keepTaken_: the work in progress
 };
 
 }  // namespace morvane

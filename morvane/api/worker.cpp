@@ -1,14 +1,12 @@
 #include "morvane/api/worker.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include "morvane/api/guarded.h"
 #include "morvane/api/last_thread.h"
+#include "morvane/api/library_thread.h"
 #include "morvane/messages/failure_log.h"
 #include "morvane/messages/messages.h"
 
@@ -42,16 +40,12 @@ bool Worker::start() {
     }
     std::lock_guard lock(starting_);
     if (!std::exchange(startTried_, true)) {
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
         try {
-            thread_ = std::thread([this] { run(); });
+            thread_ = startLibraryThread([this] { run(); });
             self_ = thread_.get_id();
             running_ = true;
         } catch (const std::system_error&) {
         }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     return running_;
 }
@@ -88,7 +82,6 @@ void Worker::drain(std::chrono::milliseconds limit) {
 // pthread_exit), nothing can call again: the thread ends too, and the C
 // library ends the process as it does after its last thread, through exit().
 void Worker::run() {
-    ::pthread_setname_np(::pthread_self(), "morvane");
     for (;;) {
         std::optional<WorkQueue::Clock::time_point> until;
         if (!draining_) {
@@ -118,6 +111,10 @@ void Worker::run() {
 }
 
 void Worker::carryOut(Work& work) {
+    carryOut(work, [this](std::size_t left) { return queue_.cut(left); });
+}
+
+void Worker::carryOut(Work& work, const Display::Stop& stop) {
     switch (work.kind) {
         case Work::Kind::init:
             display_.init(work.settings);
@@ -132,11 +129,45 @@ void Worker::carryOut(Work& work) {
             if (work.dropped > 0) {
                 said_.report(messages::printShortened(work.dropped, work.text.size()));
             }
-            display_.print(work.text, [this](std::size_t left) { return queue_.cut(left); });
+            display_.print(work.text, stop);
             break;
         case Work::Kind::cursor:
             display_.cursor(work.on);
             break;
+    }
+}
+
+void Worker::finishHere(std::chrono::milliseconds limit) {
+    if (!running_) {
+        return;  // no call came, or each was carried out in place
+    }
+    WorkQueue::Left left = queue_.takeAllLeft();
+    if (left.interrupted) {
+        display_.dropBusInChild();  // as a fork's child does with a bus it cannot trust
+    }
+    const auto deadline = WorkQueue::Clock::now() + limit;
+    Unsent unsent;
+    // A print still going at the deadline ends there, with what it had left.
+    const auto cutAtDeadline = [&](std::size_t charactersLeft) {
+        if (WorkQueue::Clock::now() < deadline) {
+            return false;
+        }
+        ++unsent.operations;
+        unsent.characters += charactersLeft;
+        return true;
+    };
+    for (Work& work : left.work) {
+        if (WorkQueue::Clock::now() >= deadline) {
+            ++unsent.operations;
+            unsent.characters += work.text.size();
+            continue;
+        }
+        guarded([&] { carryOut(work, cutAtDeadline); });
+    }
+    if (unsent.operations > 0) {
+        FailureLog log;
+        const Display::ForkCopy kept = display_.kept();
+        log.report(messages::leftAtExit(unsent, kept.device, kept.adapterName, limit));
     }
 }
 

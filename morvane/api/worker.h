@@ -42,6 +42,16 @@ public:
     // dropped, and one line says how much. Nothing is taken after it.
     void drain(std::chrono::milliseconds limit);
 
+    // Where the system ends the library's thread at exit before the library
+    // is told (Windows): from the first call on, the work taken is kept until
+    // done (WorkQueue::keepTaken). Then, at that exit, on the exiting thread:
+    // what the thread had not finished is carried out here, up to limit, and
+    // what is left after it is said, as drain() says it. A thread ended in the
+    // middle of a transaction left the bus in a state nobody knows: it is
+    // reached anew, and shown what it should, first.
+    void keepTaken() { queue_.keepTaken(); }
+    void finishHere(std::chrono::milliseconds limit);
+
     // Around fork(): the queue finished first (up to kForkFlushTime), then it
     // and what the display keeps held still while the process is copied. In
     // the child, this worker (its thread is not there, its bus is the
@@ -58,6 +68,7 @@ public:
 private:
     void run();
     void carryOut(Work& work);
+    void carryOut(Work& work, const Display::Stop& stop);
     static void foresee(Display::ForkCopy& kept, const Work& work);
     bool start();
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "morvane/buses/lock_handle.h"
 #include "wire/framing.h"
 
 namespace morvane {
@@ -90,8 +91,8 @@ public:
     virtual bool readsMany() const { return true; }
 
     // The lock file other programs driving the display at address lock too
-    // (morvane/buses/exclusion.h); -1 where there is none.
-    virtual int lockFile(std::uint8_t /*address*/) { return -1; }
+    // (morvane/buses/exclusion.h); kNoLock where there is none.
+    virtual LockHandle lockFile(std::uint8_t /*address*/) { return kNoLock; }
 
 protected:
     // The longest write the bus takes: what it says it can do, or has been learned.

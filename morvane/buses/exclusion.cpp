@@ -114,7 +114,7 @@ wire::UniqueFd openLockFile(const std::string& path) {
     return fd;
 }
 
-Exclusive::Exclusive(int lockFile, std::chrono::milliseconds limit) {
+Exclusive::Exclusive(LockHandle lockFile, std::chrono::milliseconds limit) {
     if (lockFile < 0) {
         return;
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "morvane/buses/lock_handle.h"
 #include "wire/unique_fd.h"
 
 namespace morvane {
@@ -40,8 +41,8 @@ wire::UniqueFd openLockFile(const std::string& path);
 // The lock held for one unit, released when it ends.
 class Exclusive {
 public:
-    // lockFile -1: nothing to exclude.
-    Exclusive(int lockFile, std::chrono::milliseconds limit = kExclusionLimit);
+    // lockFile kNoLock: nothing to exclude.
+    Exclusive(LockHandle lockFile, std::chrono::milliseconds limit = kExclusionLimit);
     ~Exclusive();
     Exclusive(const Exclusive&) = delete;
     Exclusive& operator=(const Exclusive&) = delete;
@@ -55,12 +56,18 @@ public:
     // waited out, a file this program may not write).
     std::optional<std::uint64_t> count() const { return count_; }
     // In a fork's child: this process's copy of the lock is closed, the lock left as it is.
-    void forget() { held_ = wire::UniqueFd{}; }
+    // On Windows, a mutex held by a thread the system has ended is given up by
+    // the system: it is forgotten there too.
+    void forget() { held_ = decltype(held_){}; }
 
 private:
+#ifdef _WIN32
+    LockHandle held_ = kNoLock;  // the mutex, while held
+#else
     // A duplicate of the lock file's descriptor, while held: the unit's own,
     // so that the bus may close its copy in the meantime.
     wire::UniqueFd held_;
+#endif
     bool waitedOut_ = false;
     bool contended_ = false;
     std::optional<std::uint64_t> count_;

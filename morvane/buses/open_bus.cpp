@@ -6,7 +6,9 @@
 
 #include "morvane/buses/i2c_dev_bus.h"
 #include "morvane/buses/socket_bus.h"
+#include "morvane/buses/tcp_bus.h"
 #include "wire/socket_path.h"
+#include "wire/tcp_endpoint.h"
 
 namespace morvane {
 
@@ -32,7 +34,14 @@ bool isSocketProblem(const BusError& error) {
     return (error.step == Step::refuse && error.error == EACCES) || error.cause == Cause::noProc;
 }
 
+std::string defaultDevice() {
+    return wire::defaultSocketPath();
+}
+
 OpenResult openDevice(const std::string& device, std::uint8_t address) {
+    if (wire::isTcpDevice(device)) {
+        return TcpBus::open(device, address);
+    }
     struct stat info {};
     if (::stat(device.c_str(), &info) < 0) {
         return {nullptr, systemError(device, Step::open, address, errno)};

@@ -47,6 +47,7 @@ std::vector<std::unique_ptr<Bus>> busesToLookAt(const Settings& settings, const 
                                                 SearchResult& search) {
     std::vector<std::unique_ptr<Bus>> buses;
     search.socket = settings.device;
+    search.i2cDevLooked = system.i2cDev;
     OpenResult socket = system.openDefaultSocket(settings.device, settings.address);
     if (socket.bus) {
         buses.push_back(std::move(socket.bus));
@@ -285,6 +286,10 @@ System realSystem() {
     static const std::shared_ptr<LeftAlone>& processWide =
         *std::make_unique<std::shared_ptr<LeftAlone>>(std::make_shared<LeftAlone>()).release();
     system.leftAlone = processWide;
+#ifdef _WIN32
+    system.i2cDev = false;
+    system.adapters = [] { return std::vector<Adapter>{}; };
+#endif
     return system;
 }
 

@@ -47,7 +47,11 @@ private:
     std::set<std::pair<std::string, std::uint8_t>> devices_;
 };
 
+
+// The buses of the machine: on Windows, the virtual display over TCP for the
+// default socket, and no i2c-dev adapters.
 struct System {
+    bool i2cDev = true;  // adapters lists i2c-dev's
     std::function<std::vector<Adapter>()> adapters = [] { return listAdapters(); };
     std::function<OpenResult(const std::string&, std::uint8_t)> openDevice;
     std::function<OpenResult(const std::string&, std::uint8_t)> openDefaultSocket;
@@ -69,6 +73,7 @@ struct SearchResult {
     std::uint8_t wanted = 0;                // the address asked for
     bool addressSet = false;                // by MORVANE_ADDRESS: never switched
     std::string socket;                     // the virtual display's socket looked at, if any
+    bool i2cDevLooked = true;               // the machine's i2c-dev adapters were listed
     std::optional<BusError> socketProblem;  // it is there, but cannot be used
     std::map<std::string, std::string> adapterNames;  // by device, the kernel's names
     std::vector<std::string> lookedAt;                // the buses probed, in order

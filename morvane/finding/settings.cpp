@@ -4,9 +4,9 @@
 #include <iterator>
 #include <utility>
 
+#include "morvane/buses/open_bus.h"
 #include "morvane/finding/variables.h"
 #include "wire/address.h"
-#include "wire/socket_path.h"
 
 namespace morvane {
 
@@ -146,7 +146,7 @@ Settings readSettings(std::int32_t callerAddress) {
     if (const std::string_view device = valueOf(variables::kDevice); !device.empty()) {
         settings.device = device;
     } else {
-        settings.device = wire::defaultSocketPath();
+        settings.device = defaultDevice();
         settings.defaultDevice = true;
     }
     return settings;

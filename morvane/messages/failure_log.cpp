@@ -1,7 +1,6 @@
 #include "morvane/messages/failure_log.h"
 
-#include <cstdio>
-
+#include "morvane/messages/say.h"
 #include "wire/printable.h"
 
 namespace morvane {
@@ -14,7 +13,7 @@ void FailureLog::report(const std::vector<std::string>& lines) {
     if (said == last_) {
         return;
     }
-    std::fputs(said.c_str(), stderr);
+    say(said.c_str());
     last_ = said;
 }
 

@@ -1,4 +1,4 @@
-// Says each failure once on stderr, however many calls run into it.
+// Says each failure once (morvane/messages/say.h), however many calls run into it.
 #pragma once
 
 #include <string>

@@ -9,8 +9,10 @@
 #include "morvane/display/shadow.h"
 #include "morvane/finding/variables.h"
 #include "morvane/kinds/module_kinds.h"
+#include "morvane/messages/system_reason.h"
 #include "wire/address.h"
 #include "wire/board_text.h"
+#include "wire/tcp_endpoint.h"
 
 namespace morvane::messages {
 
@@ -92,7 +94,7 @@ std::string reason(const BusError& error) {
     if (error.cause == Cause::phrase) {
         return error.phrase;
     }
-    std::string text = std::strerror(error.error);  // Cause::system
+    std::string text = systemReason(error.error);  // Cause::system
     if (error.step == Step::open && error.error == EACCES) {
         text += kI2cGroup;
     } else if (error.step == Step::open && error.error == ENOENT &&
@@ -142,6 +144,11 @@ std::string noBus(const SearchResult& s) {
         return "no display found: no virtual display answers, and the only I2C adapters are the "
                "computer's own, never probed unless " +
                var(variables::kDevice) + " names one: " + joined(names);
+    }
+    if (!s.i2cDevLooked) {
+        return "no display found: no virtual display answers on " + s.socket +
+               " (start lcdsim --listen tcp:" + std::to_string(wire::kDefaultTcpPort) +
+               "), and no other bus is looked for on this system";
     }
     return "no display found: no virtual display answers on " + s.socket +
            " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing;

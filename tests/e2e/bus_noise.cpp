@@ -6,6 +6,9 @@
 //                                   prints how many the display hung up on
 //   bus_noise SOCKET talk HEX...    each packet given in hex (70ab: a write of 0xab
 //                                   to 0x38), one at a time; prints each answer in hex
+// SOCKET may be tcp:HOST:PORT: the same packets, each framed by its length. The
+// flood's garbage is then one longest request, since a stream's packet has a length.
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,9 +21,37 @@
 #include <string>
 #include <vector>
 
+#include "wire/framing.h"
+#include "wire/stream_framing.h"
+#include "wire/tcp_endpoint.h"
+
 namespace {
 
+bool overTcp = false;  // the connections are TCP's, the packets framed
+
+int connectOverTcp(const char* text) {
+    const wire::ParsedEndpoint parsed = wire::parseTcpEndpoint(text);
+    addrinfo* found = nullptr;
+    if (!parsed.endpoint ||
+        ::getaddrinfo(parsed.endpoint->host.c_str(), std::to_string(parsed.endpoint->port).c_str(),
+                      nullptr, &found) != 0) {
+        std::fprintf(stderr, "bus_noise: %s: no such endpoint\n", text);
+        std::exit(1);
+    }
+    const int fd = ::socket(found->ai_family, SOCK_STREAM, 0);
+    if (::connect(fd, found->ai_addr, found->ai_addrlen) < 0) {
+        std::perror("bus_noise: connect");
+        std::exit(1);
+    }
+    ::freeaddrinfo(found);
+    return fd;
+}
+
 int connectTo(const char* path) {
+    if (wire::isTcpDevice(path)) {
+        overTcp = true;
+        return connectOverTcp(path);
+    }
     sockaddr_un peer{};
     peer.sun_family = AF_UNIX;
     std::strncpy(peer.sun_path, path, sizeof peer.sun_path - 1);
@@ -32,6 +63,30 @@ int connectTo(const char* path) {
     return fd;
 }
 
+ssize_t sendPacket(int fd, const std::vector<unsigned char>& packet) {
+    if (!overTcp) {
+        return ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+    }
+    const std::vector<std::uint8_t> framed = wire::framing::framed(packet);
+    return ::send(fd, framed.data(), framed.size(), MSG_NOSIGNAL);
+}
+
+// One answer: a packet, or on TCP one framed packet; its size, or 0 or less.
+ssize_t receivePacket(int fd, unsigned char* into, std::size_t size) {
+    if (!overTcp) {
+        return ::recv(fd, into, size, 0);
+    }
+    unsigned char length[2];
+    if (::recv(fd, length, sizeof length, MSG_WAITALL) != 2) {
+        return -1;
+    }
+    const std::size_t count = length[0] | length[1] << 8;
+    if (count == 0 || count > size) {
+        return -1;
+    }
+    return ::recv(fd, into, count, MSG_WAITALL);
+}
+
 // Keeps a few requests outstanding, and waits for the last answer: once it is in,
 // the display has taken everything this client sent.
 int flood(const char* path, int packets) {
@@ -40,7 +95,7 @@ int flood(const char* path, int packets) {
     int waiting = 0;
     const auto awaitAnswer = [&] {
         unsigned char answer[9000];
-        if (::recv(fd, answer, sizeof answer, 0) <= 0) {
+        if (receivePacket(fd, answer, sizeof answer) <= 0) {
             std::perror("bus_noise: no answer");
             std::exit(1);
         }
@@ -50,7 +105,7 @@ int flood(const char* path, int packets) {
         if (waiting == kOutstanding) {
             awaitAnswer();
         }
-        if (::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) < 0) {
+        if (sendPacket(fd, packet) < 0) {
             std::perror("bus_noise: send");
             std::exit(1);
         }
@@ -59,7 +114,7 @@ int flood(const char* path, int packets) {
     std::mt19937 random(42);
     send({});
     send({0x38 << 1});
-    std::vector<unsigned char> garbage(64 * 1024);
+    std::vector<unsigned char> garbage(overTcp ? wire::framing::kMaxRequest : 64 * 1024);
     for (auto& byte : garbage) {
         byte = static_cast<unsigned char>(random());
     }
@@ -112,8 +167,8 @@ int talk(const char* path, char** packets, int count) {
         const std::vector<unsigned char> packet = fromHex(packets[i]);
         unsigned char answer[9000];
         ssize_t size = -1;
-        if (::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) >= 0) {
-            size = ::recv(fd, answer, sizeof answer, 0);
+        if (sendPacket(fd, packet) >= 0) {
+            size = receivePacket(fd, answer, sizeof answer);
         }
         if (size <= 0) {
             std::perror("bus_noise: no answer");

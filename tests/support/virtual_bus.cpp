@@ -9,16 +9,26 @@
 #include <stdexcept>
 
 #include "lcdsim/core/listener.h"
+#include "lcdsim/core/tcp_listener.h"
 #include "wire/framing.h"
 
 namespace testing_support {
 
-VirtualBus::VirtualBus(std::string socketPath, std::uint8_t address, wire::Board board)
+VirtualBus::VirtualBus(std::string socketPath, std::uint8_t address, wire::Board board,
+                       bool overTcp)
     : path_(std::move(socketPath)), receiver_(address, {}, board) {
     const lcd::Listening listening = lcd::listenOn(path_);
     listener_ = listening.fd;
     if (listener_ < 0 || ::pipe2(wakeup_, O_CLOEXEC) < 0) {
         throw std::runtime_error("virtual bus: " + listening.error);
+    }
+    if (overTcp) {
+        const lcd::TcpListening tcp = lcd::listenOnTcp({"127.0.0.1", 0});
+        if (tcp.fd < 0) {
+            throw std::runtime_error("virtual bus: " + tcp.error);
+        }
+        tcpListener_ = tcp.fd;
+        tcpDevice_ = wire::TcpEndpoint{tcp.address, tcp.port}.text();
     }
     thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
@@ -31,6 +41,9 @@ VirtualBus::~VirtualBus() {
         ::close(fd);
     }
     ::close(listener_);
+    if (tcpListener_ >= 0) {
+        ::close(tcpListener_);
+    }
     ::close(wakeup_[0]);
     ::close(wakeup_[1]);
     ::unlink(path_.c_str());
@@ -78,7 +91,8 @@ void VirtualBus::withReceiver(const std::function<void(lcd::PacketReceiver&)>& f
 // queued by the time the request arrives, so answering it after a full pass is safe.
 void VirtualBus::serve(std::stop_token stop) {
     while (!stop.stop_requested()) {
-        std::vector<pollfd> fds{{wakeup_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        std::vector<pollfd> fds{
+            {wakeup_[0], POLLIN, 0}, {listener_, POLLIN, 0}, {tcpListener_, POLLIN, 0}};
         for (int fd : clients_) {
             fds.push_back({fd, POLLIN, 0});
         }
@@ -89,11 +103,18 @@ void VirtualBus::serve(std::stop_token stop) {
             clients_.push_back(client);
             serials_[client] = ++connections_;
         }
+        for (int client; tcpListener_ >= 0 &&
+                         (client = ::accept4(tcpListener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            clients_.push_back(client);
+            serials_[client] = ++connections_;
+            streams_.emplace(client, wire::framing::StreamReader(wire::framing::kMaxRequest));
+        }
         for (auto it = clients_.begin(); it != clients_.end();) {
             bool closed = false;
             receiveFrom(*it, closed);
             if (closed) {
                 serials_.erase(*it);
+                streams_.erase(*it);
                 ::close(*it);
                 it = clients_.erase(it);
             } else {
@@ -110,6 +131,7 @@ void VirtualBus::serve(std::stop_token stop) {
                 }
                 clients_.clear();
                 serials_.clear();
+                streams_.clear();
                 hangUp_ = false;
             }
             settleDone_ = settleRequests_;
@@ -129,24 +151,43 @@ void VirtualBus::receiveFrom(int fd, bool& closed) {
         if (size < 0) {
             return;
         }
-        const std::span<const std::uint8_t> packet(buffer.data(), static_cast<std::size_t>(size));
-        Packet record;
-        record.received = std::chrono::steady_clock::now();
-        record.client = serials_[fd];
-        if (const auto request = wire::framing::parseRequest(packet)) {
-            record.address = request->address;
-            record.read = request->read;
-            record.bytes.assign(request->written.begin(), request->written.end());
-            record.count = request->count;
+        const std::span<const std::uint8_t> received(buffer.data(), static_cast<std::size_t>(size));
+        const auto stream = streams_.find(fd);
+        if (stream == streams_.end()) {
+            take(fd, received, false);
+            continue;
         }
-        std::vector<std::uint8_t> answer;
-        {
-            std::lock_guard lock(mutex_);
-            answer = receiver_.take(packet);
-            packets_.push_back(std::move(record));
+        stream->second.add(received);
+        while (const std::optional<std::vector<std::uint8_t>> packet = stream->second.next()) {
+            take(fd, *packet, true);
         }
-        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        if (stream->second.broken()) {
+            closed = true;
+            return;
+        }
     }
+}
+
+void VirtualBus::take(int fd, std::span<const std::uint8_t> packet, bool framed) {
+    Packet record;
+    record.received = std::chrono::steady_clock::now();
+    record.client = serials_[fd];
+    if (const auto request = wire::framing::parseRequest(packet)) {
+        record.address = request->address;
+        record.read = request->read;
+        record.bytes.assign(request->written.begin(), request->written.end());
+        record.count = request->count;
+    }
+    std::vector<std::uint8_t> answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = receiver_.take(packet);
+        packets_.push_back(std::move(record));
+    }
+    if (framed) {
+        answer = wire::framing::framed(answer);
+    }
+    ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
 }
 
 }  // namespace testing_support

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lcdsim/core/packet_receiver.h"
+#include "wire/stream_framing.h"
 
 namespace testing_support {
 
@@ -28,13 +29,17 @@ struct Packet {
 
 class VirtualBus {
 public:
-    explicit VirtualBus(std::string socketPath, std::uint8_t address = 0x38,
-                        wire::Board board = {});
+    // overTcp: served on a TCP port of 127.0.0.1 too, the packets framed
+    // (wire/stream_framing.h), as lcdsim --listen serves them.
+    explicit VirtualBus(std::string socketPath, std::uint8_t address = 0x38, wire::Board board = {},
+                        bool overTcp = false);
     ~VirtualBus();
     VirtualBus(const VirtualBus&) = delete;
     VirtualBus& operator=(const VirtualBus&) = delete;
 
     const std::string& path() const { return path_; }
+    // tcp:127.0.0.1:PORT, when served over TCP.
+    const std::string& tcpDevice() const { return tcpDevice_; }
 
     // Returns once every packet sent before the call has been taken in.
     void settle();
@@ -51,9 +56,14 @@ public:
 private:
     void serve(std::stop_token stop);
     void receiveFrom(int fd, bool& closed);
+    // One packet: recorded, answered (framed, for a TCP client).
+    void take(int fd, std::span<const std::uint8_t> packet, bool framed);
 
     std::string path_;
     int listener_ = -1;
+    int tcpListener_ = -1;
+    std::string tcpDevice_;
+    std::map<int, wire::framing::StreamReader> streams_;  // the TCP clients' packets
     int wakeup_[2] = {-1, -1};
     std::vector<int> clients_;
     std::map<int, int> serials_;  // each client's connection number

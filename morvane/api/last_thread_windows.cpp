@@ -1,0 +1,12 @@
+#include "morvane/api/last_thread.h"
+
+namespace morvane {
+
+// Windows ends the process when main returns, whatever threads are left, and
+// the exit's drain runs as the library is detached (morvane/api/process_windows.cpp):
+// nothing waits for the library's thread to be the last.
+bool isLastThread() {
+    return false;
+}
+
+}  // namespace morvane

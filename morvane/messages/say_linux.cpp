@@ -1,0 +1,11 @@
+#include <cstdio>
+
+#include "morvane/messages/say.h"
+
+namespace morvane {
+
+void say(const char* text) {
+    std::fputs(text, stderr);
+}
+
+}  // namespace morvane
