@@ -24,10 +24,10 @@ std::string CodePageText(std::string_view text) {
     }
     std::replace(wide.begin(), wide.end(), L'\0', static_cast<wchar_t>(defaultCharacter()));
     const int size = static_cast<int>(wide.size());
-    std::string bytes(static_cast<std::size_t>(::WideCharToMultiByte(
-                          CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr,
-                          nullptr)),
-                      '\0');
+    std::string bytes(
+        static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                                       size, nullptr, 0, nullptr, nullptr)),
+        '\0');
     ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, bytes.data(),
                           static_cast<int>(bytes.size()), nullptr, nullptr);
     return bytes;

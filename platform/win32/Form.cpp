@@ -73,8 +73,8 @@ void TForm::Created() {
 void TForm::LoadLayout(const FormLayout& layout) {
     const int dpi = screenDpi();
     const auto scale = [dpi](int pixels) { return ::MulDiv(pixels, dpi, kLayoutDpi); };
-    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME |
-                  WS_CLIPCHILDREN;
+    DWORD style =
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
     if (layout.maximizable) {
         style |= WS_MAXIMIZEBOX;
     }
@@ -86,10 +86,10 @@ void TForm::LoadLayout(const FormLayout& layout) {
         throw std::runtime_error("Cannot create the window");
     }
     // Where the font is missing, Windows' font mapper gives its stand-in.
-    font_ = ::CreateFontW(-::MulDiv(layout.fontPoints, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                          FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                          Wide(layout.fontName).c_str());
+    font_ =
+        ::CreateFontW(-::MulDiv(layout.fontPoints, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(layout.fontName).c_str());
     ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
     // The tab order is the order of the children: those outside it first.
@@ -202,8 +202,8 @@ LRESULT TForm::handle(UINT message, WPARAM w, LPARAM l) {
             activated(LOWORD(w) != WA_INACTIVE);
             return 0;
         case WM_NEXTDLGCTL: {  // IsDialogMessage's Tab; a dialog's own procedure would take it
-            HWND next = l ? reinterpret_cast<HWND>(w)
-                          : ::GetNextDlgTabItem(handle_, ::GetFocus(), w != 0);
+            HWND next =
+                l ? reinterpret_cast<HWND>(w) : ::GetNextDlgTabItem(handle_, ::GetFocus(), w != 0);
             if (next) {
                 ::SetFocus(next);
                 if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {

@@ -39,8 +39,7 @@ protected:
     template <class Component>
     Component* Find(const char* name) {
         const auto found = names_.find(name);
-        auto* component =
-            found == names_.end() ? nullptr : dynamic_cast<Component*>(found->second);
+        auto* component = found == names_.end() ? nullptr : dynamic_cast<Component*>(found->second);
         if (!component) {
             throw std::logic_error(std::string("The layout has no ") + name);
         }

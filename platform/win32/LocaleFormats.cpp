@@ -47,7 +47,8 @@ std::string DatePatternFromWindows(std::wstring_view pattern, std::wstring_view 
         } else if (c == L'\'') {
             const std::size_t close = pattern.find(L'\'', i + 1);
             const std::size_t end = close == std::wstring_view::npos ? pattern.size() : close;
-            literal += close == i + 1 ? std::wstring(L"'") : std::wstring(pattern.substr(i + 1, end - i - 1));
+            literal += close == i + 1 ? std::wstring(L"'")
+                                      : std::wstring(pattern.substr(i + 1, end - i - 1));
             i = end + 1;
         } else if (!separator.empty() && pattern.substr(i, separator.size()) == separator) {
             endLiteral();

@@ -9,9 +9,9 @@ std::wstring Wide(std::string_view utf8) {
         return {};
     }
     const int size = static_cast<int>(utf8.size());
-    std::wstring wide(static_cast<std::size_t>(
-                          ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
-                      L'\0');
+    std::wstring wide(
+        static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
+        L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(),
                           static_cast<int>(wide.size()));
     return wide;
@@ -22,11 +22,11 @@ std::string Utf8(std::wstring_view wide) {
         return {};
     }
     const int size = static_cast<int>(wide.size());
-    std::string utf8(static_cast<std::size_t>(::WideCharToMultiByte(
-                         CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)),
+    std::string utf8(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size,
+                                                                    nullptr, 0, nullptr, nullptr)),
                      '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(),
-                          static_cast<int>(utf8.size()), nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), static_cast<int>(utf8.size()),
+                          nullptr, nullptr);
     return utf8;
 }
 

@@ -1,6 +1,7 @@
 // A stand-in Morvane.dll that appends each call, one line, to %MORVANE_RECORD%
 // (LCD_Print's text as its bytes). LCD_Init also says how many of the calling
-// thread's windows are visible at that moment.
+// thread's windows are visible at that moment. Built once whole, and once
+// without LCD_Curseur to see the imports' check fail.
 #include <windows.h>
 
 #include <cinttypes>
@@ -53,8 +54,10 @@ void MORVANE_CALL LCD_Pos(int32_t address) {
 void MORVANE_CALL LCD_Print(const char* text) {
     record("LCD_Print %s\n", text);
 }
+#ifndef WITHOUT_CURSEUR
 void MORVANE_CALL LCD_Curseur(uint8_t flag) {
     record("LCD_Curseur %u\n", flag);
 }
+#endif
 
 }  // extern "C"

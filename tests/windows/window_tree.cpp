@@ -15,10 +15,10 @@ std::string utf8(const std::wstring& wide) {
     if (wide.empty()) {
         return {};
     }
-    std::string text(static_cast<std::size_t>(::WideCharToMultiByte(
-                         CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                         nullptr, nullptr)),
-                     '\0');
+    std::string text(
+        static_cast<std::size_t>(::WideCharToMultiByte(
+            CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr)),
+        '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
                           static_cast<int>(text.size()), nullptr, nullptr);
     return text;
@@ -40,9 +40,9 @@ void list(HWND form) {
     RECT outer{};
     ::GetWindowRect(form, &outer);
     const LONG style = ::GetWindowLongW(form, GWL_STYLE);
-    std::printf("window %ld %ld %ld %ld%s%s%s%s\n", outer.left, outer.top,
-                outer.right - outer.left, outer.bottom - outer.top,
-                style & WS_SYSMENU ? " sysmenu" : "", style & WS_MINIMIZEBOX ? " minimize" : "",
+    std::printf("window %ld %ld %ld %ld%s%s%s%s\n", outer.left, outer.top, outer.right - outer.left,
+                outer.bottom - outer.top, style & WS_SYSMENU ? " sysmenu" : "",
+                style & WS_MINIMIZEBOX ? " minimize" : "",
                 style & WS_MAXIMIZEBOX ? " maximize" : "", style & WS_THICKFRAME ? " sizable" : "");
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
@@ -56,8 +56,8 @@ void list(HWND form) {
         const bool button = classOf(child) == L"Button";
         const LONG type = childStyle & BS_TYPEMASK;
         std::printf("%d %s %ld %ld %ld %ld %s%s %s\n", ::GetDlgCtrlID(child),
-                    utf8(classOf(child)).c_str(), r.left, r.top, r.right - r.left,
-                    r.bottom - r.top, childStyle & WS_TABSTOP ? "tab" : "-",
+                    utf8(classOf(child)).c_str(), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                    childStyle & WS_TABSTOP ? "tab" : "-",
                     button && type == BS_DEFPUSHBUTTON ? ",default" : "",
                     utf8(textOf(child)).c_str());
     }

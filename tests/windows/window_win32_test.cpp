@@ -221,8 +221,7 @@ TEST_F(Window, ASettingChangeOfIntlRereadsTheRegionalSettings) {
     platform::RegionalSettings elsewhere;
     elsewhere.shortDatePattern = "yyyy";  // as if read in another locale
     platform::SetRegionalSettings(elsewhere);
-    ::SendMessageW(Form1->Handle(), WM_SETTINGCHANGE, 0,
-                   reinterpret_cast<LPARAM>(L"Environment"));
+    ::SendMessageW(Form1->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"));
     EXPECT_EQ(platform::CurrentRegionalSettings().shortDatePattern, "yyyy");
     ::SendMessageW(Form1->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
     EXPECT_EQ(platform::CurrentRegionalSettings().shortDatePattern,
@@ -240,8 +239,8 @@ TEST(DisplayText, IsTheAnsiCodePageByteForByte) {
     for (const Case& c : std::initializer_list<Case>{
              {"Entrez le texte", "Entrez le texte"},
              {"Déjà", "D\xE9j\xE0"},
-             {"Ω€x", "?\x80x"},           // what it lacks: its default character
-             {"\xC4\x81", "?"},           // ā, not the "best fit" a
+             {"Ω€x", "?\x80x"},  // what it lacks: its default character
+             {"\xC4\x81", "?"},  // ā, not the "best fit" a
              {"", ""},
          }) {
         EXPECT_EQ(platform::CodePageText(c.utf8), c.bytes) << c.utf8;
