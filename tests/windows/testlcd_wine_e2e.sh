@@ -154,6 +154,34 @@ LCD_Curseur 0"
     key alt+q
     finish 0
     ;;
+mnemonics_press_their_buttons)
+    start_testlcd
+    key alt+h alt+c alt+e alt+l alt+u
+    await_calls "$init
+LCD_Pos 0
+LCD_Cls
+LCD_Print Entrez le texte
+LCD_Pos 64
+LCD_Curseur 1"
+    key alt+q
+    finish 0
+    ;;
+scaled_from_96_dpi)
+    # At 144 dpi everything is half as large again; the setting is the prefix's,
+    # put back at the end.
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+    trap '"$wine" reg delete "HKCU\\Control Panel\\Desktop" /v LogPixels /f >/dev/null 2>&1; cleanup' EXIT
+    start_testlcd
+    actual=$(tree list "$title" | grep -E '^(window|107|101|100) ')
+    expected="window 312 165 363 270 sysmenu minimize sizable
+100 Static 24 12 120 20 - Texte à afficher :
+107 Button 240 132 86 38 tab,default &Quitte
+101 Edit 24 36 302 32 tab Entrez le texte"
+    [ "$actual" = "$expected" ] || fail "at 144 dpi the window tree is:
+$actual"
+    key alt+q
+    finish 0
+    ;;
 quitte_in_clock_mode)
     start_testlcd
     switch_clock_on
