@@ -2,7 +2,6 @@
 //   window_tree list CAPTION            the window and its focus, then its
 //                                       children in tab (z-)order, one a line
 //   window_tree settext CAPTION ID TEXT puts TEXT into the child with that id
-//   window_tree intl CAPTION            sends it WM_SETTINGCHANGE "intl"
 // Positions are in the window's client area, in pixels. Exit code 1 if no such window.
 #include <windows.h>
 
@@ -69,7 +68,7 @@ int main() {
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_tree list|settext|intl CAPTION [ID TEXT]\n");
+        std::fprintf(stderr, "usage: window_tree list|settext CAPTION [ID TEXT]\n");
         return 2;
     }
     const std::wstring command = argv[1];
@@ -84,8 +83,6 @@ int main() {
         if (!child || !::SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]))) {
             return 1;
         }
-    } else if (command == L"intl") {
-        ::SendMessageW(form, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
     } else {
         return 2;
     }
