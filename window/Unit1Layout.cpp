@@ -8,7 +8,7 @@ namespace {
 
 // An "&" marks the letter after it as the control's mnemonic.
 constexpr platform::ControlLayout kControls[] = {
-    // name      kind                  left top width height  text                   tab
+    // name, kind, left, top, width, height, caption or starting text, tab order
     {"Label1", ControlKind::Label, 16, 8, 80, 13, "Texte à afficher :", kNoTabStop},
     {"Edit1", ControlKind::Edit, 16, 24, 201, 21, "Entrez le texte", 2},
     {"Button6", ControlKind::Button, 16, 56, 57, 25, "&Home", 6},
