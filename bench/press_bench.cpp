@@ -44,7 +44,7 @@ double threadMs() {
 
 struct Button {
     const char* name;
-    QPushButton* TForm1::*button;
+    platform::TButton* TForm1::*button;
 };
 
 const Button kButtons[] = {

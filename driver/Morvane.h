@@ -4,11 +4,11 @@
 
 #include <stdint.h>
 
-// 32-bit Windows programs (C, Delphi, Visual Basic) call such a library with the
-// __stdcall convention; Morvane.dll exports the five by their plain names.
-#if defined(_WIN32)
+// 32-bit Windows programs (C, Delphi, Visual Basic) call such a library with
+// __stdcall; elsewhere there is one convention.
+#if defined(_WIN32) && !defined(MORVANE_CALL)
 #define MORVANE_CALL __stdcall
-#else
+#elif !defined(MORVANE_CALL)
 #define MORVANE_CALL
 #endif
 

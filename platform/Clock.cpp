@@ -15,7 +15,11 @@ ClockSource clockSource = systemNow;
 std::tm LocalNow() {
     const std::time_t now = std::chrono::system_clock::to_time_t(clockSource());
     std::tm local{};
+#ifdef _WIN32
+    ::localtime_s(&local, &now);
+#else
     ::localtime_r(&now, &local);
+#endif
     return local;
 }
 

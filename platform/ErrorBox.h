@@ -1,6 +1,7 @@
 // What the platform does with an error a handler raises: it reports it in a
-// message box and goes on. Handlers are wrapped here, where Qt calls them, so
-// that no exception ever passes through Qt's own frames.
+// message box and goes on. Handlers are wrapped here, where the platform calls
+// them, so that no exception ever passes through its frames (Qt's, or Windows'
+// around a window procedure).
 #pragma once
 
 #include <exception>

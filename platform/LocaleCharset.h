@@ -1,12 +1,12 @@
-// Text the C library gives in the charset of its locale (LC_CTYPE).
+// Text the C library gives in the charset of its locale.
 #pragma once
 
-#include <QString>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-// What the locale's charset lacks a meaning for becomes "?".
-QString FromLocaleCharset(std::string_view text);
+// As UTF-8; what the locale's charset lacks a meaning for becomes "?".
+std::string FromLocaleCharset(std::string_view text);
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "RegionalSettings.h"
 
-#include "LocaleFormats.h"
-
 namespace platform {
 
 namespace {

@@ -1,9 +1,7 @@
 #include "Unit1.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <cstdint>
+#include <string>
 
 #include "Application.h"
 #include "Clock.h"
@@ -11,9 +9,7 @@
 #include "DisplayText.h"
 #include "Morvane.h"
 #include "RegionalSettings.h"
-#include "ui_Unit1.h"
-
-using namespace std::chrono_literals;
+#include "Unit1Layout.h"
 
 TForm1* Form1 = nullptr;
 
@@ -30,23 +26,22 @@ std::uint8_t CursorFlag;
 // that no character of the earlier line stays behind the new one.
 std::size_t ClockLineLength = 0;
 
-const QString kClockGap = "     ";
+const std::string kClockGap = "     ";
 
 }  // namespace
 
 TForm1::TForm1() {
-    LoadLayout<Ui::TForm1>();
-    Button1 = Find<QPushButton>("Button1");
-    Button2 = Find<QPushButton>("Button2");
-    Edit1 = Find<QLineEdit>("Edit1");
-    Label1 = Find<QLabel>("Label1");
-    Button3 = Find<QPushButton>("Button3");
-    Button4 = Find<QPushButton>("Button4");
-    Button5 = Find<QPushButton>("Button5");
-    Button6 = Find<QPushButton>("Button6");
-    Button7 = Find<QPushButton>("Button7");
-    Timer1 = MakeTimer("Timer1");
-    Timer1->SetInterval(20000ms);
+    LoadLayout(Unit1Layout);
+    Button1 = Find<platform::TButton>("Button1");
+    Button2 = Find<platform::TButton>("Button2");
+    Edit1 = Find<platform::TEdit>("Edit1");
+    Label1 = Find<platform::TLabel>("Label1");
+    Button3 = Find<platform::TButton>("Button3");
+    Button4 = Find<platform::TButton>("Button4");
+    Button5 = Find<platform::TButton>("Button5");
+    Button6 = Find<platform::TButton>("Button6");
+    Button7 = Find<platform::TButton>("Button7");
+    Timer1 = Find<platform::TTimer>("Timer1");
 
     OnCreate(&TForm1::FormCreate);
     OnClick(Button1, &TForm1::Button1Click);
@@ -59,50 +54,50 @@ TForm1::TForm1() {
     OnTimer(Timer1, &TForm1::Timer1Timer);
 }
 
-void TForm1::Button1Click(QObject*) {
+void TForm1::Button1Click(platform::TObject*) {
     platform::PostQuitRequest(0);
 }
 
-void TForm1::FormCreate(QObject*) {
+void TForm1::FormCreate(platform::TObject*) {
     LCD_Init(kDisplayAddress);
     CursorFlag = 0;
     ClockLineLength = 0;  // the display was just cleared
 }
 
-void TForm1::Button2Click(QObject*) {
+void TForm1::Button2Click(platform::TObject*) {
     LCD_Cls();
 }
 
-void TForm1::Button3Click(QObject*) {
-    const std::string text = platform::CodePageText(Edit1->text());
+void TForm1::Button3Click(platform::TObject*) {
+    const std::string text = platform::CodePageText(Edit1->Text());
     LCD_Print(text.c_str());
 }
 
-void TForm1::Button6Click(QObject*) {
+void TForm1::Button6Click(platform::TObject*) {
     LCD_Pos(kFirstLine);
 }
 
-void TForm1::Button4Click(QObject*) {
+void TForm1::Button4Click(platform::TObject*) {
     LCD_Pos(kSecondLine);
 }
 
-void TForm1::Button5Click(QObject*) {
+void TForm1::Button5Click(platform::TObject*) {
     CursorFlag ^= 1;
     LCD_Curseur(CursorFlag);
 }
 
-void TForm1::Button7Click(QObject*) {
+void TForm1::Button7Click(platform::TObject*) {
     if (Timer1->Enabled()) {
         Timer1->SetEnabled(false);
-        Button7->setText("Auto");
+        Button7->SetCaption("Auto");
         return;
     }
     Timer1->SetEnabled(true);
-    Button7->setText("Stop");
+    Button7->SetCaption("Stop");
     Timer1Timer(Timer1);
 }
 
-void TForm1::Timer1Timer(QObject*) {
+void TForm1::Timer1Timer(platform::TObject*) {
     LCD_Pos(kFirstLine);
     const std::tm now = platform::LocalNow();  // one reading: date and time of one instant
     const platform::RegionalSettings& settings = platform::CurrentRegionalSettings();

@@ -1,39 +1,35 @@
 // The test window: a panel of buttons that work the display by hand, and a clock.
 #pragma once
 
-#include <QObject>
-
+#include "Controls.h"
 #include "Form.h"
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "Timer.h"
 
 class TForm1 : public platform::TForm {
 public:
     TForm1();
 
-    // The controls keep the names of the layout (Unit1.ui); each comment gives the caption.
-    QPushButton* Button1;      // "&Quitte": ends the program
-    QPushButton* Button2;      // "&Cls": clears the display
-    QLineEdit* Edit1;          // the text to send, "Entrez le texte" at first
-    QLabel* Label1;            // "Texte à afficher :", Edit1's label
-    QPushButton* Button3;      // "&Envoi": sends Edit1's text
-    QPushButton* Button4;      // "&Ligne": to the start of line 2
-    QPushButton* Button5;      // "C&urseur": switches the cursor
-    QPushButton* Button6;      // "&Home": to the start of line 1
-    QPushButton* Button7;      // "Auto", then "Stop": starts and stops the clock
-    platform::TTimer* Timer1;  // the clock's tick, every 20 s
+    // The components keep the names of the layout (Unit1Layout); each comment gives the caption.
+    platform::TButton* Button1;  // "&Quitte": ends the program
+    platform::TButton* Button2;  // "&Cls": clears the display
+    platform::TEdit* Edit1;      // the text to send, "Entrez le texte" at first
+    platform::TLabel* Label1;    // "Texte à afficher :", Edit1's label
+    platform::TButton* Button3;  // "&Envoi": sends Edit1's text
+    platform::TButton* Button4;  // "&Ligne": to the start of line 2
+    platform::TButton* Button5;  // "C&urseur": switches the cursor
+    platform::TButton* Button6;  // "&Home": to the start of line 1
+    platform::TButton* Button7;  // "Auto", then "Stop": starts and stops the clock
+    platform::TTimer* Timer1;    // the clock's tick, every 20 s
 
-    void Button1Click(QObject* Sender);
-    void FormCreate(QObject* Sender);
-    void Button2Click(QObject* Sender);
-    void Button3Click(QObject* Sender);
-    void Button6Click(QObject* Sender);
-    void Button4Click(QObject* Sender);
-    void Button5Click(QObject* Sender);
-    void Button7Click(QObject* Sender);
-    void Timer1Timer(QObject* Sender);
+    void Button1Click(platform::TObject* Sender);
+    void FormCreate(platform::TObject* Sender);
+    void Button2Click(platform::TObject* Sender);
+    void Button3Click(platform::TObject* Sender);
+    void Button6Click(platform::TObject* Sender);
+    void Button4Click(platform::TObject* Sender);
+    void Button5Click(platform::TObject* Sender);
+    void Button7Click(platform::TObject* Sender);
+    void Timer1Timer(platform::TObject* Sender);
 };
 
 extern TForm1* Form1;

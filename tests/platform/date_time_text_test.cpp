@@ -31,9 +31,9 @@ RegionalSettings american() {
 
 TEST(ClockText, TheExampleLineIs23Characters) {
     const std::tm t = at(2024, 7, 14, 9, 5, 30);
-    const QString line = DateText(european(), t) + "     " + TimeText(european(), t);
+    const std::string line = DateText(european(), t) + "     " + TimeText(european(), t);
     EXPECT_EQ(line, "14/07/2024     09:05:30");
-    EXPECT_EQ(line.size(), 23);
+    EXPECT_EQ(line.size(), 23u);
 }
 
 struct TimeCase {
@@ -119,7 +119,7 @@ TEST(Formats, LiteralTextAndOtherConversionsStay) {
     std::setlocale(LC_ALL, "C.UTF-8");
     RegionalSettings s;
     platform::ApplyDateFormat(s, "%Y年%m月%d日", kTwelveHourFormat);
-    EXPECT_EQ(DateText(s, at(2024, 7, 4, 0, 0, 0)), QString::fromUtf8("2024年07月04日"));
+    EXPECT_EQ(DateText(s, at(2024, 7, 4, 0, 0, 0)), "2024年07月04日");
 }
 
 }  // namespace

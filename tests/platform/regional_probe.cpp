@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::tm local{};
     ::localtime_r(&instant, &local);
     const platform::RegionalSettings settings = platform::RegionalSettingsFromLocale();
-    std::printf("%s | %s\n", platform::DateText(settings, local).toUtf8().constData(),
-                platform::TimeText(settings, local).toUtf8().constData());
+    std::printf("%s | %s\n", platform::DateText(settings, local).c_str(),
+                platform::TimeText(settings, local).c_str());
     return 0;
 }

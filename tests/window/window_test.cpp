@@ -74,7 +74,7 @@ TEST_F(Window, CreationInitialisesTheDisplayOnceBeforeTheWindowIsShown) {
 struct PressCase {
     const char* name;
     std::function<void()> prepare;
-    std::vector<QPushButton * TForm1::*> presses;
+    std::vector<platform::TButton * TForm1::*> presses;
     std::vector<Call> calls;  // after LCD_Init
 };
 

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 
@@ -19,12 +20,12 @@ std::string CodePageName() {
     return "CP1252";
 }
 
-std::string CodePageText(const QString& text) {
+std::string CodePageText(std::string_view text) {
     // A NUL would end the zero-terminated text early: it goes as "?", as a
     // character the code page lacks does.
-    const QByteArray utf8 = QString(text).replace(QChar(u'\0'), u'?').toUtf8();
-    return Iconv(CodePageName(), "UTF-8")
-        .Convert(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), '?');
+    std::string utf8(text);
+    std::replace(utf8.begin(), utf8.end(), '\0', '?');
+    return Iconv(CodePageName(), "UTF-8").Convert(utf8, '?');
 }
 
 }  // namespace platform

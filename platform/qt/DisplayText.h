@@ -1,8 +1,8 @@
 // Text for the display: one byte per character in the system's 8-bit code page.
 #pragma once
 
-#include <QString>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -10,8 +10,8 @@ namespace platform {
 // (UTF-8) or 7-bit locale, where the system has no 8-bit code page.
 std::string CodePageName();
 
-// A character the code page lacks becomes "?", and so does U+0000, which the
-// zero-terminated text could not hold.
-std::string CodePageText(const QString& text);
+// From UTF-8. A character the code page lacks becomes "?", and so does U+0000,
+// which the zero-terminated text could not hold.
+std::string CodePageText(std::string_view text);
 
 }  // namespace platform

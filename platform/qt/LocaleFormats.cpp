@@ -58,7 +58,7 @@ void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat,
             break;
         }
     }
-    QString pattern;
+    std::string pattern;
     std::string literal;
     const auto endLiteral = [&] {
         if (!literal.empty()) {
@@ -86,7 +86,8 @@ void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat,
                     pattern += "yyyy";
                     break;
                 default:
-                    pattern += QString('%') + c;
+                    pattern += '%';
+                    pattern += c;
             }
         } else if (!separator.empty() && format[i] == separator[0]) {
             endLiteral();
@@ -98,7 +99,7 @@ void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat,
     endLiteral();
     settings.shortDatePattern = pattern;
     if (!separator.empty()) {
-        settings.dateSeparator = QString::fromStdString(separator);
+        settings.dateSeparator = separator;
     }
 }
 
@@ -126,10 +127,10 @@ RegionalSettings RegionalSettingsFromLocale() {
     const std::string twelveHourFormat = ::nl_langinfo(T_FMT_AMPM);
     ApplyDateFormat(settings, ::nl_langinfo(D_FMT), twelveHourFormat);
     ApplyTimeFormat(settings, ::nl_langinfo(T_FMT), twelveHourFormat);
-    if (const QString am = FromLocaleCharset(::nl_langinfo(AM_STR)); !am.isEmpty()) {
+    if (const std::string am = FromLocaleCharset(::nl_langinfo(AM_STR)); !am.empty()) {
         settings.am = am;
     }
-    if (const QString pm = FromLocaleCharset(::nl_langinfo(PM_STR)); !pm.isEmpty()) {
+    if (const std::string pm = FromLocaleCharset(::nl_langinfo(PM_STR)); !pm.empty()) {
         settings.pm = pm;
     }
     return settings;

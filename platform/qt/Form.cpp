@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QVariant>
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "RegionalSettings.h"
 
@@ -18,22 +20,72 @@ void TForm::Created() {
     }
 }
 
-TTimer* TForm::MakeTimer(const char* name) {
-    auto* timer = new TTimer(this);  // owned by the form
-    timer->setObjectName(name);
-    return timer;
+namespace {
+
+// The layout's outer size is that of Windows' classic frame: a 4-pixel border
+// all round and a 19-pixel title bar. Qt sizes the client area; the window
+// manager draws its own frame around it.
+constexpr int kClassicFrameWidth = 2 * 4;
+constexpr int kClassicFrameHeight = 2 * 4 + 19;
+
+}  // namespace
+
+QWidget* TForm::makeControl(const ControlLayout& control) {
+    const QString text = QString::fromUtf8(control.text);
+    switch (control.kind) {
+        case ControlKind::Label:
+            return new TLabel(text, this);
+        case ControlKind::Edit: {
+            auto* edit = new TEdit(text, this);
+            edit->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
+            return edit;
+        }
+        case ControlKind::Button:
+            return new TButton(text, this);
+    }
+    throw std::logic_error("A control of no known kind");
 }
 
-void TForm::ApplyLayout() {
-    if (const QVariant position = property("position"); position.isValid()) {
-        move(position.toPoint());
-    }
+void TForm::LoadLayout(const FormLayout& layout) {
+    setWindowTitle(QString::fromUtf8(layout.caption));
+    setFont(QFont(QString::fromUtf8(layout.fontName), layout.fontPoints));
+    resize(layout.outerWidth - kClassicFrameWidth, layout.outerHeight - kClassicFrameHeight);
+    move(layout.left, layout.top);
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-    if (property("maximizable").toBool()) {
+    if (layout.maximizable) {
         flags |= Qt::WindowMaximizeButtonHint;
     }
     setWindowFlags(flags);
+
+    // Qt's focus chain follows the order of creation: those outside the tab order
+    // first, then the tab order.
+    std::vector<const ControlLayout*> order;
+    for (const ControlLayout& control : layout.controls) {
+        order.push_back(&control);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
+    QWidget* previous = nullptr;
+    for (const ControlLayout* control : order) {
+        QWidget* widget = makeControl(*control);
+        widget->setObjectName(control->name);
+        widget->setGeometry(control->left, control->top, control->width, control->height);
+        components_[control->name] = widget;
+        if (control->tabOrder != kNoTabStop) {
+            if (previous) {
+                QWidget::setTabOrder(previous, widget);
+            }
+            previous = widget;
+        }
+    }
+    for (const TimerLayout& layoutTimer : layout.timers) {
+        auto* timer = new TTimer(this);  // owned by the form
+        timer->setObjectName(layoutTimer.name);
+        timer->SetInterval(layoutTimer.interval);
+        components_[layoutTimer.name] = timer;
+    }
+
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         button->installEventFilter(this);
     }

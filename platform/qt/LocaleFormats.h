@@ -8,9 +8,8 @@
 
 namespace platform {
 
-// From D_FMT, T_FMT, T_FMT_AMPM, AM_STR and PM_STR.
-RegionalSettings RegionalSettingsFromLocale();
-// The pieces of the above, for one date format and one time format. In either,
+// RegionalSettingsFromLocale reads D_FMT, T_FMT, T_FMT_AMPM, AM_STR and PM_STR;
+// these are its pieces, for one date format and one time format. In either,
 // %r stands for the locale's 12-hour format, or "%I:%M:%S %p" if it has none.
 void ApplyDateFormat(RegionalSettings& settings, const std::string& dateFormat,
                      const std::string& twelveHourFormat);
