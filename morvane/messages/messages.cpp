@@ -69,6 +69,21 @@ std::string seconds(std::chrono::milliseconds time) {
 const char* const kI2cDevMissing =
     " (load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in raspi-config)";
 const char* const kI2cGroup = " (join the i2c group: sudo adduser $USER i2c, then log in again)";
+const char* const kBridgeRule =
+    " (the bridges' udev rule, which the libmorvane1 package installs, gives them to the seated "
+    "user and the plugdev group: install it, or join plugdev, then plug the bridge in again)";
+const char* const kLoadI2cDev = "load i2c-dev (sudo modprobe i2c-dev)";
+
+bool isBridge(const std::string& device) {
+    return device.rfind(kBridgePrefix, 0) == 0;
+}
+
+// "hid-cp2112", the kernel's driver for the bridge hid:cp2112:... names.
+std::string kernelDriverOf(const std::string& device) {
+    const std::string word = device.substr(kBridgePrefix.size(), device.find(':', kBridgePrefix.size()) - kBridgePrefix.size());
+    const BridgeKind* kind = bridgeKindNamed(word);
+    return "hid-" + std::string(kind ? kind->kernelDriver : word);
+}
 
 // Why, for the causes whose words are always the same.
 constexpr std::pair<Cause, const char*> kCauseWords[] = {
@@ -77,6 +92,9 @@ constexpr std::pair<Cause, const char*> kCauseWords[] = {
     {Cause::displayFull,
      "the virtual display already serves all the programs it takes, and refused this one"},
     {Cause::stuck, "the bus does not answer in time"},
+    {Cause::noBridge,
+     "no such USB-I2C bridge is plugged in (hid:mcp2221, hid:cp2112 or hid:ft260, then :SERIAL "
+     "or :N)"},
     {Cause::noProc,
      "/proc is not mounted, and the socket is reached through /proc/thread-self/fd (mount it: "
      "mount -t proc proc /proc)"},
@@ -92,8 +110,18 @@ std::string reason(const BusError& error) {
     if (error.cause == Cause::phrase) {
         return error.phrase;
     }
+    if (error.cause == Cause::heldByKernel) {
+        const std::string held = "the kernel's driver (" + kernelDriverOf(error.device) +
+                                 ") holds it";
+        return error.phrase.empty()
+                   ? held + ", and no i2c-dev adapter stands for it: " + kLoadI2cDev
+                   : held + ": set " + var(variables::kDevice) + "=" + error.phrase +
+                         ", its i2c-dev adapter";
+    }
     std::string text = std::strerror(error.error);  // Cause::system
-    if (error.step == Step::open && error.error == EACCES) {
+    if (error.step == Step::open && error.error == EACCES && isBridge(error.device)) {
+        text += kBridgeRule;
+    } else if (error.step == Step::open && error.error == EACCES) {
         text += kI2cGroup;
     } else if (error.step == Step::open && error.error == ENOENT &&
                error.device.rfind("/dev/i2c-", 0) == 0) {
@@ -236,8 +264,26 @@ std::string busFailure(const BusError& error) {
            hex(error.address) + ": " + reason(error);
 }
 
+std::string road(const BridgeRoad& road) {
+    const std::string bridge =
+        named(road.device, std::string(road.kind->name) + " on " + road.path) + ": ";
+    if (!road.heldByKernel) {
+        return bridge + "driven through hidraw, as no i2c-dev adapter stands for it";
+    }
+    const std::string held =
+        "held by the kernel's driver (hid-" + std::string(road.kind->kernelDriver) + ")";
+    return bridge +
+           (road.adapter.empty()
+                ? held + ", and no i2c-dev adapter stands for it: " + kLoadI2cDev + " to reach it"
+                : held + ": driven as its i2c-dev adapter " + road.adapter) +
+           ", never through hidraw";
+}
+
 std::vector<std::string> search(const SearchResult& s) {
     std::vector<std::string> lines;
+    for (const BridgeRoad& bridge : s.roads) {
+        lines.push_back(road(bridge));
+    }
     if (s.socketProblem) {
         lines.push_back(busFailure(*s.socketProblem));
     }

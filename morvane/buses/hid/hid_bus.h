@@ -1,0 +1,54 @@
+// A USB-I2C bridge as the library's bus: its protocol over its HID reports.
+// A write longer than one of its reports is cut by Bus::send at whole units;
+// a shorter limit the bridge turns down is learned, and kept for the rest of
+// the process with the bridge (its kind and serial), whatever road reaches it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "morvane/buses/bus.h"
+#include "morvane/buses/hid/bridge_kinds.h"
+#include "morvane/buses/hid/hid_reports.h"
+#include "wire/unique_fd.h"
+
+namespace morvane {
+
+class HidBus final : public Bus {
+public:
+    struct Identity {
+        std::string device;  // hid:cp2112:SERIAL, what lines name it by
+        std::string name;    // its kind, and the road: "CP2112 on /dev/hidraw3"
+        std::string bridge;  // what its learned limit is kept with
+        // What its lock files are named by; empty: no lock files (exclusion.h).
+        std::optional<std::string> lockName;
+    };
+
+    // The bridge set up (100 kHz, its engine idle); address only names the
+    // display in a failure.
+    static OpenResult open(const BridgeKind& kind, std::unique_ptr<HidReports> hid,
+                           Identity identity, std::uint8_t address);
+
+    BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
+    BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
+    int lockFile(std::uint8_t address) override;
+
+private:
+    HidBus(const BridgeKind& kind, std::unique_ptr<HidReports> hid, Identity identity);
+    std::size_t longestWrite() const override;
+    void rememberLimit(const LengthLimit& limit) override;
+    BusResult result(const BridgeResult& done, Step step, std::uint8_t address,
+                     std::size_t length) const;
+
+    std::unique_ptr<HidReports> hid_;
+    std::unique_ptr<BridgeProtocol> protocol_;
+    Identity identity_;
+    std::map<std::uint8_t, wire::UniqueFd> lockFiles_;
+};
+
+// The lock file for the display at address behind the bridge so named.
+std::string bridgeLockPath(const std::string& bridge, std::uint8_t address);
+
+}  // namespace morvane
