@@ -130,6 +130,17 @@ std::string reason(const BusError& error) {
     return text;
 }
 
+// "MCP2221, CP2112 or FT260"
+std::string bridgeNames() {
+    std::string text;
+    const auto kinds = bridgeKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        text += std::string(i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") +
+                std::string(kinds[i].name);
+    }
+    return text;
+}
+
 std::string rangesText() {
     std::vector<std::string> ranges;
     for (const AddressRange& range : moduleRanges()) {
@@ -172,7 +183,8 @@ std::string noBus(const SearchResult& s) {
                var(variables::kDevice) + " names one: " + joined(names);
     }
     return "no display found: no virtual display answers on " + s.socket +
-           " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing;
+           " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing +
+           ", nor a USB-I2C bridge (" + bridgeNames() + ")";
 }
 
 // Every backpack's expander by name, for "neither ...": "a PCF8574 nor an MCP23008".

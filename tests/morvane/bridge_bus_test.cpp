@@ -19,16 +19,6 @@ constexpr std::uint8_t kDisplay = 0x27;
 constexpr std::uint8_t kSensor = 0x50;  // takes every byte, reads 0xFF
 constexpr std::uint8_t kNobody = 0x41;
 
-}  // namespace
-
-namespace morvane {
-void PrintTo(const BridgeKind& kind, std::ostream* os) {
-    *os << kind.name;
-}
-}  // namespace morvane
-
-namespace {
-
 class BridgeBus : public ::testing::TestWithParam<morvane::BridgeKind> {
 protected:
     BridgeBus() : model_(testing_support::makeBridgeModel(GetParam(), receiver_)) {}

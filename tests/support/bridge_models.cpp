@@ -13,9 +13,17 @@ namespace testing_support {
 using morvane::HidResult;
 using morvane::HidStatus;
 
+bool BridgeModel::pulledAt() {
+    if (reportsLeft_ && --*reportsLeft_ <= 0) {
+        unplugged_ = true;
+        pending_.clear();
+    }
+    return unplugged_;
+}
+
 HidResult BridgeModel::send(std::span<const std::uint8_t> report) {
     std::lock_guard lock(mutex_);
-    if (unplugged_) {
+    if (pulledAt()) {
         return {HidStatus::gone, ENODEV};
     }
     ++traffic_.reportsOut;
@@ -42,7 +50,7 @@ HidResult BridgeModel::receive(std::vector<std::uint8_t>& report, std::chrono::m
 
 HidResult BridgeModel::setFeature(std::span<const std::uint8_t> report) {
     std::lock_guard lock(mutex_);
-    if (unplugged_) {
+    if (pulledAt()) {
         return {HidStatus::gone, ENODEV};
     }
     ++traffic_.reportsOut;
@@ -64,6 +72,16 @@ void BridgeModel::unplug(bool gone) {
     std::lock_guard lock(mutex_);
     unplugged_ = gone;
     pending_.clear();
+}
+
+void BridgeModel::unplugAfter(long count) {
+    std::lock_guard lock(mutex_);
+    reportsLeft_ = count;
+}
+
+bool BridgeModel::unplugged() const {
+    std::lock_guard lock(mutex_);
+    return unplugged_;
 }
 
 void BridgeModel::holdScl(bool held) {

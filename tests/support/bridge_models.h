@@ -12,11 +12,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "lcdsim/core/packet_receiver.h"
 #include "morvane/buses/hid/bridge_kinds.h"
 #include "morvane/buses/hid/hid_reports.h"
+
+namespace morvane {
+// A bridge kind, as a test's parameter prints.
+inline void PrintTo(const BridgeKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+}  // namespace morvane
 
 namespace testing_support {
 
@@ -41,6 +49,9 @@ public:
     morvane::HidResult getFeature(std::span<std::uint8_t> report) override;
 
     void unplug(bool gone = true);
+    // Unplugged as the count-th report from now is sent.
+    void unplugAfter(long count);
+    bool unplugged() const;
     void holdScl(bool held = true);
     void refuseLongerThan(std::optional<std::size_t> longest);
     // The bus clock the host last set, in kHz.
@@ -66,7 +77,10 @@ protected:
 
 private:
     std::deque<std::vector<std::uint8_t>> pending_;
+    // Whether this report finds the bridge unplugged.
+    bool pulledAt();
     bool unplugged_ = false;
+    std::optional<long> reportsLeft_;
     BridgeTraffic traffic_;
 };
 
