@@ -23,7 +23,14 @@ bool isNumber(std::string_view text) {
            text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-constexpr std::string_view kHidraw = "/dev/hidraw";
+// A hidraw node's path: its file named hidrawN (/dev/hidraw3).
+bool isHidrawPath(std::string_view path) {
+    constexpr std::string_view kHidraw = "hidraw";
+    const auto slash = path.rfind('/');
+    const std::string_view file = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    return slash != std::string_view::npos && file.substr(0, kHidraw.size()) == kHidraw &&
+           isNumber(file.substr(kHidraw.size()));
+}
 
 }  // namespace
 
@@ -41,7 +48,7 @@ std::string bridgeDevice(const PluggedBridge& bridge, const std::vector<PluggedB
 }
 
 std::optional<BridgeChoice> parseBridgeChoice(std::string_view device) {
-    if (device.substr(0, kHidraw.size()) == kHidraw && isNumber(device.substr(kHidraw.size()))) {
+    if (isHidrawPath(device)) {
         return BridgeChoice{nullptr, {}, std::string(device)};
     }
     if (device.substr(0, kBridgePrefix.size()) != kBridgePrefix) {
