@@ -223,7 +223,7 @@ void measureBridges() {
                                 std::uint8_t address) {
             const std::string device = morvane::bridgeDevice(bridge, all);
             return morvane::HidBus::open(kind, std::make_unique<testing_support::ModelReports>(model),
-                                         {device, std::string(kind.name), device, std::nullopt},
+                                         {device, std::string(kind.name), device, nullptr},
                                          address);
         };
         morvane::Display display(

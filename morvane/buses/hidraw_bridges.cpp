@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +103,18 @@ bool isUartInterface(const BridgeKind& kind, const fs::path& hidDevice) {
 
 }  // namespace
 
+std::string bridgeLockPath(const std::string& bridge, std::uint8_t address) {
+    std::string name;
+    for (const char c : bridge) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                           (c >= 'A' && c <= 'Z') || c == '-';
+        name += plain ? c : '_';
+    }
+    char at[16];
+    std::snprintf(at, sizeof at, "-0x%02x.lock", address);
+    return std::string(kLockDirectory) + "/morvane-hid-" + name + at;
+}
+
 std::vector<PluggedBridge> listHidrawBridges(const std::string& devDir, const std::string& sysDir) {
     std::vector<std::pair<unsigned long, PluggedBridge>> found;
     std::error_code error;
@@ -149,8 +164,20 @@ OpenResult openHidrawBridge(const PluggedBridge& bridge, const std::vector<Plugg
         bridge.serial.empty() || device.substr(device.rfind(':') + 1) != bridge.serial
             ? adapterLockName(fd.get())
             : std::optional<std::string>(std::string(bridge.kind->word) + "-" + bridge.serial);
+    // Opened when first asked for, by address, and kept with the bus.
+    auto files = std::make_shared<std::map<std::uint8_t, wire::UniqueFd>>();
+    auto lockFile = [files, lockName](std::uint8_t at) {
+        if (!lockName) {
+            return -1;
+        }
+        auto found = files->find(at);
+        if (found == files->end()) {
+            found = files->emplace(at, openLockFile(bridgeLockPath(*lockName, at))).first;
+        }
+        return found->second.get();
+    };
     HidBus::Identity identity{device, std::string(bridge.kind->name) + " on " + bridge.path,
-                              device, std::move(lockName)};
+                              device, std::move(lockFile)};
     return HidBus::open(*bridge.kind,
                         std::make_unique<HidrawReports>(std::move(fd), bridge.kind->numberedReports),
                         std::move(identity), address);

@@ -23,6 +23,9 @@ std::vector<PluggedBridge> listHidrawBridges(const std::string& devDir = "/dev",
 OpenResult openHidrawBridge(const PluggedBridge& bridge, const std::vector<PluggedBridge>& all,
                             std::uint8_t address);
 
+// The lock file for the display at address behind the bridge so named.
+std::string bridgeLockPath(const std::string& bridge, std::uint8_t address);
+
 // A hidraw node's reports. numbered: the device's reports carry IDs, which a
 // read then starts with; otherwise the read's data gets a 0 put before it.
 class HidrawReports final : public HidReports {

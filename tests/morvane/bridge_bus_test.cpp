@@ -28,7 +28,7 @@ protected:
         const std::string device = "hid:" + std::string(GetParam().word) + ":" + serial;
         morvane::OpenResult opened = morvane::HidBus::open(
             GetParam(), std::make_unique<ModelReports>(model_),
-            {device, std::string(GetParam().name), device, std::nullopt}, kDisplay);
+            {device, std::string(GetParam().name), device, nullptr}, kDisplay);
         EXPECT_TRUE(opened.bus) << opened.error.error;
         return std::move(opened.bus);
     }
@@ -89,7 +89,7 @@ TEST_P(BridgeBus, UnpluggedIsGone) {
     EXPECT_EQ(bus->read(kSensor, read).status, BusStatus::gone);
     // Unplugged while it is being opened: no bus.
     morvane::OpenResult opened = morvane::HidBus::open(
-        GetParam(), std::make_unique<ModelReports>(model_), {"hid:x:1", "", "x", std::nullopt},
+        GetParam(), std::make_unique<ModelReports>(model_), {"hid:x:1", "", "x", nullptr},
         kDisplay);
     EXPECT_FALSE(opened.bus);
 }

@@ -73,7 +73,7 @@ struct Machine {
                     const std::string device = morvane::bridgeDevice(bridge, all);
                     return morvane::HidBus::open(
                         *bridge.kind, std::make_unique<testing_support::ModelReports>(p->model),
-                        {device, std::string(bridge.kind->name), device, std::nullopt}, address);
+                        {device, std::string(bridge.kind->name), device, nullptr}, address);
                 }
             }
             return morvane::OpenResult{};

@@ -19,7 +19,6 @@
 #include <mutex>
 
 #include "bridge_models.h"
-#include "morvane/buses/hid/hid_bus.h"
 #include "morvane/buses/hidraw_bridges.h"
 #include "morvane/display/display.h"
 #include "morvane/finding/discovery.h"

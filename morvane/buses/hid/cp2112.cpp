@@ -106,7 +106,7 @@ BridgeResult Protocol::awaitTransfer(std::size_t length, bool started) {
             return {BridgeStatus::busy, EBUSY};
         case kReadIncomplete:
         case kWriteIncomplete:
-            return {BridgeStatus::noAnswer, EREMOTEIO};  // a byte went unacknowledged
+            return {BridgeStatus::noAnswer, ENXIO};  // a byte went unacknowledged
         default:
             return {BridgeStatus::failed, EPROTO};
         }

@@ -40,7 +40,7 @@ BridgeResult Protocol::busStatus(std::uint8_t& status) {
 
 BridgeResult Protocol::outcome(std::uint8_t status) {
     if (status & (kAddressNacked | kDataNacked)) {
-        return {BridgeStatus::noAnswer, status & kAddressNacked ? ENXIO : EREMOTEIO};
+        return {BridgeStatus::noAnswer, ENXIO};
     }
     if (status & kArbitrationLost) {
         return {BridgeStatus::busy, EBUSY};

@@ -1,10 +1,8 @@
 #include "morvane/buses/hid/hid_bus.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <map>
 #include <mutex>
-
-#include "morvane/buses/exclusion.h"
 
 namespace morvane {
 
@@ -24,18 +22,6 @@ KnownLimits& knownLimits() {
 }
 
 }  // namespace
-
-std::string bridgeLockPath(const std::string& bridge, std::uint8_t address) {
-    std::string name;
-    for (const char c : bridge) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                           (c >= 'A' && c <= 'Z') || c == '-';
-        name += plain ? c : '_';
-    }
-    char at[16];
-    std::snprintf(at, sizeof at, "-0x%02x.lock", address);
-    return std::string(kLockDirectory) + "/morvane-hid-" + name + at;
-}
 
 HidBus::HidBus(const BridgeKind& kind, std::unique_ptr<HidReports> hid, Identity identity)
     : Bus(identity.device, identity.name),
@@ -108,16 +94,7 @@ BusResult HidBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
 }
 
 int HidBus::lockFile(std::uint8_t address) {
-    if (!identity_.lockName) {
-        return -1;
-    }
-    auto found = lockFiles_.find(address);
-    if (found == lockFiles_.end()) {
-        found = lockFiles_
-                    .emplace(address, openLockFile(bridgeLockPath(*identity_.lockName, address)))
-                    .first;
-    }
-    return found->second.get();
+    return identity_.lockFile ? identity_.lockFile(address) : -1;
 }
 
 }  // namespace morvane

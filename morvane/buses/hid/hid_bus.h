@@ -4,15 +4,13 @@
 // the process with the bridge (its kind and serial), whatever road reaches it.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "morvane/buses/bus.h"
 #include "morvane/buses/hid/bridge_kinds.h"
 #include "morvane/buses/hid/hid_reports.h"
-#include "wire/unique_fd.h"
 
 namespace morvane {
 
@@ -22,8 +20,9 @@ public:
         std::string device;  // hid:cp2112:SERIAL, what lines name it by
         std::string name;    // its kind, and the road: "CP2112 on /dev/hidraw3"
         std::string bridge;  // what its learned limit is kept with
-        // What its lock files are named by; empty: no lock files (exclusion.h).
-        std::optional<std::string> lockName;
+        // The platform's lock file for the display at an address behind it
+        // (morvane/buses/exclusion.h); empty, or -1 from it: none.
+        std::function<int(std::uint8_t)> lockFile;
     };
 
     // The bridge set up (100 kHz, its engine idle); address only names the
@@ -45,10 +44,6 @@ private:
     std::unique_ptr<HidReports> hid_;
     std::unique_ptr<BridgeProtocol> protocol_;
     Identity identity_;
-    std::map<std::uint8_t, wire::UniqueFd> lockFiles_;
 };
-
-// The lock file for the display at address behind the bridge so named.
-std::string bridgeLockPath(const std::string& bridge, std::uint8_t address);
 
 }  // namespace morvane
