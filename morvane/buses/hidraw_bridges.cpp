@@ -16,6 +16,7 @@
 
 #include "morvane/buses/exclusion.h"
 #include "morvane/buses/hid/hid_bus.h"
+#include "morvane/buses/platform_bridges.h"
 
 namespace morvane {
 
@@ -181,6 +182,15 @@ OpenResult openHidrawBridge(const PluggedBridge& bridge, const std::vector<Plugg
     return HidBus::open(*bridge.kind,
                         std::make_unique<HidrawReports>(std::move(fd), bridge.kind->numberedReports),
                         std::move(identity), address);
+}
+
+std::vector<PluggedBridge> listPlatformBridges() {
+    return listHidrawBridges();
+}
+
+OpenResult openPlatformBridge(const PluggedBridge& bridge, const std::vector<PluggedBridge>& all,
+                              std::uint8_t address) {
+    return openHidrawBridge(bridge, all, address);
 }
 
 HidResult HidrawReports::send(std::span<const std::uint8_t> report) {

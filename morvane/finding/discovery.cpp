@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "morvane/buses/exclusion.h"
-#include "morvane/buses/hidraw_bridges.h"
+#include "morvane/buses/platform_bridges.h"
 #include "morvane/buses/open_bus.h"
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
@@ -260,8 +260,8 @@ System realSystem() {
     System system;
     system.openDevice = openDevice;
     system.openDefaultSocket = openDefaultSocket;
-    system.bridges = [] { return listHidrawBridges(); };
-    system.openBridge = openHidrawBridge;
+    system.bridges = listPlatformBridges;
+    system.openBridge = openPlatformBridge;
     return system;
 }
 

@@ -325,10 +325,11 @@ private:
         }
     }
     bool takeFeature(std::span<const std::uint8_t> report) override {
-        if (report.size() != config_.size() || report[0] != config_[0]) {
+        // Windows pads a feature report to the longest the device has.
+        if (report.size() < config_.size() || report[0] != config_[0]) {
             return false;
         }
-        std::copy(report.begin(), report.end(), config_.begin());
+        std::copy_n(report.begin(), config_.size(), config_.begin());
         khz_ = hz() / 1000;
         return true;
     }
