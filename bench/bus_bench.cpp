@@ -222,12 +222,13 @@ void measureBridges() {
                                 const std::vector<morvane::PluggedBridge>& all,
                                 std::uint8_t address) {
             const std::string device = morvane::bridgeDevice(bridge, all);
-            return morvane::HidBus::open(kind, std::make_unique<testing_support::ModelReports>(model),
-                                         {device, std::string(kind.name), device, nullptr},
-                                         address);
+            return morvane::HidBus::open(
+                kind, std::make_unique<testing_support::ModelReports>(model),
+                {device, std::string(kind.name), device, nullptr}, address);
         };
-        morvane::Display display(
-            [&](const morvane::Settings& settings) { return morvane::findDisplay(settings, system); });
+        morvane::Display display([&](const morvane::Settings& settings) {
+            return morvane::findDisplay(settings, system);
+        });
         morvane::Settings settings;
         settings.defaultDevice = true;
         settings.device = "/nonexistent/lcd.sock";

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include "morvane/buses/exclusion.h"
 #include "morvane/buses/hid/hid_bus.h"
@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 HidResult failed(int error) {
     return {error == ENODEV || error == ENXIO || error == ESHUTDOWN ? HidStatus::gone
-                                                                     : HidStatus::failed,
+                                                                    : HidStatus::failed,
             error};
 }
 
@@ -107,8 +107,8 @@ bool isUartInterface(const BridgeKind& kind, const fs::path& hidDevice) {
 std::string bridgeLockPath(const std::string& bridge, std::uint8_t address) {
     std::string name;
     for (const char c : bridge) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                           (c >= 'A' && c <= 'Z') || c == '-';
+        const bool plain =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
         name += plain ? c : '_';
     }
     char at[16];
@@ -177,11 +177,11 @@ OpenResult openHidrawBridge(const PluggedBridge& bridge, const std::vector<Plugg
         }
         return found->second.get();
     };
-    HidBus::Identity identity{device, std::string(bridge.kind->name) + " on " + bridge.path,
-                              device, std::move(lockFile)};
-    return HidBus::open(*bridge.kind,
-                        std::make_unique<HidrawReports>(std::move(fd), bridge.kind->numberedReports),
-                        std::move(identity), address);
+    HidBus::Identity identity{device, std::string(bridge.kind->name) + " on " + bridge.path, device,
+                              std::move(lockFile)};
+    return HidBus::open(
+        *bridge.kind, std::make_unique<HidrawReports>(std::move(fd), bridge.kind->numberedReports),
+        std::move(identity), address);
 }
 
 std::vector<PluggedBridge> listPlatformBridges() {

@@ -60,9 +60,9 @@ private:
 // What one bridge plugged in is, asked with no access rights: allowed even
 // where another program has it open.
 std::optional<PluggedBridge> bridgeAt(Win32Hid& calls, const std::wstring& path) {
-    const Handle device(calls, calls.CreateFileW(path.c_str(), 0,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, 0, nullptr));
+    const Handle device(
+        calls, calls.CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
     if (!device) {
         return std::nullopt;
     }
@@ -89,17 +89,17 @@ std::optional<PluggedBridge> bridgeAt(Win32Hid& calls, const std::wstring& path)
 
 int errnoOf(DWORD error) {
     switch (error) {
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_COMMAND:
-        return ENODEV;
-    case ERROR_ACCESS_DENIED:
-        return EACCES;
-    case ERROR_SHARING_VIOLATION:
-        return EBUSY;
-    default:
-        return EIO;
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_BAD_COMMAND:
+            return ENODEV;
+        case ERROR_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_SHARING_VIOLATION:
+            return EBUSY;
+        default:
+            return EIO;
     }
 }
 
@@ -146,10 +146,10 @@ OpenResult openWinHidBridge(const PluggedBridge& bridge, const std::vector<Plugg
         failed.adapterName = name;
         return OpenResult{nullptr, failed};
     };
-    Handle handle(calls, calls.CreateFileW(widened(bridge.path).c_str(),
-                                           GENERIC_READ | GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    Handle handle(calls,
+                  calls.CreateFileW(widened(bridge.path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED, nullptr));
     if (!handle) {
         return failure(calls.GetLastError());
     }

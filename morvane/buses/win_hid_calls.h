@@ -4,7 +4,9 @@
 // ReadFile and WriteFile with their waits. Each has its Win32 signature.
 #pragma once
 
+// windows.h before everything else of Windows'.
 #include <windows.h>
+
 #include <setupapi.h>
 
 // mingw's HID headers lack extern "C" for C++; hidpi.h wants hidusage.h first.
@@ -25,9 +27,8 @@ public:
     virtual void HidD_GetHidGuid(LPGUID guid) = 0;
     virtual HDEVINFO SetupDiGetClassDevsW(const GUID* guid, PCWSTR enumerator, HWND parent,
                                           DWORD flags) = 0;
-    virtual BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA info,
-                                             const GUID* guid, DWORD index,
-                                             PSP_DEVICE_INTERFACE_DATA data) = 0;
+    virtual BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA info, const GUID* guid,
+                                             DWORD index, PSP_DEVICE_INTERFACE_DATA data) = 0;
     virtual BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data,
                                                   PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail,
                                                   DWORD size, PDWORD required,

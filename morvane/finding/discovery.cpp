@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "morvane/buses/exclusion.h"
-#include "morvane/buses/platform_bridges.h"
 #include "morvane/buses/open_bus.h"
+#include "morvane/buses/platform_bridges.h"
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/plate_check.h"
@@ -19,9 +19,8 @@ namespace {
 void noteRoad(SearchResult& search, const PluggedBridge& bridge,
               const std::vector<PluggedBridge>& all) {
     if (!bridge.road.empty()) {
-        search.roads.push_back(
-            {bridgeDevice(bridge, all), bridge.kind, bridge.path, bridge.heldByKernel,
-             bridge.adapter});
+        search.roads.push_back({bridgeDevice(bridge, all), bridge.kind, bridge.path,
+                                bridge.heldByKernel, bridge.adapter});
     }
 }
 
@@ -101,8 +100,8 @@ OpenResult openNamed(const Settings& settings, const System& system, SearchResul
     }
     noteRoad(search, *bridge, bridges);
     if (bridge->heldByKernel) {
-        BusError held = systemError(bridgeDevice(*bridge, bridges), Step::refuse,
-                                    settings.address, EBUSY);
+        BusError held =
+            systemError(bridgeDevice(*bridge, bridges), Step::refuse, settings.address, EBUSY);
         held.cause = Cause::heldByKernel;
         held.adapterName = std::string(bridge->kind->name) + " on " + bridge->path;
         held.phrase = bridge->adapter;

@@ -50,7 +50,7 @@ System realSystem();
 struct BridgeRoad {
     std::string device;  // hid:cp2112:SERIAL
     const BridgeKind* kind = nullptr;
-    std::string path;     // /dev/hidraw3
+    std::string path;           // /dev/hidraw3
     bool heldByKernel = false;  // driven through the i2c-dev adapter its driver made
     std::string adapter;        // that adapter, where there is one
 };

@@ -80,7 +80,8 @@ bool isBridge(const std::string& device) {
 
 // "hid-cp2112", the kernel's driver for the bridge hid:cp2112:... names.
 std::string kernelDriverOf(const std::string& device) {
-    const std::string word = device.substr(kBridgePrefix.size(), device.find(':', kBridgePrefix.size()) - kBridgePrefix.size());
+    const std::string word = device.substr(
+        kBridgePrefix.size(), device.find(':', kBridgePrefix.size()) - kBridgePrefix.size());
     const BridgeKind* kind = bridgeKindNamed(word);
     return "hid-" + std::string(kind ? kind->kernelDriver : word);
 }
@@ -111,8 +112,8 @@ std::string reason(const BusError& error) {
         return error.phrase;
     }
     if (error.cause == Cause::heldByKernel) {
-        const std::string held = "the kernel's driver (" + kernelDriverOf(error.device) +
-                                 ") holds it";
+        const std::string held =
+            "the kernel's driver (" + kernelDriverOf(error.device) + ") holds it";
         return error.phrase.empty()
                    ? held + ", and no i2c-dev adapter stands for it: " + kLoadI2cDev
                    : held + ": set " + var(variables::kDevice) + "=" + error.phrase +
@@ -135,7 +136,9 @@ std::string bridgeNames() {
     std::string text;
     const auto kinds = bridgeKinds();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        text += std::string(i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") +
+        text += std::string(i == 0                  ? ""
+                            : i + 1 == kinds.size() ? " or "
+                                                    : ", ") +
                 std::string(kinds[i].name);
     }
     return text;

@@ -72,7 +72,8 @@ TEST_P(BridgeBus, AHeldSclIsAStuckBusUntilLetGo) {
     model_->holdScl();
     const std::uint8_t bytes[] = {0x00};
     std::uint8_t read[1] = {};
-    for (const morvane::BusResult& result : {bus->write(kSensor, bytes), bus->read(kSensor, read)}) {
+    for (const morvane::BusResult& result :
+         {bus->write(kSensor, bytes), bus->read(kSensor, read)}) {
         EXPECT_EQ(result.status, BusStatus::failed);
         EXPECT_EQ(result.error.cause, morvane::Cause::stuck);
     }
@@ -88,9 +89,9 @@ TEST_P(BridgeBus, UnpluggedIsGone) {
     std::uint8_t read[1] = {};
     EXPECT_EQ(bus->read(kSensor, read).status, BusStatus::gone);
     // Unplugged while it is being opened: no bus.
-    morvane::OpenResult opened = morvane::HidBus::open(
-        GetParam(), std::make_unique<ModelReports>(model_), {"hid:x:1", "", "x", nullptr},
-        kDisplay);
+    morvane::OpenResult opened =
+        morvane::HidBus::open(GetParam(), std::make_unique<ModelReports>(model_),
+                              {"hid:x:1", "", "x", nullptr}, kDisplay);
     EXPECT_FALSE(opened.bus);
 }
 
@@ -134,8 +135,9 @@ TEST_P(BridgeBus, AShorterLimitTheBridgeRefusesIsLearnedAndKeptWithTheBridge) {
     EXPECT_EQ(again->refusals(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BridgeBus, ::testing::ValuesIn(morvane::bridgeKinds().begin(),
-                                                                morvane::bridgeKinds().end()),
+INSTANTIATE_TEST_SUITE_P(Kinds, BridgeBus,
+                         ::testing::ValuesIn(morvane::bridgeKinds().begin(),
+                                             morvane::bridgeKinds().end()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "morvane/messages/messages.h"
 #include "stderr_capture.h"
 
-
 namespace {
 
 using morvane::PluggedBridge;
@@ -22,8 +21,7 @@ using testing_support::BridgeModel;
 // One bridge plugged in, its bus behind it: the module, and a sensor at 0x50.
 struct Plugged {
     Plugged(const morvane::BridgeKind& kind, std::string serial, std::uint8_t module)
-        : receiver(module, {0x50}),
-          model(testing_support::makeBridgeModel(kind, receiver)) {
+        : receiver(module, {0x50}), model(testing_support::makeBridgeModel(kind, receiver)) {
         bridge.kind = &kind;
         bridge.serial = std::move(serial);
         bridge.path = "/dev/hidraw-model";
@@ -173,8 +171,7 @@ TEST_P(BridgeDisplay, AHeldSclIsSaidAsAStuckBus) {
     EXPECT_FALSE(found.bus);
     EXPECT_EQ(morvane::messages::search(found),
               (std::vector<std::string>{
-                  "hid:" + std::string(GetParam().word) + ":0042 (" +
-                  std::string(GetParam().name) +
+                  "hid:" + std::string(GetParam().word) + ":0042 (" + std::string(GetParam().name) +
                   "): the bus does not answer in time (SDA or SCL held low? check the wiring, "
                   "the pull-ups and the module's power)"}));
 }
@@ -282,12 +279,12 @@ TEST(BridgeChoice, ByKindSerialOrPlace) {
         const char* device;
         int chosen;  // index in all; -1 none
     };
-    for (const Case& c : {Case{"hid:mcp2221", 0}, Case{"hid:mcp2221:X1", 0},
-                          Case{"hid:mcp2221:X2", -1}, Case{"hid:cp2112", 1},
-                          Case{"hid:cp2112:2", 2}, Case{"hid:cp2112:3", -1},
-                          Case{"hid:ft260:S", 3}, Case{"hid:ft260:2", 4}, Case{"hid:ft260:T", 5},
-                          Case{"hid:ft260:3", 5}, Case{"/dev/hidraw4", 4},
-                          Case{"/dev/hidraw9", -1}, Case{"hid:ch341", -1}}) {
+    for (const Case& c :
+         {Case{"hid:mcp2221", 0}, Case{"hid:mcp2221:X1", 0}, Case{"hid:mcp2221:X2", -1},
+          Case{"hid:cp2112", 1}, Case{"hid:cp2112:2", 2}, Case{"hid:cp2112:3", -1},
+          Case{"hid:ft260:S", 3}, Case{"hid:ft260:2", 4}, Case{"hid:ft260:T", 5},
+          Case{"hid:ft260:3", 5}, Case{"/dev/hidraw4", 4}, Case{"/dev/hidraw9", -1},
+          Case{"hid:ch341", -1}}) {
         const auto choice = morvane::parseBridgeChoice(c.device);
         ASSERT_TRUE(choice) << c.device;
         const PluggedBridge* chosen = morvane::chosenBridge(*choice, all);

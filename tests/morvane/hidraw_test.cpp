@@ -94,10 +94,12 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         return static_cast<int>(node->serial.size());
     }
     if (node->model && request == HIDIOCSFEATURE(size)) {
-        return node->model->setFeature({bytes, size}) ? static_cast<int>(size) : (errno = EPIPE, -1);
+        return node->model->setFeature({bytes, size}) ? static_cast<int>(size)
+                                                      : (errno = EPIPE, -1);
     }
     if (node->model && request == HIDIOCGFEATURE(size)) {
-        return node->model->getFeature({bytes, size}) ? static_cast<int>(size) : (errno = EPIPE, -1);
+        return node->model->getFeature({bytes, size}) ? static_cast<int>(size)
+                                                      : (errno = EPIPE, -1);
     }
     errno = EINVAL;
     return -1;
@@ -180,7 +182,8 @@ public:
             fs::create_directories(hid / adapter);
         }
         fs::create_directories(fs::path(sys()) / ("hidraw" + std::to_string(n)));
-        fs::create_directory_symlink(hid, fs::path(sys()) / ("hidraw" + std::to_string(n)) / "device");
+        fs::create_directory_symlink(hid,
+                                     fs::path(sys()) / ("hidraw" + std::to_string(n)) / "device");
         std::ofstream(node(n)).put('\0');
         struct stat info {};
         ::stat(node(n).c_str(), &info);
@@ -225,7 +228,7 @@ TEST(Hidraw, ListsTheBridgesByUsbIdAndWhatHoldsThem) {
     machine.add(1, 0x04D8, 0x00DD, "MC01", "mcp2221", 2, "i2c-5");
     machine.add(2, 0x0403, 0x6030, "FT01", "hid-generic", 1);  // the FT260's UART
     machine.add(3, 0x0403, 0x6030, "FT01", "hid-generic", 0);
-    machine.add(4, 0x046D, 0xC31C, "");                        // a keyboard
+    machine.add(4, 0x046D, 0xC31C, "");  // a keyboard
     std::ofstream(machine.dev() + "/i2c-5").put('\0');
 
     const std::vector<morvane::PluggedBridge> found =
@@ -250,13 +253,15 @@ TEST_P(HidrawDisplay, TheFiveOperationsAndTheRoadSaid) {
     HidrawMachine machine;
     Node& node = machine.add(7, GetParam().vendor, GetParam().product, "SN7");
     const morvane::System system = machine.system();
-    morvane::SearchResult found = findDisplay([] {
-        morvane::Settings s;
-        s.defaultDevice = true;
-        s.device = "/nonexistent/lcd.sock";
-        s.address = 0x38;
-        return s;
-    }(), system);
+    morvane::SearchResult found = findDisplay(
+        [] {
+            morvane::Settings s;
+            s.defaultDevice = true;
+            s.device = "/nonexistent/lcd.sock";
+            s.address = 0x38;
+            return s;
+        }(),
+        system);
     ASSERT_TRUE(found.bus);
     const std::string device = "hid:" + std::string(GetParam().word) + ":SN7";
     EXPECT_EQ(found.bus->device(), device);
@@ -280,8 +285,8 @@ TEST_P(HidrawDisplay, TheFiveOperationsAndTheRoadSaid) {
     display.cursor(true);
     const auto rows = machine.bus.controller().rows({16, 2});
     EXPECT_EQ(rows[0], "via hidraw      ");
-    EXPECT_EQ(rows[1], std::string(GetParam().name) +
-                           std::string(16 - GetParam().name.size(), ' '));
+    EXPECT_EQ(rows[1],
+              std::string(GetParam().name) + std::string(16 - GetParam().name.size(), ' '));
     EXPECT_EQ(node.model->clockKhz(), 100u);
 
     // Unplugged: every call is refused with ENODEV, the bus gone.

@@ -164,75 +164,75 @@ private:
         const auto command = report.subspan(1);
         const std::size_t length = command[1] | command[2] << 8;
         switch (command[0]) {
-        case m::kStatusSetParameters: {
-            Report out(m::kReportSize);
-            out[0] = command[0];
-            if (command[2] == m::kCancelTransfer) {
-                out[2] = state_ ? 0x10 : 0x11;
-                state_ = 0;
-                readFailed_ = false;
-            }
-            if (command[3] == m::kSetSpeed) {
-                if (state_) {
-                    out[3] = m::kSpeedNotSet;
-                } else {
-                    divider_ = command[4];
-                    khz_ = 12'000 / (divider_ + 3);
-                    out[3] = m::kSpeedTaken;
-                    out[4] = divider_;
+            case m::kStatusSetParameters: {
+                Report out(m::kReportSize);
+                out[0] = command[0];
+                if (command[2] == m::kCancelTransfer) {
+                    out[2] = state_ ? 0x10 : 0x11;
+                    state_ = 0;
+                    readFailed_ = false;
                 }
-            }
-            out[m::kEngineState] = state_;
-            out[m::kRequestedLength] = static_cast<std::uint8_t>(requested_);
-            out[m::kRequestedLength + 1] = static_cast<std::uint8_t>(requested_ >> 8);
-            out[m::kTransferredLength] = static_cast<std::uint8_t>(transferred_);
-            out[m::kTransferredLength + 1] = static_cast<std::uint8_t>(transferred_ >> 8);
-            out[14] = divider_;
-            out[m::kSclPin] = sclHeld_ ? 0 : 1;
-            out[m::kSdaPin] = 1;
-            reply(out);
-            return;
-        }
-        case m::kWriteData:
-        case m::kReadData: {
-            if (state_) {
-                reply({command[0], m::kEngineBusy});
+                if (command[3] == m::kSetSpeed) {
+                    if (state_) {
+                        out[3] = m::kSpeedNotSet;
+                    } else {
+                        divider_ = command[4];
+                        khz_ = 12'000 / (divider_ + 3);
+                        out[3] = m::kSpeedTaken;
+                        out[4] = divider_;
+                    }
+                }
+                out[m::kEngineState] = state_;
+                out[m::kRequestedLength] = static_cast<std::uint8_t>(requested_);
+                out[m::kRequestedLength + 1] = static_cast<std::uint8_t>(requested_ >> 8);
+                out[m::kTransferredLength] = static_cast<std::uint8_t>(transferred_);
+                out[m::kTransferredLength + 1] = static_cast<std::uint8_t>(transferred_ >> 8);
+                out[14] = divider_;
+                out[m::kSclPin] = sclHeld_ ? 0 : 1;
+                out[m::kSdaPin] = 1;
+                reply(out);
                 return;
             }
-            const bool write = command[0] == m::kWriteData;
-            if (write && (length > m::kDataPerReport || (longest_ && length > *longest_))) {
-                reply({command[0], kNotAllowed});
+            case m::kWriteData:
+            case m::kReadData: {
+                if (state_) {
+                    reply({command[0], m::kEngineBusy});
+                    return;
+                }
+                const bool write = command[0] == m::kWriteData;
+                if (write && (length > m::kDataPerReport || (longest_ && length > *longest_))) {
+                    reply({command[0], kNotAllowed});
+                    return;
+                }
+                reply({command[0], m::kCompleted});
+                requested_ = length;
+                const std::uint8_t address = command[3] >> 1;
+                bool acknowledged;
+                if (write) {
+                    acknowledged = i2cWrite(address, command.subspan(4, length));
+                } else {
+                    read_.assign(length, 0);
+                    acknowledged = i2cRead(address, read_);
+                }
+                state_ = acknowledged ? 0 : sclHeld_ ? kWaitingOnTheBus : kAddressNotAcknowledged;
+                transferred_ = acknowledged ? length : 0;
+                readFailed_ = !write && !acknowledged;
                 return;
             }
-            reply({command[0], m::kCompleted});
-            requested_ = length;
-            const std::uint8_t address = command[3] >> 1;
-            bool acknowledged;
-            if (write) {
-                acknowledged = i2cWrite(address, command.subspan(4, length));
-            } else {
-                read_.assign(length, 0);
-                acknowledged = i2cRead(address, read_);
-            }
-            state_ = acknowledged ? 0 : sclHeld_ ? kWaitingOnTheBus : kAddressNotAcknowledged;
-            transferred_ = acknowledged ? length : 0;
-            readFailed_ = !write && !acknowledged;
-            return;
-        }
-        case m::kGetData: {
-            if (readFailed_) {
-                reply({command[0], m::kReadError, state_, m::kReadFailed});
+            case m::kGetData: {
+                if (readFailed_) {
+                    reply({command[0], m::kReadError, state_, m::kReadFailed});
+                    return;
+                }
+                const std::size_t count = std::min(read_.size(), m::kDataPerReport);
+                Report out{command[0], m::kCompleted, state_, static_cast<std::uint8_t>(count)};
+                out.insert(out.end(), read_.begin(), read_.begin() + static_cast<long>(count));
+                read_.erase(read_.begin(), read_.begin() + static_cast<long>(count));
+                reply(out);
                 return;
             }
-            const std::size_t count = std::min(read_.size(), m::kDataPerReport);
-            Report out{command[0], m::kCompleted, state_, static_cast<std::uint8_t>(count)};
-            out.insert(out.end(), read_.begin(), read_.begin() + static_cast<long>(count));
-            read_.erase(read_.begin(), read_.begin() + static_cast<long>(count));
-            reply(out);
-            return;
-        }
-        default:
-            reply({command[0], 0xFF});  // an unknown command's answer: not supported
+            default:
+                reply({command[0], 0xFF});  // an unknown command's answer: not supported
         }
     }
     bool takeFeature(std::span<const std::uint8_t>) override { return false; }
@@ -277,51 +277,52 @@ private:
             return;
         }
         switch (report[0]) {
-        case c::kDataWrite: {
-            const std::size_t length = report.size() > 2 ? report[2] : 0;
-            if (length == 0 || length > c::kLongestWrite || report.size() < 3 + length ||
-                (longest_ && length > *longest_)) {
-                status0_ = c::kIdle;  // not taken: nothing starts
+            case c::kDataWrite: {
+                const std::size_t length = report.size() > 2 ? report[2] : 0;
+                if (length == 0 || length > c::kLongestWrite || report.size() < 3 + length ||
+                    (longest_ && length > *longest_)) {
+                    status0_ = c::kIdle;  // not taken: nothing starts
+                    return;
+                }
+                finish(i2cWrite(report[1] >> 1, report.subspan(3, length)));
                 return;
             }
-            finish(i2cWrite(report[1] >> 1, report.subspan(3, length)));
-            return;
-        }
-        case c::kDataReadRequest: {
-            const std::size_t length = report[2] << 8 | report[3];
-            read_.assign(length, 0);
-            finish(i2cRead(report[1] >> 1, read_));
-            bytesRead_ = status0_ == c::kComplete ? length : 0;
-            if (status0_ != c::kComplete) {
-                read_.clear();
+            case c::kDataReadRequest: {
+                const std::size_t length = report[2] << 8 | report[3];
+                read_.assign(length, 0);
+                finish(i2cRead(report[1] >> 1, read_));
+                bytesRead_ = status0_ == c::kComplete ? length : 0;
+                if (status0_ != c::kComplete) {
+                    read_.clear();
+                }
+                return;
             }
-            return;
-        }
-        case c::kDataReadForceSend: {
-            std::size_t length = std::min<std::size_t>(report[1] << 8 | report[2], read_.size());
-            do {
-                const std::size_t count = std::min(length, c::kDataPerResponse);
-                std::vector<std::uint8_t> out{c::kDataReadResponse, status0_,
-                                              static_cast<std::uint8_t>(count)};
-                out.insert(out.end(), read_.begin(), read_.begin() + static_cast<long>(count));
-                out.resize(64);
-                read_.erase(read_.begin(), read_.begin() + static_cast<long>(count));
-                answer(std::move(out));
-                length -= count;
-            } while (length > 0);
-            return;
-        }
-        case c::kTransferStatusRequest:
-            answer({c::kTransferStatusResponse, status0_, status1_, 0, 0,
-                    static_cast<std::uint8_t>(bytesRead_ >> 8),
-                    static_cast<std::uint8_t>(bytesRead_)});
-            return;
-        case c::kCancelTransfer:
-            status0_ = c::kIdle;
-            read_.clear();
-            return;
-        default:
-            return;
+            case c::kDataReadForceSend: {
+                std::size_t length =
+                    std::min<std::size_t>(report[1] << 8 | report[2], read_.size());
+                do {
+                    const std::size_t count = std::min(length, c::kDataPerResponse);
+                    std::vector<std::uint8_t> out{c::kDataReadResponse, status0_,
+                                                  static_cast<std::uint8_t>(count)};
+                    out.insert(out.end(), read_.begin(), read_.begin() + static_cast<long>(count));
+                    out.resize(64);
+                    read_.erase(read_.begin(), read_.begin() + static_cast<long>(count));
+                    answer(std::move(out));
+                    length -= count;
+                } while (length > 0);
+                return;
+            }
+            case c::kTransferStatusRequest:
+                answer({c::kTransferStatusResponse, status0_, status1_, 0, 0,
+                        static_cast<std::uint8_t>(bytesRead_ >> 8),
+                        static_cast<std::uint8_t>(bytesRead_)});
+                return;
+            case c::kCancelTransfer:
+                status0_ = c::kIdle;
+                read_.clear();
+                return;
+            default:
+                return;
         }
     }
     bool takeFeature(std::span<const std::uint8_t> report) override {

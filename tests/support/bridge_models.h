@@ -93,8 +93,7 @@ class ModelReports final : public morvane::HidReports {
 public:
     explicit ModelReports(std::shared_ptr<BridgeModel> model) : model_(std::move(model)) {}
     morvane::HidResult send(std::span<const std::uint8_t> r) override { return model_->send(r); }
-    morvane::HidResult receive(std::vector<std::uint8_t>& r,
-                               std::chrono::milliseconds t) override {
+    morvane::HidResult receive(std::vector<std::uint8_t>& r, std::chrono::milliseconds t) override {
         return model_->receive(r, t);
     }
     morvane::HidResult setFeature(std::span<const std::uint8_t> r) override {

@@ -119,8 +119,8 @@ public:
     // the report ID (0 on the MCP2221, which numbers none).
     NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA, PHIDP_CAPS caps) override {
         *caps = HIDP_CAPS{};
-        caps->InputReportByteLength = caps->OutputReportByteLength =
-            caps->FeatureReportByteLength = 65;
+        caps->InputReportByteLength = caps->OutputReportByteLength = caps->FeatureReportByteLength =
+            65;
         return HIDP_STATUS_SUCCESS;
     }
     BOOLEAN HidD_SetFeature(HANDLE handle, PVOID report, ULONG size) override {
@@ -146,9 +146,9 @@ public:
     BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD, LPOVERLAPPED o) override {
         Device& d = deviceOf(handle);
         std::vector<std::uint8_t> report;
-        const morvane::HidResult got =
-            d.silent ? morvane::HidResult{morvane::HidStatus::timedOut, 0}
-                     : d.model->receive(report, {});
+        const morvane::HidResult got = d.silent
+                                           ? morvane::HidResult{morvane::HidStatus::timedOut, 0}
+                                           : d.model->receive(report, {});
         if (got.status == morvane::HidStatus::timedOut) {
             ++pendingReads;
             o->Internal = kPending;

@@ -6,15 +6,15 @@ namespace morvane {
 
 BridgeResult BridgeProtocol::failedAt(const HidResult& result) {
     switch (result.status) {
-    case HidStatus::done:
-        return {};
-    case HidStatus::gone:
-        return {BridgeStatus::gone, ENODEV};
-    case HidStatus::timedOut:
-        // The bridge itself stopped answering: its engine waits on the bus.
-        return {BridgeStatus::stuck, ETIMEDOUT};
-    case HidStatus::failed:
-        break;
+        case HidStatus::done:
+            return {};
+        case HidStatus::gone:
+            return {BridgeStatus::gone, ENODEV};
+        case HidStatus::timedOut:
+            // The bridge itself stopped answering: its engine waits on the bus.
+            return {BridgeStatus::stuck, ETIMEDOUT};
+        case HidStatus::failed:
+            break;
     }
     return {BridgeStatus::failed, result.error ? result.error : EIO};
 }

@@ -79,36 +79,36 @@ BridgeResult Protocol::awaitTransfer(std::size_t length, bool started) {
         }
         status.resize(7);
         switch (status[1]) {
-        case kComplete:
-            return {};
-        case kBusy:
-            continue;
-        case kIdle:
-            // Nothing started: the request was not taken.
-            if (first && started) {
-                return {BridgeStatus::refused, EMSGSIZE};
-            }
-            return {};
-        case kError:
-            break;
-        default:
-            return {BridgeStatus::failed, EPROTO};
+            case kComplete:
+                return {};
+            case kBusy:
+                continue;
+            case kIdle:
+                // Nothing started: the request was not taken.
+                if (first && started) {
+                    return {BridgeStatus::refused, EMSGSIZE};
+                }
+                return {};
+            case kError:
+                break;
+            default:
+                return {BridgeStatus::failed, EPROTO};
         }
         switch (status[2]) {
-        case kSucceededAfterRetries:
-            return {};
-        case kTimeoutAddressNacked:
-            return {BridgeStatus::noAnswer, ENXIO};
-        case kTimeoutBusNotFree:
-            cancel();
-            return {BridgeStatus::stuck, ETIMEDOUT};
-        case kArbitrationLost:
-            return {BridgeStatus::busy, EBUSY};
-        case kReadIncomplete:
-        case kWriteIncomplete:
-            return {BridgeStatus::noAnswer, ENXIO};  // a byte went unacknowledged
-        default:
-            return {BridgeStatus::failed, EPROTO};
+            case kSucceededAfterRetries:
+                return {};
+            case kTimeoutAddressNacked:
+                return {BridgeStatus::noAnswer, ENXIO};
+            case kTimeoutBusNotFree:
+                cancel();
+                return {BridgeStatus::stuck, ETIMEDOUT};
+            case kArbitrationLost:
+                return {BridgeStatus::busy, EBUSY};
+            case kReadIncomplete:
+            case kWriteIncomplete:
+                return {BridgeStatus::noAnswer, ENXIO};  // a byte went unacknowledged
+            default:
+                return {BridgeStatus::failed, EPROTO};
         }
     }
 }
@@ -129,7 +129,8 @@ BridgeResult Protocol::write(std::uint8_t address, std::span<const std::uint8_t>
 }
 
 BridgeResult Protocol::readPart(std::uint8_t address, std::span<std::uint8_t> into) {
-    std::array<std::uint8_t, 4> request{kDataReadRequest, static_cast<std::uint8_t>(address << 1 | 1)};
+    std::array<std::uint8_t, 4> request{kDataReadRequest,
+                                        static_cast<std::uint8_t>(address << 1 | 1)};
     put16(std::span(request).subspan(2), static_cast<std::uint16_t>(into.size()));
     if (HidResult sent = hid_.send(request); !sent) {
         return failedAt(sent);

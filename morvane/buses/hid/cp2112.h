@@ -10,11 +10,11 @@
 namespace morvane::cp2112 {
 
 // Report IDs.
-inline constexpr std::uint8_t kSmbusConfiguration = 0x06;   // 4.6, feature
-inline constexpr std::uint8_t kDataReadRequest = 0x10;      // 5.1
-inline constexpr std::uint8_t kDataReadForceSend = 0x12;    // 5.3
-inline constexpr std::uint8_t kDataReadResponse = 0x13;     // 5.4
-inline constexpr std::uint8_t kDataWrite = 0x14;            // 5.5
+inline constexpr std::uint8_t kSmbusConfiguration = 0x06;      // 4.6, feature
+inline constexpr std::uint8_t kDataReadRequest = 0x10;         // 5.1
+inline constexpr std::uint8_t kDataReadForceSend = 0x12;       // 5.3
+inline constexpr std::uint8_t kDataReadResponse = 0x13;        // 5.4
+inline constexpr std::uint8_t kDataWrite = 0x14;               // 5.5
 inline constexpr std::uint8_t kTransferStatusRequest = 0x15;   // 5.6
 inline constexpr std::uint8_t kTransferStatusResponse = 0x16;  // 5.7
 inline constexpr std::uint8_t kCancelTransfer = 0x17;          // 5.8

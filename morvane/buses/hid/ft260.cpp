@@ -127,8 +127,7 @@ BridgeResult Protocol::read(std::uint8_t address, std::span<std::uint8_t> into) 
     while (got < into.size()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (HidResult received =
-                hid_.receive(report, std::max(left, std::chrono::milliseconds(1)));
+        if (HidResult received = hid_.receive(report, std::max(left, std::chrono::milliseconds(1)));
             !received) {
             return failedAt(received);
         }

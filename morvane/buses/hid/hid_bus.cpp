@@ -36,8 +36,8 @@ HidBus::HidBus(const BridgeKind& kind, std::unique_ptr<HidReports> hid, Identity
     }
 }
 
-OpenResult HidBus::open(const BridgeKind& kind, std::unique_ptr<HidReports> hid,
-                        Identity identity, std::uint8_t address) {
+OpenResult HidBus::open(const BridgeKind& kind, std::unique_ptr<HidReports> hid, Identity identity,
+                        std::uint8_t address) {
     std::unique_ptr<HidBus> bus(new HidBus(kind, std::move(hid), std::move(identity)));
     const BridgeResult ready = bus->protocol_->setUp();
     if (!ready) {
@@ -63,24 +63,25 @@ void HidBus::rememberLimit(const LengthLimit& limit) {
 BusResult HidBus::result(const BridgeResult& done, Step step, std::uint8_t address,
                          std::size_t length) const {
     switch (done.status) {
-    case BridgeStatus::done:
-        return {};
-    case BridgeStatus::noAnswer:
-        return failure(BusStatus::noAnswer, step, address, done.error);
-    case BridgeStatus::refused:
-        // Nothing reached the wire: a write shorter may go.
-        return failure(step == Step::write && length > 1 ? BusStatus::tooLong : BusStatus::failed,
-                       step, address, done.error);
-    case BridgeStatus::gone:
-        return failure(BusStatus::gone, step, address, done.error);
-    case BridgeStatus::stuck: {
-        BusResult stuck = failure(BusStatus::failed, step, address, done.error);
-        stuck.error.cause = Cause::stuck;
-        return stuck;
-    }
-    case BridgeStatus::busy:
-    case BridgeStatus::failed:
-        break;
+        case BridgeStatus::done:
+            return {};
+        case BridgeStatus::noAnswer:
+            return failure(BusStatus::noAnswer, step, address, done.error);
+        case BridgeStatus::refused:
+            // Nothing reached the wire: a write shorter may go.
+            return failure(
+                step == Step::write && length > 1 ? BusStatus::tooLong : BusStatus::failed, step,
+                address, done.error);
+        case BridgeStatus::gone:
+            return failure(BusStatus::gone, step, address, done.error);
+        case BridgeStatus::stuck: {
+            BusResult stuck = failure(BusStatus::failed, step, address, done.error);
+            stuck.error.cause = Cause::stuck;
+            return stuck;
+        }
+        case BridgeStatus::busy:
+        case BridgeStatus::failed:
+            break;
     }
     return failure(BusStatus::failed, step, address, done.error ? done.error : EIO);
 }

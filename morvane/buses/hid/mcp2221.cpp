@@ -32,7 +32,8 @@ BridgeResult Protocol::command(const Report& out, Report& answer) {
     const auto deadline = Clock::now() + kReportWait;
     std::vector<std::uint8_t> in;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (HidResult got = hid_.receive(in, std::max(left, std::chrono::milliseconds(0))); !got) {
             return failedAt(got);
         }
@@ -84,8 +85,8 @@ BridgeResult Protocol::cancel() {
 }
 
 BridgeResult Protocol::whyFailed(const Report& state) {
-    const BridgeResult why =
-        linesHeld(state) ? BridgeResult{BridgeStatus::stuck, ETIMEDOUT} : BridgeResult{BridgeStatus::noAnswer, ENXIO};
+    const BridgeResult why = linesHeld(state) ? BridgeResult{BridgeStatus::stuck, ETIMEDOUT}
+                                              : BridgeResult{BridgeStatus::noAnswer, ENXIO};
     // The engine waits on until cancelled (3.1.1: "trying to communicate with a
     // device using a wrong address").
     if (BridgeResult cancelled = cancel(); !cancelled && cancelled.status == BridgeStatus::gone) {
@@ -202,8 +203,8 @@ BridgeResult Protocol::read(std::uint8_t address, std::span<std::uint8_t> into) 
             std::this_thread::sleep_for(kPollEvery);
             continue;
         }
-        const std::size_t count = std::min<std::size_t>(
-            {answer[3], kDataPerReport, into.size() - got});
+        const std::size_t count =
+            std::min<std::size_t>({answer[3], kDataPerReport, into.size() - got});
         std::copy(answer.begin() + 4, answer.begin() + 4 + static_cast<long>(count),
                   into.begin() + static_cast<long>(got));
         got += count;

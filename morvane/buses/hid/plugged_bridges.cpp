@@ -67,9 +67,8 @@ std::optional<BridgeChoice> parseBridgeChoice(std::string_view device) {
 const PluggedBridge* chosenBridge(const BridgeChoice& choice,
                                   const std::vector<PluggedBridge>& all) {
     if (!choice.path.empty()) {
-        const auto found = std::find_if(all.begin(), all.end(), [&](const PluggedBridge& b) {
-            return b.path == choice.path;
-        });
+        const auto found = std::find_if(
+            all.begin(), all.end(), [&](const PluggedBridge& b) { return b.path == choice.path; });
         return found == all.end() ? nullptr : &*found;
     }
     if (!choice.kind) {
