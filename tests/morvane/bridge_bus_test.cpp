@@ -81,6 +81,21 @@ TEST_P(BridgeBus, AHeldSclIsAStuckBusUntilLetGo) {
     EXPECT_TRUE(bus->write(kSensor, bytes));
 }
 
+// Its firmware hung: each wait ends after its time, and the bus reads as stuck.
+TEST_P(BridgeBus, ABridgeThatStopsAnsweringIsAStuckBus) {
+    auto bus = open();
+    model_->silence();
+    const std::uint8_t bytes[] = {0x00};
+    std::uint8_t read[1] = {};
+    for (const morvane::BusResult& result :
+         {bus->write(kSensor, bytes), bus->read(kSensor, read)}) {
+        EXPECT_EQ(result.status, BusStatus::failed);
+        EXPECT_EQ(result.error.cause, morvane::Cause::stuck);
+    }
+    model_->silence(false);
+    EXPECT_TRUE(bus->write(kSensor, bytes));
+}
+
 TEST_P(BridgeBus, UnpluggedIsGone) {
     auto bus = open();
     model_->unplug();

@@ -38,7 +38,7 @@ HidResult BridgeModel::receive(std::vector<std::uint8_t>& report, std::chrono::m
     if (unplugged_) {
         return {HidStatus::gone, ENODEV};
     }
-    if (pending_.empty()) {
+    if (pending_.empty() || silent_) {
         return {HidStatus::timedOut, ETIMEDOUT};
     }
     report = std::move(pending_.front());
@@ -55,6 +55,9 @@ HidResult BridgeModel::setFeature(std::span<const std::uint8_t> report) {
     }
     ++traffic_.reportsOut;
     traffic_.bytesOut += static_cast<long>(report.size());
+    if (silent_) {
+        return {HidStatus::timedOut, ETIMEDOUT};
+    }
     return takeFeature(report) ? HidResult{} : HidResult{HidStatus::failed, EPIPE};
 }
 
@@ -62,6 +65,9 @@ HidResult BridgeModel::getFeature(std::span<std::uint8_t> report) {
     std::lock_guard lock(mutex_);
     if (unplugged_) {
         return {HidStatus::gone, ENODEV};
+    }
+    if (silent_) {
+        return {HidStatus::timedOut, ETIMEDOUT};
     }
     ++traffic_.reportsIn;
     traffic_.bytesIn += static_cast<long>(report.size());
@@ -82,6 +88,12 @@ void BridgeModel::unplugAfter(long count) {
 bool BridgeModel::unplugged() const {
     std::lock_guard lock(mutex_);
     return unplugged_;
+}
+
+void BridgeModel::silence(bool silent) {
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+    pending_.clear();
 }
 
 void BridgeModel::holdScl(bool held) {

@@ -53,6 +53,8 @@ public:
     void unplugAfter(long count);
     bool unplugged() const;
     void holdScl(bool held = true);
+    // Its firmware hung: reports are taken, none is answered.
+    void silence(bool silent = true);
     void refuseLongerThan(std::optional<std::size_t> longest);
     // The bus clock the host last set, in kHz.
     unsigned clockKhz() const;
@@ -80,6 +82,7 @@ private:
     // Whether this report finds the bridge unplugged.
     bool pulledAt();
     bool unplugged_ = false;
+    bool silent_ = false;
     std::optional<long> reportsLeft_;
     BridgeTraffic traffic_;
 };
