@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <thread>
 
 namespace morvane::cp2112 {
 
@@ -17,9 +18,30 @@ void put16(std::span<std::uint8_t> at, std::uint16_t value) {
 
 }  // namespace
 
+// A transfer in progress may be another program's on the same bridge: it is
+// given its time, and cancelled only when it does not end.
 BridgeResult Protocol::setUp() {
-    if (BridgeResult cancelled = cancel(); !cancelled) {
-        return cancelled;
+    const std::uint8_t request[] = {kTransferStatusRequest, 0x01};
+    const auto deadline = Clock::now() + kTransferWait;
+    std::vector<std::uint8_t> status;
+    for (;;) {
+        if (HidResult sent = hid_.send(request); !sent) {
+            return failedAt(sent);
+        }
+        if (BridgeResult got = receive(kTransferStatusResponse, status, Clock::now() + kReportWait);
+            !got) {
+            return got;
+        }
+        if (status.size() < 2 || status[1] != kBusy) {
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            if (BridgeResult cancelled = cancel(); !cancelled) {
+                return cancelled;
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     std::array<std::uint8_t, kConfigurationSize> config{};
     config[0] = kSmbusConfiguration;

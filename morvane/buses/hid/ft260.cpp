@@ -14,9 +14,25 @@ constexpr auto kPollEvery = std::chrono::microseconds(500);
 
 }  // namespace
 
+// A transfer in progress may be another program's on the same bridge: it is
+// given its time, and the engine reset only when it does not end, or has failed.
 BridgeResult Protocol::setUp() {
-    if (BridgeResult reset = cancel(); !reset) {
-        return reset;
+    const auto deadline = Clock::now() + kTransferWait;
+    for (;;) {
+        std::uint8_t status = 0;
+        if (BridgeResult got = busStatus(status); !got) {
+            return got;
+        }
+        if (!(status & kControllerBusy) && !(status & kErrorCondition)) {
+            break;
+        }
+        if ((status & kErrorCondition) || Clock::now() >= deadline) {
+            if (BridgeResult reset = cancel(); !reset) {
+                return reset;
+            }
+            break;
+        }
+        std::this_thread::sleep_for(kPollEvery);
     }
     const std::uint8_t clock[] = {kSystemSetting, kSetI2cClock,
                                   static_cast<std::uint8_t>(kBridgeBusKhz & 0xFF),

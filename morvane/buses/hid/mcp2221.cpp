@@ -59,9 +59,13 @@ BridgeResult Protocol::status(Report& answer, std::uint8_t cancel, std::uint8_t 
     return command(out, answer);
 }
 
+// A transfer in progress may be another program's on the same bridge: it is
+// given its time to end, and only one that does not (left by a program that
+// ended in its middle) is cancelled.
 BridgeResult Protocol::setUp() {
+    const auto deadline = Clock::now() + kTransferWait;
     Report answer{};
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (bool cancelled = false;;) {
         if (BridgeResult done = status(answer, 0, kDivider100kHz); !done) {
             return done;
         }
@@ -71,12 +75,18 @@ BridgeResult Protocol::setUp() {
         if (answer[3] != kSpeedNotSet) {
             return {BridgeStatus::failed, EPROTO};
         }
-        // A transfer left running (by a program that ended in its middle): cancelled first.
-        if (BridgeResult cancelled = cancel(); !cancelled) {
-            return cancelled;
+        if (Clock::now() < deadline) {
+            std::this_thread::sleep_for(kPollEvery);
+            continue;
         }
+        if (cancelled) {
+            return {BridgeStatus::stuck, ETIMEDOUT};
+        }
+        if (BridgeResult done = cancel(); !done) {
+            return done;
+        }
+        cancelled = true;
     }
-    return {BridgeStatus::stuck, ETIMEDOUT};
 }
 
 BridgeResult Protocol::cancel() {
