@@ -224,7 +224,7 @@ void measureBridges() {
             const std::string device = morvane::bridgeDevice(bridge, all);
             return morvane::HidBus::open(
                 kind, std::make_unique<testing_support::ModelReports>(model),
-                {device, std::string(kind.name), device, nullptr}, address);
+                {device, std::string(kind.name), device, nullptr, nullptr}, address);
         };
         morvane::Display display([&](const morvane::Settings& settings) {
             return morvane::findDisplay(settings, system);

@@ -104,15 +104,17 @@ bool isUartInterface(const BridgeKind& kind, const fs::path& hidDevice) {
 
 }  // namespace
 
-std::string bridgeLockPath(const std::string& bridge, std::uint8_t address) {
+std::string bridgeLockPath(const std::string& bridge, std::optional<std::uint8_t> address) {
     std::string name;
     for (const char c : bridge) {
         const bool plain =
             (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
         name += plain ? c : '_';
     }
-    char at[16];
-    std::snprintf(at, sizeof at, "-0x%02x.lock", address);
+    char at[16] = ".lock";
+    if (address) {
+        std::snprintf(at, sizeof at, "-0x%02x.lock", *address);
+    }
     return std::string(kLockDirectory) + "/morvane-hid-" + name + at;
 }
 
@@ -177,8 +179,14 @@ OpenResult openHidrawBridge(const PluggedBridge& bridge, const std::vector<Plugg
         }
         return found->second.get();
     };
+    // The whole bridge's, held for each transaction: kept open with the bus.
+    const auto bridgeFile = std::make_shared<wire::UniqueFd>(
+        lockName ? openLockFile(bridgeLockPath(*lockName)) : wire::UniqueFd{});
+    auto holdBridge = [bridgeFile]() -> std::shared_ptr<void> {
+        return std::make_shared<Exclusive>(bridgeFile->get());
+    };
     HidBus::Identity identity{device, std::string(bridge.kind->name) + " on " + bridge.path, device,
-                              std::move(lockFile)};
+                              std::move(lockFile), std::move(holdBridge)};
     return HidBus::open(
         *bridge.kind, std::make_unique<HidrawReports>(std::move(fd), bridge.kind->numberedReports),
         std::move(identity), address);

@@ -5,6 +5,7 @@
 // The folders are parameters so that a test can lay out a machine of its own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ std::vector<PluggedBridge> listHidrawBridges(const std::string& devDir = "/dev",
 OpenResult openHidrawBridge(const PluggedBridge& bridge, const std::vector<PluggedBridge>& all,
                             std::uint8_t address);
 
-// The lock file for the display at address behind the bridge so named.
-std::string bridgeLockPath(const std::string& bridge, std::uint8_t address);
+// The lock file for the display at address behind the bridge so named; without
+// an address, the whole bridge's, held for each transaction.
+std::string bridgeLockPath(const std::string& bridge,
+                           std::optional<std::uint8_t> address = std::nullopt);
 
 // A hidraw node's reports. numbered: the device's reports carry IDs, which a
 // read then starts with; otherwise the read's data gets a 0 put before it.

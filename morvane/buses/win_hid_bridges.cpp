@@ -167,7 +167,7 @@ OpenResult openWinHidBridge(const PluggedBridge& bridge, const std::vector<Plugg
     // through the lock file on Linux: the display's exclusion comes with it.
     return HidBus::open(*bridge.kind,
                         std::make_unique<WinHidReports>(calls, handle.release(), caps),
-                        {device, name, device, nullptr}, address);
+                        {device, name, device, nullptr, nullptr}, address);
 }
 
 std::vector<PluggedBridge> listPlatformBridges() {

@@ -7,7 +7,9 @@
 #include <numeric>
 
 #include "bridge_models.h"
+#include "morvane/buses/hid/cp2112.h"
 #include "morvane/buses/hid/hid_bus.h"
+#include "morvane/buses/hid/mcp2221.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ protected:
         const std::string device = "hid:" + std::string(GetParam().word) + ":" + serial;
         morvane::OpenResult opened = morvane::HidBus::open(
             GetParam(), std::make_unique<ModelReports>(model_),
-            {device, std::string(GetParam().name), device, nullptr}, kDisplay);
+            {device, std::string(GetParam().name), device, nullptr, nullptr}, kDisplay);
         EXPECT_TRUE(opened.bus) << opened.error.error;
         return std::move(opened.bus);
     }
@@ -65,6 +67,27 @@ TEST_P(BridgeBus, AMissingAcknowledgeIsNoAnswerAndTheBridgeGoesOn) {
     // The engine was freed: the next transfer goes.
     EXPECT_TRUE(bus->write(kSensor, bytes));
     EXPECT_TRUE(bus->read(kSensor, read));
+}
+
+// Every program with the bridge open gets a copy of each input report: what
+// another's transaction left (here a status request's answer, after a write
+// of 60 bytes that went) is not taken for this one's.
+TEST_P(BridgeBus, AnotherProgramsAnswersAreNotTakenForThisOnes) {
+    auto bus = open();
+    auto other = open();
+    std::vector<std::uint8_t> sixty(60, 0x11);
+    ASSERT_TRUE(other->write(kSensor, sixty));
+    const std::uint8_t mcp2221Status[65] = {0, morvane::mcp2221::kStatusSetParameters};
+    const std::uint8_t cp2112Status[] = {morvane::cp2112::kTransferStatusRequest, 0x01};
+    if (GetParam().word == "mcp2221") {
+        model_->send(mcp2221Status);
+    } else if (GetParam().word == "cp2112") {
+        model_->send(cp2112Status);
+    } else {
+        GTEST_SKIP() << "the FT260's status is a feature report: no copy goes to others";
+    }
+    const std::uint8_t bytes[] = {0x00};
+    EXPECT_EQ(bus->write(kNobody, bytes).status, BusStatus::noAnswer);
 }
 
 TEST_P(BridgeBus, AHeldSclIsAStuckBusUntilLetGo) {
@@ -106,7 +129,7 @@ TEST_P(BridgeBus, UnpluggedIsGone) {
     // Unplugged while it is being opened: no bus.
     morvane::OpenResult opened =
         morvane::HidBus::open(GetParam(), std::make_unique<ModelReports>(model_),
-                              {"hid:x:1", "", "x", nullptr}, kDisplay);
+                              {"hid:x:1", "", "x", nullptr, nullptr}, kDisplay);
     EXPECT_FALSE(opened.bus);
 }
 

@@ -71,7 +71,8 @@ struct Machine {
                     const std::string device = morvane::bridgeDevice(bridge, all);
                     return morvane::HidBus::open(
                         *bridge.kind, std::make_unique<testing_support::ModelReports>(p->model),
-                        {device, std::string(bridge.kind->name), device, nullptr}, address);
+                        {device, std::string(bridge.kind->name), device, nullptr, nullptr},
+                        address);
                 }
             }
             return morvane::OpenResult{};

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace morvane {
 
@@ -39,7 +40,7 @@ HidBus::HidBus(const BridgeKind& kind, std::unique_ptr<HidReports> hid, Identity
 OpenResult HidBus::open(const BridgeKind& kind, std::unique_ptr<HidReports> hid, Identity identity,
                         std::uint8_t address) {
     std::unique_ptr<HidBus> bus(new HidBus(kind, std::move(hid), std::move(identity)));
-    const BridgeResult ready = bus->protocol_->setUp();
+    const BridgeResult ready = bus->transaction([&] { return bus->protocol_->setUp(); });
     if (!ready) {
         BusResult failed = bus->result(ready, Step::open, address, 0);
         return {nullptr, failed.error};
@@ -86,12 +87,22 @@ BusResult HidBus::result(const BridgeResult& done, Step step, std::uint8_t addre
     return failure(BusStatus::failed, step, address, done.error ? done.error : EIO);
 }
 
+BridgeResult HidBus::transaction(const std::function<BridgeResult()>& run) {
+    const std::shared_ptr<void> held = identity_.holdBridge ? identity_.holdBridge() : nullptr;
+    std::vector<std::uint8_t> left;
+    while (hid_->receive(left, std::chrono::milliseconds(0))) {
+    }
+    return run();
+}
+
 BusResult HidBus::write(std::uint8_t address, std::span<const std::uint8_t> bytes) {
-    return result(protocol_->write(address, bytes), Step::write, address, bytes.size());
+    return result(transaction([&] { return protocol_->write(address, bytes); }), Step::write,
+                  address, bytes.size());
 }
 
 BusResult HidBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
-    return result(protocol_->read(address, into), Step::read, address, into.size());
+    return result(transaction([&] { return protocol_->read(address, into); }), Step::read, address,
+                  into.size());
 }
 
 int HidBus::lockFile(std::uint8_t address) {

@@ -1,4 +1,7 @@
 // A USB-I2C bridge as the library's bus: its protocol over its HID reports.
+// Every program that has the bridge open gets a copy of each input report it
+// sends: one transaction's reports go with the bridge held, and start with
+// what others left passed over.
 // A write longer than one of its reports is cut by Bus::send at whole units;
 // a shorter limit the bridge turns down is learned, and kept for the rest of
 // the process with the bridge (its kind and serial), whatever road reaches it.
@@ -23,6 +26,9 @@ public:
         // The platform's lock file for the display at an address behind it
         // (morvane/buses/exclusion.h); empty, or -1 from it: none.
         std::function<int(std::uint8_t)> lockFile;
+        // Holds the whole bridge for one transaction against other programs
+        // on it, until what it gives is released; empty: nothing to hold.
+        std::function<std::shared_ptr<void>()> holdBridge;
     };
 
     // The bridge set up (100 kHz, its engine idle); address only names the
@@ -40,6 +46,9 @@ private:
     void rememberLimit(const LengthLimit& limit) override;
     BusResult result(const BridgeResult& done, Step step, std::uint8_t address,
                      std::size_t length) const;
+    // One transaction's reports, the bridge held: what others' transactions
+    // left in this program's copy of the input reports is passed over first.
+    BridgeResult transaction(const std::function<BridgeResult()>& run);
 
     std::unique_ptr<HidReports> hid_;
     std::unique_ptr<BridgeProtocol> protocol_;
