@@ -13,7 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "bridge_models.h"
 #include "lcdsim/core/board_text.h"
+#include "morvane/buses/hid/hid_bus.h"
 #include "morvane/buses/open_bus.h"
 #include "morvane/display/display.h"
 #include "morvane/finding/discovery.h"
@@ -236,6 +238,68 @@ void measure(const Module& module, Adapter adapter = {}) {
     }
 }
 
+// The five operations through each USB-I2C bridge's model, the common board
+// behind it: the reports each takes (out and in, a feature report's get
+// counting as one each way), their bytes, the I2C side's transactions and
+// bytes, and the wire time at kBusHz. On a real bridge each report costs a USB
+// frame or more (1 ms, a full-speed interrupt endpoint's least interval).
+void measureBridges() {
+    std::printf("\nthe common board behind each USB-I2C bridge (its model)\n");
+    std::printf("%-8s %-20s %8s %8s %7s %6s %10s\n", "bridge", "operation", "reports", "USB B",
+                "trans.", "bytes", "wire us");
+    for (const morvane::BridgeKind& kind : morvane::bridgeKinds()) {
+        lcd::PacketReceiver receiver{0x38, {}, *wire::namedBoard("common")};
+        const std::shared_ptr<testing_support::BridgeModel> model =
+            testing_support::makeBridgeModel(kind, receiver);
+        morvane::PluggedBridge plugged;
+        plugged.kind = &kind;
+        plugged.serial = "BENCH";
+        morvane::System system;
+        system.adapters = [] { return std::vector<morvane::Adapter>{}; };
+        const auto nothing = [](const std::string& device, std::uint8_t address) {
+            return morvane::OpenResult{
+                nullptr, morvane::systemError(device, morvane::Step::open, address, ENOENT)};
+        };
+        system.openDevice = nothing;
+        system.openDefaultSocket = nothing;
+        system.bridges = [&] { return std::vector<morvane::PluggedBridge>{plugged}; };
+        system.openBridge = [&](const morvane::PluggedBridge& bridge,
+                                const std::vector<morvane::PluggedBridge>& all,
+                                std::uint8_t address) {
+            const std::string device = morvane::bridgeDevice(bridge, all);
+            return morvane::HidBus::open(
+                kind, std::make_unique<testing_support::ModelReports>(model),
+                {device, std::string(kind.name), device, nullptr, nullptr}, address);
+        };
+        morvane::Display display([&](const morvane::Settings& settings) {
+            return morvane::findDisplay(settings, system);
+        });
+        morvane::Settings settings;
+        settings.defaultDevice = true;
+        settings.device = "/nonexistent/lcd.sock";
+        settings.address = 0x38;
+        const std::string sixteen = "0123456789abcdef";
+        const std::pair<const char*, std::function<void()>> operations[] = {
+            {"LCD_Init", [&] { display.init(settings); }},
+            {"LCD_Cls", [&] { display.clear(); }},
+            {"LCD_Pos", [&] { display.moveTo(0x40); }},
+            {"LCD_Print 16 chars", [&] { display.print(sixteen); }},
+            {"LCD_Curseur", [&] { display.cursor(true); }},
+        };
+        display.init(settings);
+        for (const auto& [name, run] : operations) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // any owed wait passed
+            model->clearTraffic();
+            run();
+            const testing_support::BridgeTraffic t = model->traffic();
+            const Counts wire{t.transactions, t.wireBytes};
+            std::printf("%-8s %-20s %8ld %8ld %7ld %6ld %10.0f\n", std::string(kind.name).c_str(),
+                        name, t.reportsOut + t.reportsIn, t.bytesOut + t.bytesIn, t.transactions,
+                        t.wireBytes + t.transactions, wireMicroseconds(wire));
+        }
+    }
+}
+
 }  // namespace
 
 // A controller with its own I2C interface at address, and a PCA9633 where given.
@@ -281,11 +345,16 @@ int main() {
                                   Adapter{"an SMBus host's send byte", 1}}) {
         measure({.board = *wire::namedBoard("common")}, adapter);
     }
+    measureBridges();
     std::printf(
         "\ntrans.: transactions, each one round trip on the virtual bus; bytes include each "
         "transaction's address byte (an address nobody acknowledges ends it there); bus us = "
         "waited + wire at %u kHz, the time the operation would take on a real bus; wall us: "
         "on the local virtual bus\n",
         kBusHz / 1000);
+    std::printf(
+        "bridges: reports and USB B count both ways (the report ID byte included), each report "
+        "at least a 1 ms USB frame on a real bridge; trans. and bytes are the I2C side's, as "
+        "above; no real bridge was tried, the models answer at once\n");
     return 0;
 }

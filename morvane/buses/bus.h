@@ -36,6 +36,8 @@ enum class Cause {
     noProc,          // /proc is not mounted, and the socket is reached through it
     stuck,           // a transfer timed out: the bus itself does not answer
     displayFull,     // the virtual display serves all the programs it takes
+    noBridge,        // no bridge MORVANE_DEVICE names is plugged in
+    heldByKernel,    // the bridge's kernel driver holds it (phrase: its i2c-dev adapter, if any)
 };
 
 struct BusError {

@@ -1,10 +1,12 @@
 #include "morvane/finding/discovery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "morvane/buses/exclusion.h"
 #include "morvane/buses/open_bus.h"
+#include "morvane/buses/platform_bridges.h"
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/expander_link.h"
@@ -15,6 +17,14 @@
 namespace morvane {
 
 namespace {
+
+void noteRoad(SearchResult& search, const PluggedBridge& bridge,
+              const std::vector<PluggedBridge>& all) {
+    if (!bridge.road.empty()) {
+        search.roads.push_back({bridgeDevice(bridge, all), bridge.kind, bridge.path,
+                                bridge.heldByKernel, bridge.adapter});
+    }
+}
 
 // A read samples an expander's pins. An ST7032i or AiP31068 that acknowledges
 // no read at all is found only where MORVANE_ADDRESS names its one address, or
@@ -68,7 +78,47 @@ std::vector<std::unique_ptr<Bus>> busesToLookAt(const Settings& settings, const 
             search.unusable.push_back(opened.error);
         }
     }
+    // Then the bridges no i2c-dev adapter stands for, each an adapter of its own.
+    const std::vector<PluggedBridge> bridges = system.bridges();
+    for (const PluggedBridge& bridge : bridges) {
+        noteRoad(search, bridge, bridges);
+        if (bridge.heldByKernel) {
+            continue;  // its adapter, if i2c-dev made one, is among the adapters
+        }
+        OpenResult opened = system.openBridge(bridge, bridges, settings.address);
+        if (opened.bus) {
+            buses.push_back(std::move(opened.bus));
+        } else {
+            search.unusable.push_back(opened.error);
+        }
+    }
     return buses;
+}
+
+// The one bus MORVANE_DEVICE names: a bridge (hid:KIND..., /dev/hidrawN), or a
+// device (an adapter, a socket).
+OpenResult openNamed(const Settings& settings, const System& system, SearchResult& search) {
+    const std::optional<BridgeChoice> choice = parseBridgeChoice(settings.device);
+    if (!choice) {
+        return system.openDevice(settings.device, settings.address);
+    }
+    const std::vector<PluggedBridge> bridges = system.bridges();
+    const PluggedBridge* bridge = chosenBridge(*choice, bridges);
+    if (!bridge) {
+        BusError missing = systemError(settings.device, Step::open, settings.address, ENODEV);
+        missing.cause = Cause::noBridge;
+        return {nullptr, missing};
+    }
+    noteRoad(search, *bridge, bridges);
+    if (bridge->heldByKernel) {
+        BusError held =
+            systemError(bridgeDevice(*bridge, bridges), Step::refuse, settings.address, EBUSY);
+        held.cause = Cause::heldByKernel;
+        held.adapterName = std::string(bridge->kind->name) + " on " + bridge->path;
+        held.phrase = bridge->adapter;
+        return {nullptr, held};
+    }
+    return system.openBridge(*bridge, bridges, settings.address);
 }
 
 // The buses of a search, each dropped at its first failure that is not a
@@ -290,6 +340,8 @@ System realSystem() {
     system.i2cDev = false;
     system.adapters = [] { return std::vector<Adapter>{}; };
 #endif
+    system.bridges = listPlatformBridges;
+    system.openBridge = openPlatformBridge;
     return system;
 }
 
@@ -306,7 +358,7 @@ SearchResult findDisplay(const Settings& settings, const System& system) {
     std::vector<std::unique_ptr<Bus>> buses;
     if (settings.defaultDevice) {
         buses = busesToLookAt(settings, system, search);
-    } else if (OpenResult named = system.openDevice(settings.device, settings.address); named.bus) {
+    } else if (OpenResult named = openNamed(settings, system, search); named.bus) {
         buses.push_back(std::move(named.bus));
     } else {
         search.unusable.push_back(named.error);

@@ -25,6 +25,7 @@
 
 #include "morvane/buses/adapters.h"
 #include "morvane/buses/bus.h"
+#include "morvane/buses/hid/plugged_bridges.h"
 #include "morvane/finding/settings.h"
 #include "morvane/kinds/module_kinds.h"
 
@@ -56,10 +57,26 @@ struct System {
     std::function<OpenResult(const std::string&, std::uint8_t)> openDevice;
     std::function<OpenResult(const std::string&, std::uint8_t)> openDefaultSocket;
     std::shared_ptr<LeftAlone> leftAlone = std::make_shared<LeftAlone>();
+    // The USB-I2C bridges plugged in, and one of them reached (all: the list it is in).
+    std::function<std::vector<PluggedBridge>()> bridges = [] {
+        return std::vector<PluggedBridge>{};
+    };
+    std::function<OpenResult(const PluggedBridge&, const std::vector<PluggedBridge>& all,
+                             std::uint8_t)>
+        openBridge;
 };
 
 // The machine as it is.
 System realSystem();
+
+// A bridge plugged in, and the road it is driven by.
+struct BridgeRoad {
+    std::string device;  // hid:cp2112:SERIAL
+    const BridgeKind* kind = nullptr;
+    std::string path;           // /dev/hidraw3
+    bool heldByKernel = false;  // driven through the i2c-dev adapter its driver made
+    std::string adapter;        // that adapter, where there is one
+};
 
 struct Answering {
     std::string device;
@@ -78,6 +95,7 @@ struct SearchResult {
     std::map<std::string, std::string> adapterNames;  // by device, the kernel's names
     std::vector<std::string> lookedAt;                // the buses probed, in order
     std::vector<Adapter> builtIn;                     // the computer's own, never probed
+    std::vector<BridgeRoad> roads;                    // the bridges, where a platform has two roads
     std::vector<BusError> unusable;                   // buses that could not be opened
     std::vector<BusError> failures;                   // buses dropped from the search at a failure
     bool cutShort = false;                            // the search's time ran out

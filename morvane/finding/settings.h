@@ -1,5 +1,7 @@
 // The library's settings, from the environment (morvane/finding/variables.h):
-//   MORVANE_DEVICE   the bus: /dev/i2c-N, or a virtual display's socket
+//   MORVANE_DEVICE   the bus: /dev/i2c-N, a virtual display's socket, or a USB-I2C
+//                    bridge: hid:KIND[:SERIAL|:N], or its /dev/hidrawN
+//                    (morvane/buses/hid/plugged_bridges.h)
 //   MORVANE_ADDRESS  the module's 7-bit address (0x27 or 39), over the caller's
 //   MORVANE_WIRING   the backpack: a wiring's name or a map of pins (wire/wiring.h);
 //                    unset, it is found by reading back

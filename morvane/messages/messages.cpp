@@ -71,6 +71,22 @@ std::string seconds(std::chrono::milliseconds time) {
 const char* const kI2cDevMissing =
     " (load i2c-dev: sudo modprobe i2c-dev; on a Raspberry Pi, enable I2C in raspi-config)";
 const char* const kI2cGroup = " (join the i2c group: sudo adduser $USER i2c, then log in again)";
+const char* const kBridgeRule =
+    " (the bridges' udev rule, which the libmorvane1 package installs, gives them to the seated "
+    "user and the plugdev group: install it, or join plugdev, then plug the bridge in again)";
+const char* const kLoadI2cDev = "load i2c-dev (sudo modprobe i2c-dev)";
+
+bool isBridge(const std::string& device) {
+    return device.rfind(kBridgePrefix, 0) == 0;
+}
+
+// "hid-cp2112", the kernel's driver for the bridge hid:cp2112:... names.
+std::string kernelDriverOf(const std::string& device) {
+    const std::string word = device.substr(
+        kBridgePrefix.size(), device.find(':', kBridgePrefix.size()) - kBridgePrefix.size());
+    const BridgeKind* kind = bridgeKindNamed(word);
+    return "hid-" + std::string(kind ? kind->kernelDriver : word);
+}
 
 // Why, for the causes whose words are always the same.
 constexpr std::pair<Cause, const char*> kCauseWords[] = {
@@ -79,6 +95,9 @@ constexpr std::pair<Cause, const char*> kCauseWords[] = {
     {Cause::displayFull,
      "the virtual display already serves all the programs it takes, and refused this one"},
     {Cause::stuck, "the bus does not answer in time"},
+    {Cause::noBridge,
+     "no such USB-I2C bridge is plugged in (hid:mcp2221, hid:cp2112 or hid:ft260, then :SERIAL "
+     "or :N)"},
     {Cause::noProc,
      "/proc is not mounted, and the socket is reached through /proc/thread-self/fd (mount it: "
      "mount -t proc proc /proc)"},
@@ -94,12 +113,35 @@ std::string reason(const BusError& error) {
     if (error.cause == Cause::phrase) {
         return error.phrase;
     }
+    if (error.cause == Cause::heldByKernel) {
+        const std::string held =
+            "the kernel's driver (" + kernelDriverOf(error.device) + ") holds it";
+        return error.phrase.empty()
+                   ? held + ", and no i2c-dev adapter stands for it: " + kLoadI2cDev
+                   : held + ": set " + var(variables::kDevice) + "=" + error.phrase +
+                         ", its i2c-dev adapter";
+    }
     std::string text = systemReason(error.error);  // Cause::system
-    if (error.step == Step::open && error.error == EACCES) {
+    if (error.step == Step::open && error.error == EACCES && isBridge(error.device)) {
+        text += kBridgeRule;
+    } else if (error.step == Step::open && error.error == EACCES) {
         text += kI2cGroup;
     } else if (error.step == Step::open && error.error == ENOENT &&
                error.device.rfind("/dev/i2c-", 0) == 0) {
         text += kI2cDevMissing;
+    }
+    return text;
+}
+
+// "MCP2221, CP2112 or FT260"
+std::string bridgeNames() {
+    std::string text;
+    const auto kinds = bridgeKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        text += std::string(i == 0                  ? ""
+                            : i + 1 == kinds.size() ? " or "
+                                                    : ", ") +
+                std::string(kinds[i].name);
     }
     return text;
 }
@@ -151,7 +193,8 @@ std::string noBus(const SearchResult& s) {
                "), and no other bus is looked for on this system";
     }
     return "no display found: no virtual display answers on " + s.socket +
-           " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing;
+           " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing +
+           ", nor a USB-I2C bridge (" + bridgeNames() + ")";
 }
 
 // Every backpack's expander by name, for "neither ...": "a PCF8574 nor an MCP23008".
@@ -257,8 +300,26 @@ std::string busFailure(const BusError& error) {
            hex(error.address) + ": " + reason(error);
 }
 
+std::string road(const BridgeRoad& road) {
+    const std::string bridge =
+        named(road.device, std::string(road.kind->name) + " on " + road.path) + ": ";
+    if (!road.heldByKernel) {
+        return bridge + "driven through hidraw, as no i2c-dev adapter stands for it";
+    }
+    const std::string held =
+        "held by the kernel's driver (hid-" + std::string(road.kind->kernelDriver) + ")";
+    return bridge +
+           (road.adapter.empty()
+                ? held + ", and no i2c-dev adapter stands for it: " + kLoadI2cDev + " to reach it"
+                : held + ": driven as its i2c-dev adapter " + road.adapter) +
+           ", never through hidraw";
+}
+
 std::vector<std::string> search(const SearchResult& s) {
     std::vector<std::string> lines;
+    for (const BridgeRoad& bridge : s.roads) {
+        lines.push_back(road(bridge));
+    }
     if (s.socketProblem) {
         lines.push_back(busFailure(*s.socketProblem));
     }

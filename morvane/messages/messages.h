@@ -17,6 +17,10 @@ namespace morvane::messages {
 // "DEVICE: cannot write to the display at 0x27: REASON", as i2c-tools would say it.
 std::string busFailure(const BusError& error);
 
+// Which road a bridge is driven by, where a platform has two (hidraw, or the
+// i2c-dev adapter its kernel driver made).
+std::string road(const BridgeRoad& road);
+
 // How the display was found (when not where it was asked for), or why it was not.
 std::vector<std::string> search(const SearchResult& search);
 

@@ -274,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"nothing_at_all", [](Machine&) {}, lookingFor(), "", 0,
              "no display found: no virtual display answers on /run/user/1000/morvane-lcd.sock "
              "(start lcdsim), and there is no I2C adapter (load i2c-dev: sudo modprobe i2c-dev; "
-             "on a Raspberry Pi, enable I2C in raspi-config)"},
+             "on a Raspberry Pi, enable I2C in raspi-config), nor a USB-I2C bridge (MCP2221, "
+             "CP2112 or FT260)"},
         Case{"only_the_computers_own",
              [](Machine& m) { m.add("/dev/i2c-0", "SMBus PIIX4 adapter port 0 at 0b00", {}); },
              lookingFor(), "", 0,
