@@ -142,7 +142,12 @@ TEST_P(BridgeDisplay, UnpluggedInTheMiddleOfAPrintAndBack) {
     EXPECT_EQ(shown[1], "ter" + std::string(37, ' '));
     EXPECT_EQ(plugged.opened, 2);
     const std::string lines = said.text();
-    EXPECT_NE(lines.find("nor a USB-I2C bridge (MCP2221, CP2112 or FT260)"), std::string::npos)
+    // Lost on its road, and found again there: no start-up failure's line.
+    const std::string device = "hid:" + std::string(GetParam().word) + ":0042 (" +
+                               std::string(GetParam().name) + "): the display at 0x38 ";
+    EXPECT_NE(lines.find(device + "went away"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(device + "answers again"),
+              std::string::npos)
         << lines;
 }
 

@@ -42,8 +42,8 @@ testlcd_buttons_as_read)
     # mnemonic named as Alt and the letter; never the layout's ampersand.
     shown=$(MANWIDTH=200 man -M "$pages" testlcd 2>/dev/null | col -b)
     ! grep -n '&[[:alpha:]]' <<<"$shown" || fail "testlcd(1) writes a caption with its ampersand"
-    captions=$(sed -n 's|.*<string>\(.*\)</string>.*|\1|p' "$here/../../window/Unit1.ui" |
-        sed 's/&amp;/\&/g')
+    captions=$(sed -n 's|.*ControlKind::Button, [^"]*"\([^"]*\)".*|\1|p' \
+        "$here/../../window/Unit1Layout.cpp")
     buttons=0
     while IFS= read -r caption; do
         case $caption in
@@ -53,14 +53,14 @@ testlcd_buttons_as_read)
             read_as="${caption/&/} (Alt+${key^^})"
             ;;
         Auto) read_as="Auto" ;;
-        *) continue ;;  # the window's title, the label and the text box's start
+        *) continue ;;
         esac
         buttons=$((buttons + 1))
         # The item's tag, alone on its line or before the item's text.
         grep -qE "^ {7}$(sed 's/[][()+.*^$]/\\&/g' <<<"$read_as")( {2,}|$)" <<<"$shown" ||
             fail "testlcd(1) lacks the button $read_as"
     done <<<"$captions"
-    [ "$buttons" -eq 7 ] || fail "$buttons buttons in window/Unit1.ui, not 7"
+    [ "$buttons" -eq 7 ] || fail "$buttons buttons in window/Unit1Layout.cpp, not 7"
     ;;
 lcdsim_options_documented)
     help=$(headless --help) || fail "lcdsim --help failed"
