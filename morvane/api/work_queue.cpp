@@ -6,6 +6,8 @@
 
 namespace morvane {
 
+thread_local const HolderMutex* HolderMutex::inside_ = nullptr;
+
 Work Work::print(std::string_view text) {
     Work w;
     w.kind = Kind::print;
@@ -21,44 +23,122 @@ Work Work::print(std::string_view text) {
     return w;
 }
 
-bool WorkQueue::put(Work work) {
+namespace {
+
+std::size_t heapBytes(const std::string& text) {
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
+// What one queued call holds.
+std::size_t bytesOf(const Work& work) {
+    return sizeof(Work) + heapBytes(work.text) + heapBytes(work.settings.device);
+}
+
+bool movesOrCursor(Work::Kind kind) {
+    return kind == Work::Kind::move || kind == Work::Kind::cursor;
+}
+
+}  // namespace
+
+bool WorkQueue::put(Work&& work) {
+    if (mutex_.heldHere()) {
+        ++interrupted_;
+        return false;
+    }
     std::unique_lock lock(mutex_);
+    if (retired_) {
+        return false;
+    }
     switch (work.kind) {
         case Work::Kind::init:
-            drop(queued_.begin(), queued_.end());
+            queued_.clear();
+            counted();
             cutPrintInProgress();
             break;
-        case Work::Kind::clear: {
-            // An init queued stands first: what comes after it is wiped.
-            const auto wiped =
-                std::stable_partition(queued_.begin(), queued_.end(), [](const Work& w) {
-                    return w.kind == Work::Kind::init || w.kind == Work::Kind::cursor;
-                });
-            drop(wiped, queued_.end());
+        case Work::Kind::clear:
+            keepOnlyInitAndLastCursor();
             cutPrintInProgress();
             break;
-        }
         case Work::Kind::print:
-            roomMade_.wait(lock, [&] { return closed_ || queuedText_ <= kMaxWaitingText; });
+            roomMade_.wait(lock, [&] {
+                return closed_ || (queuedText_ <= kMaxWaitingText && queuedBytes_ <= kMaxWaitingBytes);
+            });
             break;
         case Work::Kind::move:
         case Work::Kind::cursor:
+            replaceLastOfItsKind(work.kind);
             break;
     }
     if (closed_) {
         return false;
     }
-    queuedText_ += work.text.size();
-    queued_.push_back(std::move(work));
+    push(std::move(work));
     workCame_.notify_one();
     return true;
 }
 
-void WorkQueue::drop(std::deque<Work>::iterator first, std::deque<Work>::iterator last) {
-    for (auto it = first; it != last; ++it) {
-        queuedText_ -= it->text.size();
+void WorkQueue::push(Work work) {
+    queued_.push_back(std::move(work));
+    ++queuedCount_;
+    queuedText_ += queued_.back().text.size();
+    queuedBytes_ += bytesOf(queued_.back());
+    peakBytes_ = std::max<std::size_t>(peakBytes_, queuedBytes_);
+}
+
+Work WorkQueue::popFront() {
+    Work work = std::move(queued_.front());
+    queued_.pop_front();
+    --queuedCount_;
+    queuedText_ -= work.text.size();
+    queuedBytes_ -= bytesOf(work);
+    roomMade_.notify_all();
+    return work;
+}
+
+// Of the moves and cursor switches queued last, with no print or clear after
+// them, the one of this kind is replaced by the new one.
+void WorkQueue::replaceLastOfItsKind(Work::Kind kind) {
+    for (auto it = queued_.rbegin(); it != queued_.rend() && movesOrCursor(it->kind); ++it) {
+        if (it->kind == kind) {
+            queued_.erase(std::next(it).base());
+            counted();
+            return;
+        }
     }
-    queued_.erase(first, last);
+}
+
+// What a clear wipes: all but an init queued, which stands first, and the
+// last cursor switch.
+void WorkQueue::keepOnlyInitAndLastCursor() {
+    std::optional<Work> init;
+    std::optional<Work> cursor;
+    for (Work& w : queued_) {
+        if (w.kind == Work::Kind::init) {
+            init = std::move(w);
+        } else if (w.kind == Work::Kind::cursor) {
+            cursor = std::move(w);
+        }
+    }
+    queued_.clear();
+    for (std::optional<Work>* kept : {&init, &cursor}) {
+        if (*kept) {
+            queued_.push_back(std::move(**kept));
+        }
+    }
+    counted();
+}
+
+// The counts made again after work was dropped.
+void WorkQueue::counted() {
+    std::size_t text = 0;
+    std::size_t bytes = 0;
+    for (const Work& w : queued_) {
+        text += w.text.size();
+        bytes += bytesOf(w);
+    }
+    queuedCount_ = queued_.size();
+    queuedText_ = text;
+    queuedBytes_ = bytes;
     roomMade_.notify_all();
 }
 
@@ -79,14 +159,23 @@ std::optional<Work> WorkQueue::take(std::optional<Clock::time_point> until) {
     if (closed_ || queued_.empty()) {
         return std::nullopt;
     }
-    Work work = std::move(queued_.front());
-    queued_.pop_front();
-    queuedText_ -= work.text.size();
+    Work work = popFront();
     inProgress_ = work.kind;
+    inProgressAny_ = true;
     inProgressLeft_ = work.text.size();
     cut_ = false;
-    roomMade_.notify_all();
     return work;
+}
+
+bool WorkQueue::retire() {
+    std::lock_guard lock(mutex_);
+    retired_ = queued_.empty() && !inProgress_ && !idleWork_;
+    return retired_;
+}
+
+void WorkQueue::rehire() {
+    std::lock_guard lock(mutex_);
+    retired_ = false;
 }
 
 bool WorkQueue::beginIdleWork() {
@@ -95,15 +184,20 @@ bool WorkQueue::beginIdleWork() {
     return idleWork_;
 }
 
-void WorkQueue::stopIdleWork() {
-    std::lock_guard lock(mutex_);
+bool WorkQueue::stopIdleWork(Clock::time_point deadline) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (mutex_.heldHere() || !lock.try_lock_until(deadline)) {
+        return false;
+    }
     idleStopped_ = true;
     workCame_.notify_all();
+    return true;
 }
 
 void WorkQueue::finished() {
     std::lock_guard lock(mutex_);
     inProgress_.reset();
+    inProgressAny_ = false;
     idleWork_ = false;
     inProgressLeft_ = 0;
     idle_.notify_all();
@@ -116,33 +210,50 @@ bool WorkQueue::cut(std::size_t charactersLeft) {
 }
 
 bool WorkQueue::waitUntilIdle(Clock::time_point deadline) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (mutex_.heldHere() || !lock.try_lock_until(deadline)) {
+        return false;
+    }
     return idle_.wait_until(lock, deadline,
                             [&] { return queued_.empty() && !inProgress_ && !idleWork_; });
 }
 
-Unsent WorkQueue::close() {
-    std::lock_guard lock(mutex_);
+Unsent WorkQueue::close(std::optional<Clock::time_point> deadline) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (mutex_.heldHere() || (deadline && !lock.try_lock_until(*deadline))) {
+        closed_ = true;
+        return unseen();
+    }
+    if (!deadline) {
+        lock.lock();
+    }
     Unsent left{queued_.size() + (inProgress_ ? 1 : 0), queuedText_ + inProgressLeft_};
+    left.operations += interrupted_;
     closed_ = true;
     queued_.clear();
-    queuedText_ = 0;
+    counted();
     workCame_.notify_all();
-    roomMade_.notify_all();
     idle_.notify_all();
     return left;
 }
 
-bool WorkQueue::closed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
+// What the counts say, read without the lock; a call that holds the queue on
+// this thread was interrupted, and is lost with what it was putting.
+Unsent WorkQueue::unseen() const {
+    Unsent left{queuedCount_ + (inProgressAny_ ? 1 : 0) + interrupted_,
+                queuedText_ + inProgressLeft_, true};
+    if (mutex_.heldHere()) {
+        ++left.operations;
+    }
+    return left;
 }
 
 // The child's only thread is the one that forked, which holds the lock.
 void WorkQueue::emptyInChild() {
     queued_.clear();
-    queuedText_ = 0;
+    counted();
     inProgress_.reset();
+    inProgressAny_ = false;
     idleWork_ = false;
     mutex_.unlock();
 }

@@ -12,11 +12,17 @@
 //                   nanoseconds of the real-time clock); main leaves through
 //                   pthread_exit;
 //   at-exit:TEXT    an exit handler clears the display and prints TEXT;
-//   on-destruction:TEXT  a global object's destructor prints TEXT on line 2.
+//   on-destruction:TEXT  a global object's destructor prints TEXT on line 2;
+//   exit-by-signal  the next call is interrupted, as soon as it holds a lock of
+//                   the library's, by a signal whose handler calls exit(), as
+//                   handlers that are not async-signal-safe do.
+#include <dlfcn.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +34,30 @@
 namespace {
 
 std::string atExitText;
+
+// exit-by-signal: armed, on the thread that armed it, until the signal is raised.
+std::atomic<bool> signalArmed = false;
+thread_local bool armedHere = false;
+
+using MutexCall = int(pthread_mutex_t*);
+
+}  // namespace
+
+// The library's locks, seen from the program: once armed, the signal comes as
+// soon as the next call holds one (the C library's own locks are not these).
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    static MutexCall* real = nullptr;  // no guarded static: its guard may lock
+    if (!real) {
+        real = reinterpret_cast<MutexCall*>(::dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    }
+    const int result = real(mutex);
+    if (result == 0 && armedHere && signalArmed.exchange(false)) {
+        ::raise(SIGALRM);
+    }
+    return result;
+}
+
+namespace {
 
 // Destroyed after main, with the program's other globals.
 struct Farewell {
@@ -107,6 +137,10 @@ int run(int first, int argc, char** argv) {
         } else if (name == "at-exit") {
             atExitText = argument;
             std::atexit(sayGoodbye);
+        } else if (name == "exit-by-signal") {
+            ::signal(SIGALRM, [](int) { std::exit(0); });
+            armedHere = true;
+            signalArmed = true;
         } else if (name == "on-destruction") {
             farewell.text = argument;
         } else if (name == "pause") {
