@@ -112,12 +112,11 @@ void Connection::hold(FailureLog& log) {
     if (held_ || !bus_) {
         return;
     }
-    held_.emplace(bus_->lockFile(address_),
-                  othersStalled_ ? std::chrono::milliseconds{0} : kExclusionLimit);
+    held_.emplace(*bus_, address_);
     metAnother_ = metAnother_ || held_->contended();
     if (!held_->waitedOut()) {
-        othersStalled_ = false;
-    } else if (!std::exchange(othersStalled_, true)) {
+        heldBackSaid_ = false;
+    } else if (!std::exchange(heldBackSaid_, true)) {
         log.report(messages::heldBack(*bus_, address_, kExclusionLimit));
     }
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "morvane/buses/bus.h"
-#include "morvane/buses/exclusion.h"
+#include "morvane/buses/turn.h"
 #include "morvane/finding/discovery.h"
 #include "morvane/finding/settings.h"
 #include "morvane/kinds/board_detection.h"
@@ -122,8 +122,8 @@ private:
     bool readsBack_ = false;
     std::optional<Clock::time_point> searchFailedAt_;
     std::optional<Clock::time_point> lostAt_;  // when bus_ was last dropped
-    std::optional<Exclusive> held_;
-    bool othersStalled_ = false;  // another program held the display for the whole limit
+    std::optional<Turn> held_;
+    bool heldBackSaid_ = false;  // since a unit last had the lock
     bool metAnother_ = false;
     mutable std::mutex keptMutex_;  // over the device, which a fork copies
     std::string device_;

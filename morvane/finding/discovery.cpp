@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "morvane/buses/exclusion.h"
 #include "morvane/buses/open_bus.h"
+#include "morvane/buses/turn.h"
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/plate_check.h"
@@ -110,7 +110,7 @@ enum class AtAddress { module, otherDevice, busFailed };
 AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique_ptr<Bus>& bus,
                        std::uint8_t address) {
     const Identification identified = [&] {
-        const Exclusive unit(bus->lockFile(address));
+        const Turn unit(*bus, address);
         return identifyModule(*bus, address, search.addressSet && address == search.wanted);
     }();
     if (!identified.result) {
@@ -126,7 +126,7 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
     // unless MORVANE_WIRING says how the board is wired.
     if (identified.kind->displayMustAnswer && search.wiringSet != identified.kind->expander) {
         const PlateCheck check = [&] {
-            const Exclusive unit(bus->lockFile(address));
+            const Turn unit(*bus, address);
             return checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
         }();
         if (!check.result) {
@@ -175,7 +175,7 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
         for (auto& bus : looking.buses()) {
             if (bus && bus->device() == answering.device) {
                 const Probed probed = [&] {
-                    const Exclusive unit(bus->lockFile(answering.address));
+                    const Turn unit(*bus, answering.address);
                     return probeControlBytes(*bus, answering.address);
                 }();
                 if (!probed.result) {
