@@ -45,7 +45,7 @@ using MutexCall = int(pthread_mutex_t*);
 
 // The library's locks, seen from the program: once armed, the signal comes as
 // soon as the next call holds one (the C library's own locks are not these).
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+extern "C" __attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* mutex) {
     static MutexCall* real = nullptr;  // no guarded static: its guard may lock
     if (!real) {
         real = reinterpret_cast<MutexCall*>(::dlsym(RTLD_NEXT, "pthread_mutex_lock"));
