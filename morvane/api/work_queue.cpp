@@ -6,8 +6,6 @@
 
 namespace morvane {
 
-thread_local const HolderMutex* HolderMutex::inside_ = nullptr;
-
 Work Work::print(std::string_view text) {
     Work w;
     w.kind = Kind::print;

@@ -104,7 +104,7 @@ public:
 
 private:
     std::timed_mutex mutex_;
-    static thread_local const HolderMutex* inside_;
+    static inline constinit thread_local const HolderMutex* inside_ = nullptr;
 };
 
 class WorkQueue {
