@@ -3,6 +3,7 @@
 // pause waits for a line on stdin before going on: the calls before it are
 // carried out meanwhile, so that a later Cls finds nothing queued to drop.
 // sleep:S waits S seconds (the library idles meanwhile).
+// repeat:N:STEP,STEP... makes those calls (init, cls, pos, print, cursor) N times.
 // The ways a program ends or splits, each going on with the steps after it:
 //   exit-in-thread  ends the program with exit() from a thread of its own;
 //   fork            the child goes on; the parent makes no call after it, waits
@@ -26,8 +27,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Morvane.h"
 
@@ -110,6 +113,22 @@ int run(int first, int argc, char** argv) {
             LCD_Curseur(static_cast<uint8_t>(std::atoi(argument.c_str())));
         } else if (name == "exit-in-thread") {
             std::thread([] { std::exit(0); }).join();
+        } else if (name == "repeat") {
+            const auto times = std::strtoul(argument.c_str(), nullptr, 10);
+            std::vector<std::string> calls;
+            std::istringstream list(argument.substr(argument.find(':') + 1));
+            for (std::string call; std::getline(list, call, ',');) {
+                calls.push_back(call);
+            }
+            std::vector<char*> pointers;
+            for (std::string& call : calls) {
+                pointers.push_back(call.data());
+            }
+            for (unsigned long n = 0; n < times; ++n) {
+                if (const int failed = run(0, static_cast<int>(pointers.size()), pointers.data())) {
+                    return failed;
+                }
+            }
         } else if (name == "sleep") {
             std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argument.c_str())));
         } else if (name == "fork") {

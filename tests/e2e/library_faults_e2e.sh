@@ -158,6 +158,16 @@ exit_from_a_signal_handler_during_a_call)
     [ "$(cat "$work/said")" = "morvane: $default_socket: 1 operation dropped at exit: the exit came during a call to the library (exit() from a signal handler? set a flag there and exit from the main loop)" ] ||
         fail "what was said"
     ;;
+moves_and_cursor_switches_without_end)
+    # Half a million moves and cursor switches, far more than the display takes
+    # before the exit: they collapse into their last, and the last print shows.
+    start
+    "$drive" init print:first repeat:500000:pos:0,cursor:1,pos:64,cursor:0 print:last \
+        2>"$work/said" || fail "it ended with $?"
+    [ "$(last_frame)" = $'|first           |\n|last            |\ncursor 1,4 off display on' ] ||
+        fail "the glass"
+    [ ! -s "$work/said" ] || fail "a line was said"
+    ;;
 pthread_exit_in_a_pid_namespace)
     # In a PID namespace without a /proc of its own, /proc lists the process
     # under another PID: the end of the last thread is seen all the same.
