@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
         {"LCD_Init", [](unsigned long) { return Work::init({}); }, false},
         {"LCD_Print", [](unsigned long) { return Work::print("x"); }, true},
         // A move before each print: one more queued call a print.
-        {"Pos, Print",
-         [](unsigned long i) { return i % 2 ? Work::print("x") : Work::move(0x40); }, true},
+        {"Pos, Print", [](unsigned long i) { return i % 2 ? Work::print("x") : Work::move(0x40); },
+         true},
     };
     for (const Operation& operation : operations) {
         std::fflush(stdout);

@@ -245,10 +245,9 @@ bool badBuffer(int fd, const void* buffer, std::size_t size, bool forWriting) {
                 path = adapter->path;
             }
         }
-        const std::string line = "lcdsim-run: " + path + ": " +
-                                 (forWriting ? "read() into" : "write() from") +
-                                 " memory that is not the program's: " + std::strerror(EFAULT) +
-                                 "\n";
+        const std::string line =
+            "lcdsim-run: " + path + ": " + (forWriting ? "read() into" : "write() from") +
+            " memory that is not the program's: " + std::strerror(EFAULT) + "\n";
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
     }
     errno = EFAULT;

@@ -45,8 +45,8 @@ Testbed::~Testbed() = default;
 
 std::string adapterStandIn(const std::string& socket) {
     const std::string path = socket + ".adapter";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         return {};
     }

@@ -59,7 +59,8 @@ bool WorkQueue::put(Work&& work) {
             break;
         case Work::Kind::print:
             roomMade_.wait(lock, [&] {
-                return closed_ || (queuedText_ <= kMaxWaitingText && queuedBytes_ <= kMaxWaitingBytes);
+                return closed_ ||
+                       (queuedText_ <= kMaxWaitingText && queuedBytes_ <= kMaxWaitingBytes);
             });
             break;
         case Work::Kind::move:

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         Coalescing{"cursor:1 print:a cursor:0 print:b", "cursor:1 print:a cursor:0 print:b"},
         Coalescing{"cls print:a", "cls print:a"},
         // Between prints, only the last position and the last cursor switch count.
-        Coalescing{"pos:0 pos:64 pos:3", "pos:3"}, Coalescing{"cursor:1 cursor:0 cursor:1", "cursor:1"},
+        Coalescing{"pos:0 pos:64 pos:3", "pos:3"},
+        Coalescing{"cursor:1 cursor:0 cursor:1", "cursor:1"},
         Coalescing{"print:a pos:0 cursor:1 pos:64 cursor:0 pos:5", "print:a cursor:0 pos:5"},
         Coalescing{"init pos:5 cls cursor:1 cursor:0", "init cls cursor:0"}),
     [](const ::testing::TestParamInfo<Coalescing>& info) {
