@@ -1,6 +1,7 @@
 #include "morvane/api/work_queue.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "morvane/display/shadow.h"
 
@@ -21,7 +22,26 @@ Work Work::print(std::string_view text) {
     return w;
 }
 
+class WorkQueue::Inside {
+public:
+    explicit Inside(const WorkQueue& queue) { inside_ = &queue; }
+    ~Inside() { inside_ = nullptr; }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+};
+
 namespace {
+
+// The lock, taken by deadline at the latest.
+bool lockBy(std::unique_lock<std::mutex>& lock, WorkQueue::Clock::time_point deadline) {
+    while (!lock.try_lock()) {
+        if (WorkQueue::Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 std::size_t heapBytes(const std::string& text) {
     return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
@@ -39,10 +59,11 @@ bool movesOrCursor(Work::Kind kind) {
 }  // namespace
 
 bool WorkQueue::put(Work&& work) {
-    if (mutex_.heldHere()) {
+    if (heldHere()) {
         ++interrupted_;
         return false;
     }
+    const Inside inside(*this);
     std::unique_lock lock(mutex_);
     if (retired_) {
         return false;
@@ -184,8 +205,12 @@ bool WorkQueue::beginIdleWork() {
 }
 
 bool WorkQueue::stopIdleWork(Clock::time_point deadline) {
+    if (heldHere()) {
+        return false;
+    }
+    const Inside inside(*this);
     std::unique_lock lock(mutex_, std::defer_lock);
-    if (mutex_.heldHere() || !lock.try_lock_until(deadline)) {
+    if (!lockBy(lock, deadline)) {
         return false;
     }
     idleStopped_ = true;
@@ -209,8 +234,12 @@ bool WorkQueue::cut(std::size_t charactersLeft) {
 }
 
 bool WorkQueue::waitUntilIdle(Clock::time_point deadline) {
+    if (heldHere()) {
+        return false;
+    }
+    const Inside inside(*this);
     std::unique_lock lock(mutex_, std::defer_lock);
-    if (mutex_.heldHere() || !lock.try_lock_until(deadline)) {
+    if (!lockBy(lock, deadline)) {
         return false;
     }
     return idle_.wait_until(lock, deadline,
@@ -218,13 +247,17 @@ bool WorkQueue::waitUntilIdle(Clock::time_point deadline) {
 }
 
 Unsent WorkQueue::close(std::optional<Clock::time_point> deadline) {
-    std::unique_lock lock(mutex_, std::defer_lock);
-    if (mutex_.heldHere() || (deadline && !lock.try_lock_until(*deadline))) {
+    if (heldHere()) {
         closed_ = true;
-        return unseen();
+        return unseen(true);
     }
+    const Inside inside(*this);
+    std::unique_lock lock(mutex_, std::defer_lock);
     if (!deadline) {
         lock.lock();
+    } else if (!lockBy(lock, *deadline)) {
+        closed_ = true;
+        return unseen(false);
     }
     Unsent left{queued_.size() + (inProgress_ ? 1 : 0), queuedText_ + inProgressLeft_};
     left.operations += interrupted_;
@@ -236,25 +269,25 @@ Unsent WorkQueue::close(std::optional<Clock::time_point> deadline) {
     return left;
 }
 
-// What the counts say, read without the lock; a call that holds the queue on
-// this thread was interrupted, and is lost with what it was putting.
-Unsent WorkQueue::unseen() const {
-    Unsent left{queuedCount_ + (inProgressAny_ ? 1 : 0) + interrupted_,
-                queuedText_ + inProgressLeft_, true};
-    if (mutex_.heldHere()) {
-        ++left.operations;
-    }
-    return left;
+// What the counts say, read without the lock; a call interrupted on this
+// thread is lost with what it was putting.
+Unsent WorkQueue::unseen(bool interruptedHere) const {
+    return {queuedCount_ + (inProgressAny_ ? 1 : 0) + interrupted_ + (interruptedHere ? 1 : 0),
+            queuedText_ + inProgressLeft_, true};
 }
 
 // The child's only thread is the one that forked, which holds the lock.
+// Nothing is notified: a condition variable may be in a state the parent's
+// other threads left.
 void WorkQueue::emptyInChild() {
     queued_.clear();
-    counted();
+    queuedCount_ = 0;
+    queuedText_ = 0;
+    queuedBytes_ = 0;
     inProgress_.reset();
     inProgressAny_ = false;
     idleWork_ = false;
-    mutex_.unlock();
+    unlockAfterFork();
 }
 
 }  // namespace morvane

@@ -13,10 +13,10 @@
 // never wait. A print longer than kLongestPrint keeps only what decides the
 // glass (Work::print).
 //
-// The queue's lock knows its holder: an exit() made by a signal handler that
-// interrupted a call holding it (exit() is not async-signal-safe, but
-// programs do it) must not wait for it, and at exit nothing waits for it longer
-// than the drain's limit.
+// The queue knows which thread is inside a call on it: an exit() made by a
+// signal handler that interrupted such a call (exit() is not async-signal-safe,
+// but programs do it) must not wait for its lock, and at exit nothing waits for
+// the lock longer than the drain's limit.
 #pragma once
 
 #include <atomic>
@@ -79,34 +79,6 @@ struct Unsent {
     bool duringCall = false;
 };
 
-// A mutex that knows whether the calling thread is inside it: from the moment
-// it asks for it to the moment it has let it go.
-class HolderMutex {
-public:
-    void lock() {
-        inside_ = this;
-        mutex_.lock();
-    }
-    template <class TimePoint>
-    bool try_lock_until(const TimePoint& until) {
-        inside_ = this;
-        if (mutex_.try_lock_until(until)) {
-            return true;
-        }
-        inside_ = nullptr;
-        return false;
-    }
-    void unlock() {
-        mutex_.unlock();
-        inside_ = nullptr;
-    }
-    bool heldHere() const { return inside_ == this; }
-
-private:
-    std::timed_mutex mutex_;
-    static inline constinit thread_local const HolderMutex* inside_ = nullptr;
-};
-
 class WorkQueue {
 public:
     using Clock = std::chrono::steady_clock;
@@ -159,8 +131,14 @@ public:
 
     // Around fork(): the queue held still while the process is copied, then,
     // in the child, emptied (its work is the parent's).
-    void lockForFork() { mutex_.lock(); }
-    void unlockAfterFork() { mutex_.unlock(); }
+    void lockForFork() {
+        inside_ = this;
+        mutex_.lock();
+    }
+    void unlockAfterFork() {
+        mutex_.unlock();
+        inside_ = nullptr;
+    }
     // While held still: nothing queued or in progress; what is queued.
     bool idleWhileLocked() const { return queued_.empty() && !inProgress_ && !idleWork_; }
     const std::deque<Work>& queuedWhileLocked() const { return queued_; }
@@ -173,12 +151,18 @@ private:
     void keepOnlyInitAndLastCursor();
     void counted();
     void cutPrintInProgress();
-    Unsent unseen() const;
+    Unsent unseen(bool interruptedHere) const;
 
-    mutable HolderMutex mutex_;
-    std::condition_variable_any workCame_;
-    std::condition_variable_any roomMade_;
-    std::condition_variable_any idle_;
+    class Inside;
+    // The calling thread is inside a call on this queue, from before it asks
+    // for the lock to after it lets it go, waits included.
+    bool heldHere() const { return inside_ == this; }
+    static inline constinit thread_local const WorkQueue* inside_ = nullptr;
+
+    mutable std::mutex mutex_;
+    std::condition_variable workCame_;
+    std::condition_variable roomMade_;
+    std::condition_variable idle_;
     std::deque<Work> queued_;
     // Written under the lock, read without it only by a close that cannot have it.
     std::atomic<std::size_t> queuedCount_ = 0;
