@@ -212,23 +212,32 @@ bool isTracked(int fd) {
 
 // Whether size bytes at address are the program's memory: read through the
 // kernel, which says EFAULT where they are not; and, for writing, written
-// back as they were.
+// back as they were. Where the kernel will not say (a seccomp filter, say),
+// they are taken to be.
 bool isMemory(const void* address, std::size_t size, bool forWriting) {
     std::array<std::uint8_t, 512> copy;
-    for (std::size_t done = 0; done < size;) {
+    const int saved = errno;
+    // -1: not the program's; 0: the kernel will not say; 1: moved whole.
+    const auto moved = [](ssize_t result, std::size_t wanted) {
+        if (result == static_cast<ssize_t>(wanted)) {
+            return 1;
+        }
+        return result >= 0 || errno == EFAULT ? -1 : 0;
+    };
+    int verdict = 1;
+    for (std::size_t done = 0; done < size && verdict == 1;) {
         const std::size_t piece = std::min(copy.size(), size - done);
         iovec local{copy.data(), piece};
         iovec remote{const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(address)) + done,
                      piece};
-        if (::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) !=
-                static_cast<ssize_t>(piece) ||
-            (forWriting && ::process_vm_writev(::getpid(), &local, 1, &remote, 1, 0) !=
-                               static_cast<ssize_t>(piece))) {
-            return false;
+        verdict = moved(::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0), piece);
+        if (verdict == 1 && forWriting) {
+            verdict = moved(::process_vm_writev(::getpid(), &local, 1, &remote, 1, 0), piece);
         }
         done += piece;
     }
-    return true;
+    errno = saved;
+    return verdict >= 0;
 }
 
 // A buffer umockdev could not read or fill: EFAULT, said once for each call.
