@@ -9,19 +9,31 @@
 //    first call on such a descriptor opens the adapter anew for the child, with
 //    the settings the descriptor had (the slave, ten-bit addressing, PEC,
 //    retries and timeout), and the child's calls go there.
+//  - umockdev knows an emulated adapter by its descriptor's number, and learns
+//    only of close(): dup2() or dup3() over that number, or close_range() and
+//    closefrom(), would leave it serving what takes the number next (a log
+//    file's bytes would go to the display). The adapter is closed through
+//    close() first, as the kernel closes it.
+//  - umockdev reads a read()'s or write()'s buffer itself and ends the program
+//    when it is no memory of the program's: such a call fails with EFAULT, as
+//    i2c-dev's does, said once on stderr.
 // Nothing else is touched: every call goes on to umockdev's and the C
 // library's functions.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <linux/i2c-dev.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -33,6 +45,8 @@ namespace {
 // umockdev's table of emulated descriptors (0.17: FD_MAP_MAX).
 constexpr int kMostOpen = 50;
 constexpr int kLargestFd = 4096;  // descriptors above are passed on untracked
+// i2c-dev's longest read() or write(): it takes no more of a buffer.
+constexpr std::size_t kLongestTransfer = 8192;
 
 // The settings i2c-dev keeps for each open file, in the order they are replayed.
 constexpr unsigned long kSettings[] = {I2C_TENBIT, I2C_SLAVE,   I2C_SLAVE_FORCE,
@@ -192,6 +206,63 @@ void remember(int fd, unsigned long request, long value) {
     }
 }
 
+bool isTracked(int fd) {
+    return fd >= 0 && fd < kLargestFd && tracked[fd];
+}
+
+// Whether size bytes at address are the program's memory: read through the
+// kernel, which says EFAULT where they are not; and, for writing, written
+// back as they were. Where the kernel will not say (a seccomp filter, say),
+// they are taken to be.
+bool isMemory(const void* address, std::size_t size, bool forWriting) {
+    std::array<std::uint8_t, 512> copy;
+    const int saved = errno;
+    // -1: not the program's; 0: the kernel will not say; 1: moved whole.
+    const auto moved = [](ssize_t result, std::size_t wanted) {
+        if (result == static_cast<ssize_t>(wanted)) {
+            return 1;
+        }
+        return result >= 0 || errno == EFAULT ? -1 : 0;
+    };
+    int verdict = 1;
+    for (std::size_t done = 0; done < size && verdict == 1;) {
+        const std::size_t piece = std::min(copy.size(), size - done);
+        iovec local{copy.data(), piece};
+        iovec remote{const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(address)) + done,
+                     piece};
+        verdict = moved(::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0), piece);
+        if (verdict == 1 && forWriting) {
+            verdict = moved(::process_vm_writev(::getpid(), &local, 1, &remote, 1, 0), piece);
+        }
+        done += piece;
+    }
+    errno = saved;
+    return verdict >= 0;
+}
+
+// A buffer umockdev could not read or fill: EFAULT, said once for each call.
+bool badBuffer(int fd, const void* buffer, std::size_t size, bool forWriting) {
+    if (isMemory(buffer, std::min(size, kLongestTransfer), forWriting)) {
+        return false;
+    }
+    static std::atomic<bool> saidRead = false, saidWrite = false;
+    if (!(forWriting ? saidRead : saidWrite).exchange(true)) {
+        std::string path = "a virtual adapter";
+        {
+            std::lock_guard lock(table().guard);
+            if (const Adapter* adapter = table().adapters[fd].get()) {
+                path = adapter->path;
+            }
+        }
+        const std::string line =
+            "lcdsim-run: " + path + ": " + (forWriting ? "read() into" : "write() from") +
+            " memory that is not the program's: " + std::strerror(EFAULT) + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    }
+    errno = EFAULT;
+    return true;
+}
+
 int modeOf(int flags, va_list args) {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
 }
@@ -281,14 +352,60 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
 
 __attribute__((visibility("default"))) ssize_t read(int fd, void* into, size_t size) {
     static const auto real = next<ReadFn>("read");
+    if (isTracked(fd) && badBuffer(fd, into, size, true)) {
+        return -1;
+    }
     const int own = ownFd(fd);
     return own < 0 ? -1 : real(own, into, size);
 }
 
 __attribute__((visibility("default"))) ssize_t write(int fd, const void* from, size_t size) {
     static const auto real = next<WriteFn>("write");
+    if (isTracked(fd) && badBuffer(fd, from, size, false)) {
+        return -1;
+    }
     const int own = ownFd(fd);
     return own < 0 ? -1 : real(own, from, size);
+}
+
+// The number an adapter had is taken over: the adapter is closed first. A
+// descriptor duplicated onto itself stays as it is, as dup2() leaves it.
+__attribute__((visibility("default"))) int dup2(int from, int to) {
+    static const auto real = next<int (*)(int, int)>("dup2");
+    if (from != to && isTracked(to) && ::fcntl(from, F_GETFD) >= 0) {
+        close(to);
+    }
+    return real(from, to);
+}
+
+__attribute__((visibility("default"))) int dup3(int from, int to, int flags) {
+    static const auto real = next<int (*)(int, int, int)>("dup3");
+    if (from != to && isTracked(to) && ::fcntl(from, F_GETFD) >= 0) {
+        close(to);
+    }
+    return real(from, to, flags);
+}
+
+__attribute__((visibility("default"))) int close_range(unsigned first, unsigned last, int flags) {
+    static const auto real = next<int (*)(unsigned, unsigned, int)>("close_range");
+    if (!(flags & CLOSE_RANGE_CLOEXEC) && first <= last) {
+        for (unsigned fd = first; fd <= last && fd < static_cast<unsigned>(kLargestFd); ++fd) {
+            if (isTracked(static_cast<int>(fd))) {
+                close(static_cast<int>(fd));
+            }
+        }
+    }
+    return real(first, last, flags);
+}
+
+__attribute__((visibility("default"))) void closefrom(int first) {
+    static const auto real = next<void (*)(int)>("closefrom");
+    for (int fd = std::max(first, 0); fd < kLargestFd; ++fd) {
+        if (isTracked(fd)) {
+            close(fd);
+        }
+    }
+    real(first);
 }
 
 }  // extern "C"

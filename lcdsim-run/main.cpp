@@ -99,11 +99,13 @@ int serve(const CommandLine& line, const sigset_t& original) {
     // The testbed goes first, its handlers' calls with it, then the devices.
     std::vector<std::unique_ptr<BusDevice>> devices;
     Testbed testbed;
+    const std::string standIn = adapterStandIn(socket);
     std::set<unsigned> numbers;
     for (std::size_t i = 0; i < line.buses.size(); ++i) {
         const BusOption& bus = line.buses[i];
         devices.push_back(std::make_unique<BusDevice>(*bus.kind, std::move(links[i])));
-        if (std::string problem = testbed.addBus(bus.number, *bus.kind, devices.back()->handler());
+        if (std::string problem =
+                testbed.addBus(bus.number, *bus.kind, devices.back()->handler(), standIn);
             !problem.empty()) {
             say(problem);
             return W_EXITCODE(1, 0);

@@ -1,5 +1,7 @@
 #include "lcdsim-run/testbed.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,7 +43,22 @@ Testbed::Testbed() : testbed_(GRef<UMockdevTestbed>::adopt(umockdev_testbed_new(
 
 Testbed::~Testbed() = default;
 
-std::string Testbed::addBus(unsigned number, const AdapterKind& kind, UMockdevIoctlBase* handler) {
+std::string adapterStandIn(const std::string& socket) {
+    const std::string path = socket + ".adapter";
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat info {};
+    const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                        info.st_uid == ::geteuid() && info.st_nlink == 1;
+    ::close(fd);
+    return usable ? path : std::string();
+}
+
+std::string Testbed::addBus(unsigned number, const AdapterKind& kind, UMockdevIoctlBase* handler,
+                            const std::string& standIn) {
     const std::string name = "i2c-" + std::to_string(number);
     const std::string node = "/dev/" + name;
     const std::string minor = std::to_string(number);
@@ -69,7 +86,13 @@ std::string Testbed::addBus(unsigned number, const AdapterKind& kind, UMockdevIo
     g_free(device);
 
     // The node itself: the preload library shows it as the character device.
-    if (!std::ofstream(root_ + node)) {
+    if (!standIn.empty()) {
+        std::error_code linkError;
+        std::filesystem::create_symlink(standIn, root_ + node, linkError);
+        if (linkError) {
+            return root_ + node + ": " + linkError.message();
+        }
+    } else if (!std::ofstream(root_ + node)) {
         return root_ + node + ": " + std::strerror(errno);
     }
     GError* error = nullptr;

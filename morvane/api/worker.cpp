@@ -23,9 +23,15 @@ Worker::~Worker() {
 // process's last thread (see run): nothing takes from the queue any more.
 void Worker::put(Work work) {
     leftToTheChild_ = false;
-    if (start() && std::this_thread::get_id() != self_) {
-        queue_.put(std::move(work));
-        return;
+    const bool own = running_ && std::this_thread::get_id() == self_.load();
+    if (!own) {
+        noteCallingThread();
+    }
+    while (!own && start()) {
+        if (queue_.put(std::move(work)) || !queue_.retired()) {
+            return;
+        }
+        startAgain();
     }
     std::lock_guard lock(inPlace_);
     guarded([&] { carryOut(work); });
@@ -50,17 +56,34 @@ bool Worker::start() {
     return running_;
 }
 
+// The thread ended, taken for the process's last: another caller is there
+// after all, and gets a thread of its own.
+void Worker::startAgain() {
+    std::lock_guard lock(starting_);
+    if (!queue_.retired()) {
+        return;  // another caller started it again
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    queue_.rehire();
+    running_ = false;
+    startTried_ = false;
+}
+
 bool Worker::flush(std::chrono::milliseconds limit) {
     return queue_.waitUntilIdle(WorkQueue::Clock::now() + limit);
 }
 
+// Every wait is bounded by limit: the exit may come from a signal handler
+// that interrupted a call holding the queue, or while another thread holds it.
 void Worker::drain(std::chrono::milliseconds limit) {
     if (!running_) {
         return;  // no call came, or each was carried out in place
     }
     draining_ = true;
-    queue_.stopIdleWork();
-    if (queue_.waitUntilIdle(WorkQueue::Clock::now() + limit)) {
+    const auto deadline = WorkQueue::Clock::now() + limit;
+    if (queue_.stopIdleWork(deadline) && queue_.waitUntilIdle(deadline)) {
         // Idle, it only waits for work: it ends at once. The exit may be its
         // own, as the process's last thread (see run).
         queue_.close();
@@ -71,16 +94,20 @@ void Worker::drain(std::chrono::milliseconds limit) {
         }
         return;
     }
-    if (const Unsent left = queue_.close(); left.operations > 0) {
+    if (const Unsent left = queue_.close(WorkQueue::Clock::now() + kExitCloseTime);
+        left.operations > 0) {
         FailureLog log;
         const Display::ForkCopy kept = display_.kept();
-        log.report(messages::leftAtExit(left, kept.device, kept.adapterName, limit));
+        log.report(left.duringCall
+                       ? messages::leftAtExitDuringCall(left, kept.device, kept.adapterName)
+                       : messages::leftAtExit(left, kept.device, kept.adapterName, limit));
     }
 }
 
 // Once every other thread of the process has ended (main left through
 // pthread_exit), nothing can call again: the thread ends too, and the C
 // library ends the process as it does after its last thread, through exit().
+// Were it wrong (see isLastThread), the next call starts another thread.
 void Worker::run() {
     for (;;) {
         std::optional<WorkQueue::Clock::time_point> until;
@@ -103,7 +130,7 @@ void Worker::run() {
             queue_.finished();
             // No other thread is left to queue more; what one queued as it
             // ended is carried out first.
-            if (isLastThread() && queue_.waitUntilIdle(WorkQueue::Clock::now())) {
+            if (isLastThread() && queue_.retire()) {
                 return;
             }
         }

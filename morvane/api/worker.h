@@ -17,6 +17,8 @@ namespace morvane {
 
 // At exit, the queue is finished for this long at most.
 inline constexpr std::chrono::seconds kExitDrainTime{5};
+// ... and then closed, unless another thread holds it for longer.
+inline constexpr std::chrono::milliseconds kExitCloseTime{100};
 // fork() waits as long at most for the queue, so that the child starts from a
 // display that shows everything asked for before it (daemon()'s parent leaves
 // at once, through _exit, as if it had exited).
@@ -39,7 +41,9 @@ public:
     // Waits until everything queued so far is carried out, up to limit; true if so.
     bool flush(std::chrono::milliseconds limit);
     // At exit: the queue finished for up to limit; then what is left is
-    // dropped, and one line says how much. Nothing is taken after it.
+    // dropped, and one line says how much. Nothing is taken after it. An exit
+    // during a call that holds the queue (from a signal handler) drops it at
+    // once.
     void drain(std::chrono::milliseconds limit);
 
     // Where the system ends the library's thread at exit before the library
@@ -71,13 +75,14 @@ private:
     void carryOut(Work& work, const Display::Stop& stop);
     static void foresee(Display::ForkCopy& kept, const Work& work);
     bool start();
+    void startAgain();
 
     WorkQueue queue_;
     Display display_;
     std::mutex starting_;
     bool startTried_ = false;  // under starting_
     std::thread thread_;
-    std::thread::id self_;  // thread_'s, set before running_
+    std::atomic<std::thread::id> self_{};  // thread_'s, set before running_
     std::atomic<bool> running_{false};
     std::atomic<bool> draining_{false};
     bool flushedAtFork_ = false;

@@ -1,6 +1,7 @@
 // A way to the module: I2C transactions on one bus, to any slave on it.
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +96,12 @@ public:
     // The lock file other programs driving the display at address lock too
     // (morvane/buses/exclusion.h); kNoLock where there is none.
     virtual LockHandle lockFile(std::uint8_t /*address*/) { return kNoLock; }
+    // Another program has held the display at address for the whole limit,
+    // and no unit has had the lock since (morvane/buses/turn.h).
+    bool othersStalled(std::uint8_t address) const { return othersStalled_.test(address & 0x7F); }
+    void setOthersStalled(std::uint8_t address, bool stalled) {
+        othersStalled_.set(address & 0x7F, stalled);
+    }
 
 protected:
     // The longest write the bus takes: what it says it can do, or has been learned.
@@ -128,6 +135,7 @@ private:
 
     std::optional<std::size_t> learned_;  // not said yet
     int refusals_ = 0;
+    std::bitset<128> othersStalled_;
 };
 
 // A register chip's read: a lone pointer byte, then what follows it. To a

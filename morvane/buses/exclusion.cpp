@@ -95,20 +95,25 @@ std::string socketLockPath(const std::string& socket) {
 }
 
 // Read-only is enough for flock(2). Never a link, and never waiting on a FIFO
-// put there: only a regular file is kept. In a sticky directory the kernel may
-// refuse O_CREAT on another user's file; it is then opened as it is.
+// put there: only a regular file is kept, and only one with no other name (a
+// hard link planted under the lock file's name is someone's file). Its mode
+// is set only when this open made it: a file found there is left as it is. In
+// a sticky directory the kernel may refuse O_CREAT on another user's file; it
+// is then opened as it is.
 wire::UniqueFd openLockFile(const std::string& path) {
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    wire::UniqueFd fd{::open(path.c_str(), kFlags | O_CREAT, 0644)};
-    if (!fd && errno == EACCES) {
+    wire::UniqueFd fd{::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644)};
+    const bool made = static_cast<bool>(fd);
+    if (!fd && (errno == EEXIST || errno == EACCES)) {
         fd = wire::UniqueFd{::open(path.c_str(), kFlags)};
     }
     struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) < 0 || !S_ISREG(info.st_mode)) {
+    if (!fd || ::fstat(fd.get(), &info) < 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
         return wire::UniqueFd{};
     }
-    // Another user's program on the same display must be able to open it too.
-    if (info.st_uid == ::geteuid() && (info.st_mode & 0444) != 0444) {
+    // Another user's program on the same display must be able to open it too,
+    // whatever this one's umask.
+    if (made && (info.st_mode & 0777) != 0644) {
         ::fchmod(fd.get(), 0644);
     }
     return fd;

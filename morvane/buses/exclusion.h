@@ -34,8 +34,9 @@ std::string adapterLockPath(const std::string& adapter, std::uint8_t address);
 // The lock file for a socket: beside the socket a symbolic link leads to, if it is one.
 std::string socketLockPath(const std::string& socket);
 
-// Opens (creating it, readable by all) a lock file; an empty descriptor where
-// that cannot be done: the display is then driven without exclusion.
+// Opens a lock file, creating it readable by all where there is none; an
+// empty descriptor where that cannot be done, or where what stands there is
+// no regular file of one name: the display is then driven without exclusion.
 wire::UniqueFd openLockFile(const std::string& path);
 
 // The lock held for one unit, released when it ends.

@@ -138,8 +138,7 @@ void Connection::hold(FailureLog& log) {
     if (held_ || !bus_) {
         return;
     }
-    held_.emplace(bus_->lockFile(address_),
-                  othersStalled_ ? std::chrono::milliseconds{0} : kExclusionLimit);
+    held_.emplace(*bus_, address_);
     metAnother_ = metAnother_ || held_->contended();
     // This program's own units raise the count by one each; a count not known
     // (no lock file, another user's) might hide anybody.
@@ -149,8 +148,8 @@ void Connection::hold(FailureLog& log) {
     }
     lastCount_ = count;
     if (!held_->waitedOut()) {
-        othersStalled_ = false;
-    } else if (!std::exchange(othersStalled_, true)) {
+        heldBackSaid_ = false;
+    } else if (!std::exchange(heldBackSaid_, true)) {
         log.report(messages::heldBack(*bus_, address_, kExclusionLimit));
     }
 }

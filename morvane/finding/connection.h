@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "morvane/buses/bus.h"
-#include "morvane/buses/exclusion.h"
+#include "morvane/buses/turn.h"
 #include "morvane/finding/discovery.h"
 #include "morvane/finding/settings.h"
 #include "morvane/kinds/board_detection.h"
@@ -128,8 +128,8 @@ private:
     bool readsBack_ = false;
     std::optional<Clock::time_point> searchFailedAt_;
     std::optional<Clock::time_point> lostAt_;  // when bus_ was last dropped
-    std::optional<Exclusive> held_;
-    bool othersStalled_ = false;  // another program held the display for the whole limit
+    std::optional<Turn> held_;
+    bool heldBackSaid_ = false;  // since a unit last had the lock
     bool metAnother_ = false;
     std::optional<std::uint64_t>
         lastCount_;  // the lock file's, as this program's last unit left it

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "morvane/buses/exclusion.h"
 #include "morvane/buses/open_bus.h"
 #include "morvane/buses/platform_bridges.h"
+#include "morvane/buses/turn.h"
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/expander_link.h"
@@ -201,7 +201,7 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
         if (named && search.kindSet) {
             return {{}, search.kindSet};  // the user's word, where reads may not tell
         }
-        const Exclusive unit(bus->lockFile(address));
+        const Turn unit(*bus, address);
         return identifyModule(*bus, address, named);
     }();
     // A chip that refuses a byte is no expander: the bus itself is fine.
@@ -227,7 +227,7 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
     // unless MORVANE_WIRING says how the board is wired.
     if (identified.kind->displayMustAnswer && search.wiringSet != identified.kind->expander) {
         const PlateCheck check = [&] {
-            const Exclusive unit(bus->lockFile(address));
+            const Turn unit(*bus, address);
             return checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
         }();
         if (!check.result) {
@@ -281,7 +281,7 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
                 search.notBackpacks.push_back(answering);
             } else if (bus && bus->device() == answering.device) {
                 const Probed probed = [&] {
-                    const Exclusive unit(bus->lockFile(answering.address));
+                    const Turn unit(*bus, answering.address);
                     return probeControlBytes(*bus, answering.address);
                 }();
                 if (!probed.result) {

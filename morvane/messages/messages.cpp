@@ -552,8 +552,10 @@ std::string heldBack(const Bus& bus, std::uint8_t address, std::chrono::millisec
            " (stopped?): going on without waiting for it";
 }
 
-std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,
-                       std::chrono::milliseconds waited) {
+namespace {
+
+// "DEVICE: N operations (M characters of text)"
+std::string unsentCount(const Unsent& left, const std::string& device, const std::string& name) {
     const auto count = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
@@ -562,8 +564,22 @@ std::string leftAtExit(const Unsent& left, const std::string& device, const std:
     if (left.characters > 0) {
         text += " (" + count(left.characters, "character", "characters") + " of text)";
     }
-    return text + " dropped at exit: the display had not taken " +
+    return text;
+}
+
+}  // namespace
+
+std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,
+                       std::chrono::milliseconds waited) {
+    return unsentCount(left, device, name) + " dropped at exit: the display had not taken " +
            (left.operations == 1 ? "it" : "them") + " after " + seconds(waited);
+}
+
+std::string leftAtExitDuringCall(const Unsent& left, const std::string& device,
+                                 const std::string& name) {
+    return unsentCount(left, device, name) +
+           " dropped at exit: the exit came during a call to the library (exit() from a signal "
+           "handler? set a flag there and exit from the main loop)";
 }
 
 }  // namespace morvane::messages

@@ -71,5 +71,9 @@ std::string heldBack(const Bus& bus, std::uint8_t address, std::chrono::millisec
 // and its kernel name (device empty: none was reached).
 std::string leftAtExit(const Unsent& left, const std::string& device, const std::string& name,
                        std::chrono::milliseconds waited);
+// The exit came during a call into the library that held its queue (exit()
+// from a signal handler): what was queued is dropped at once.
+std::string leftAtExitDuringCall(const Unsent& left, const std::string& device,
+                                 const std::string& name);
 
 }  // namespace morvane::messages

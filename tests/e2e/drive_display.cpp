@@ -3,6 +3,7 @@
 // pause waits for a line on stdin before going on: the calls before it are
 // carried out meanwhile, so that a later Cls finds nothing queued to drop.
 // sleep:S waits S seconds (the library idles meanwhile).
+// repeat:N:STEP,STEP... makes those calls (init, cls, pos, print, cursor) N times.
 // The ways a program ends or splits, each going on with the steps after it:
 //   exit-in-thread  ends the program with exit() from a thread of its own;
 //   fork            the child goes on; the parent makes no call after it, waits
@@ -12,22 +13,54 @@
 //                   nanoseconds of the real-time clock); main leaves through
 //                   pthread_exit;
 //   at-exit:TEXT    an exit handler clears the display and prints TEXT;
-//   on-destruction:TEXT  a global object's destructor prints TEXT on line 2.
+//   on-destruction:TEXT  a global object's destructor prints TEXT on line 2;
+//   exit-by-signal  the next call is interrupted, as soon as it holds a lock of
+//                   the library's, by a signal whose handler calls exit(), as
+//                   handlers that are not async-signal-safe do.
+#include <dlfcn.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Morvane.h"
 
 namespace {
 
 std::string atExitText;
+
+// exit-by-signal: armed, on the thread that armed it, until the signal is raised.
+std::atomic<bool> signalArmed = false;
+thread_local bool armedHere = false;
+
+using MutexCall = int(pthread_mutex_t*);
+
+}  // namespace
+
+// The library's locks, seen from the program: once armed, the signal comes as
+// soon as the next call holds one (the C library's own locks are not these).
+extern "C" __attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    static MutexCall* real = nullptr;  // no guarded static: its guard may lock
+    if (!real) {
+        real = reinterpret_cast<MutexCall*>(::dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    }
+    const int result = real(mutex);
+    if (result == 0 && armedHere && signalArmed.exchange(false)) {
+        ::raise(SIGALRM);
+    }
+    return result;
+}
+
+namespace {
 
 // Destroyed after main, with the program's other globals.
 struct Farewell {
@@ -80,6 +113,22 @@ int run(int first, int argc, char** argv) {
             LCD_Curseur(static_cast<uint8_t>(std::atoi(argument.c_str())));
         } else if (name == "exit-in-thread") {
             std::thread([] { std::exit(0); }).join();
+        } else if (name == "repeat") {
+            const auto times = std::strtoul(argument.c_str(), nullptr, 10);
+            std::vector<std::string> calls;
+            std::istringstream list(argument.substr(argument.find(':') + 1));
+            for (std::string call; std::getline(list, call, ',');) {
+                calls.push_back(call);
+            }
+            std::vector<char*> pointers;
+            for (std::string& call : calls) {
+                pointers.push_back(call.data());
+            }
+            for (unsigned long n = 0; n < times; ++n) {
+                if (const int failed = run(0, static_cast<int>(pointers.size()), pointers.data())) {
+                    return failed;
+                }
+            }
         } else if (name == "sleep") {
             std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argument.c_str())));
         } else if (name == "fork") {
@@ -107,6 +156,10 @@ int run(int first, int argc, char** argv) {
         } else if (name == "at-exit") {
             atExitText = argument;
             std::atexit(sayGoodbye);
+        } else if (name == "exit-by-signal") {
+            ::signal(SIGALRM, [](int) { std::exit(0); });
+            armedHere = true;
+            signalArmed = true;
         } else if (name == "on-destruction") {
             farewell.text = argument;
         } else if (name == "pause") {

@@ -12,6 +12,8 @@ each: "ok", "ok HEX" with the bytes read, or the errno's name.
     badfuncs           I2C_FUNCS into (void *) 8
     badmsgs            I2C_RDWR with its messages at (void *) 16
     badbuf:ADDR        I2C_RDWR with a message's buffer at (void *) 24
+    badread:ADDR       read() of 4 bytes into (void *) 32, after I2C_SLAVE
+    badwrite:ADDR      write() of 4 bytes from (void *) 48, after I2C_SLAVE
 """
 import ctypes
 import errno
@@ -67,6 +69,11 @@ def call(fd, text):
         fcntl.ioctl(fd, I2C_RDWR, Rdwr(messages, 2))
         return "ok " + bytes(into).hex()
     fcntl.ioctl(fd, I2C_SLAVE, address)
+    if name in ("badread", "badwrite"):
+        move = libc.read if name == "badread" else libc.write
+        if move(fd, ctypes.c_void_p(32 if name == "badread" else 48), ctypes.c_size_t(4)) < 0:
+            raise OSError(ctypes.get_errno(), name)
+        return "ok"
     if name == "write":
         os.write(fd, bytes(int(args[1])))
         return "ok"

@@ -17,11 +17,13 @@ five_operations)
     # for each change. Detection moves the counter as on a real module: the pins'
     # power-on state (RW and E high) is a read that ends when E first falls, then
     # the probe sets an address off the glass.
-    # The library drops what a Cls makes useless: it comes once the rest is shown.
+    # The library drops what a Cls makes useless: it comes once the rest is shown;
+    # and a cursor switch the next replaces before anything is printed: a print
+    # stands between the two.
     start
     mkfifo "$work/go"
-    "$drive" init print:Hello pos:64 print:World cursor:1 cursor:0 \
-        "print:$(printf '\xe0\x5c\x7e')" pause cls <"$work/go" &
+    "$drive" init print:Hello pos:64 print:World cursor:1 \
+        "print:$(printf '\xe0\x5c\x7e')" cursor:0 pause cls <"$work/go" &
     driver=$!
     exec 3>"$work/go"
     frame() { printf '%s\n%s\ncursor %s\n\n' "$1" "$2" "$3"; }
@@ -38,8 +40,8 @@ five_operations)
         frame "|Hello           |" "$blank16" "1,0 off display on"
         frame "|Hello           |" "|World           |" "1,5 off display on"
         frame "|Hello           |" "|World           |" "1,5 underline display on"
-        frame "|Hello           |" "|World           |" "1,5 off display on"
-        frame "|Hello           |" "|Worldα¥→        |" "1,8 off display on"  # the ROM's glyphs
+        frame "|Hello           |" "|Worldα¥→        |" "1,8 underline display on"  # the ROM's glyphs
+        frame "|Hello           |" "|Worldα¥→        |" "1,8 off display on"
         frame "$blank16" "$blank16" "0,0 off display on"
     )
     expect_output "$expected" cat "$work/dump"

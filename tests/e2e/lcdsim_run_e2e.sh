@@ -230,6 +230,43 @@ bad_pointers)
     expect "the calls" $'EFAULT\nEFAULT\nEFAULT\nok' \
         "$(on_bus "$python" "$calls" /dev/i2c-1 badfuncs badmsgs badbuf:27 write:27:1)"
     ;;
+bad_buffers_of_read_and_write)
+    # read() and write() with buffers that are no memory of the program's, as
+    # i2c-dev answers them: EFAULT, one line each, and the program goes on.
+    start --address 0x27
+    expect "the calls" $'EFAULT\nEFAULT\nEFAULT\nok' \
+        "$(on_bus "$python" "$calls" /dev/i2c-1 badread:27 badwrite:27 badread:27 write:27:1 \
+            2>"$work/said")"
+    expect "what was said" "lcdsim-run: /dev/i2c-1: read() into memory that is not the program's: Bad address
+lcdsim-run: /dev/i2c-1: write() from memory that is not the program's: Bad address" "$(cat "$work/said")"
+    ;;
+log_over_an_adapters_descriptor)
+    # A log file takes the adapter's descriptor's number, through dup2() or
+    # after close_range(): its bytes go to the file, none to the bus (the slave
+    # set, 0x51, is nobody, whom lcdsim would name).
+    start --address 0x27
+    for way in dup2 dup3 close_range; do
+        : >"$work/log"
+        on_bus "$python" -c 'import fcntl, os, sys
+way, log = sys.argv[1], sys.argv[2]
+fd = os.open("/dev/i2c-1", os.O_RDWR)
+fcntl.ioctl(fd, 0x0703, 0x51)
+if way == "close_range":
+    os.closerange(fd, fd + 1)
+    taken = os.open(log, os.O_WRONLY | os.O_APPEND)
+    assert taken == fd, (taken, fd)
+else:
+    other = os.open(log, os.O_WRONLY | os.O_APPEND)
+    os.dup2(other, fd, inheritable=(way == "dup2"))
+os.write(fd, b"logged\n")
+os.close(fd)
+fd = os.open("/dev/i2c-1", os.O_RDWR)
+fcntl.ioctl(fd, 0x0703, 0x27)
+os.write(fd, b"\x00")' "$way" "$work/log" || fail "$way: the program ended with $?"
+        expect "$way: the log" "logged" "$(cat "$work/log")"
+    done
+    expect "what reached lcdsim" "" "$(unanswered)"
+    ;;
 sixty_descriptors)
     # umockdev serves 50 open devices to a program: the 51st open is refused
     # (EMFILE), said in one line, and the program goes on with the others.

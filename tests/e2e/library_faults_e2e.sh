@@ -166,6 +166,51 @@ last_words_after_pthread_exit)
     [ "$(last_frame | head -2)" = $'|Goodbye         |\n|destroyed       |' ] || fail "the glass"
     ! grep -q '^morvane:' "$work/said" || fail "a line was said"
     ;;
+exit_from_a_signal_handler_during_a_call)
+    # A handler that calls exit() interrupts LCD_Pos as it holds the queue's
+    # lock: the exit drops what it cannot reach, at once, and says so.
+    start
+    "$drive" init print:before sleep:1 exit-by-signal pos:64 print:after 2>"$work/said" </dev/null &
+    driver=$!
+    for _ in $(seq 30); do
+        kill -0 "$driver" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$driver" 2>/dev/null; then
+        kill -KILL "$driver"
+        fail "the exit hung"
+    fi
+    wait "$driver" || fail "it ended with $?"
+    [ "$(last_frame | head -1)" = "|before          |" ] || fail "the glass"
+    [ "$(cat "$work/said")" = "morvane: $default_socket: 1 operation dropped at exit: the exit came during a call to the library (exit() from a signal handler? set a flag there and exit from the main loop)" ] ||
+        fail "what was said"
+    ;;
+moves_and_cursor_switches_without_end)
+    # Half a million moves and cursor switches, far more than the display takes
+    # before the exit: they collapse into their last, and the last print shows.
+    start
+    "$drive" init print:first repeat:500000:pos:0,cursor:1,pos:64,cursor:0 print:last \
+        2>"$work/said" || fail "it ended with $?"
+    [ "$(last_frame)" = $'|first           |\n|last            |\ncursor 1,4 off display on' ] ||
+        fail "the glass"
+    [ ! -s "$work/said" ] || fail "a line was said"
+    ;;
+pthread_exit_in_a_pid_namespace)
+    # In a PID namespace without a /proc of its own, /proc lists the process
+    # under another PID: the end of the last thread is seen all the same.
+    if ! unshare -pf true 2>/dev/null; then
+        echo "skipped: needs PID namespaces"
+        exit 77
+    fi
+    start
+    # sh is the namespace's init, which takes no signal it has no handler for.
+    said=$(timeout -k 1 10 unshare -pf sh -c '"$0" init pthread-exit print:threaded; :' \
+        "$drive" 2>"$work/said") || fail "it ended with $?"
+    ended=$(date +%s%N)
+    thread=${said#thread ended at }
+    [ $((ended - thread)) -lt 1000000000 ] || fail "it ended $(((ended - thread) / 1000000)) ms after its thread"
+    [ "$(last_frame | head -1)" = "|threaded        |" ] || fail "the glass"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -109,6 +109,31 @@ SCRIPT
     "$run" --socket "$socket" "$work/both.sh" || fail "the programs failed"
     neither_rewrote
     ;;
+two_programs_under_two_lcdsim_runs)
+    # Each program under an lcdsim-run of its own on the one lcdsim: they take
+    # turns as on one adapter, through the one lock file every run uses.
+    start
+    MORVANE_DEVICE=/dev/i2c-1 "$run" --socket "$socket" "$drive" init print:AAAA sleep:6 pos:0 \
+        print:CCCC sleep:6 2>"$work/said1" &
+    programs+=($!)
+    sleep 2
+    MORVANE_DEVICE=/dev/i2c-1 "$run" --socket "$socket" "$drive" init print:BBBBBBB sleep:8 \
+        2>"$work/said2" &
+    programs+=($!)
+    sleep 2
+    held=$(for runner in "${programs[@]}"; do
+        for program in $(pgrep -P "$runner"); do
+            for fd in /proc/"$program"/fd/*; do readlink "$fd" || true; done
+        done
+    done | grep '^/run/lock/' | sort | uniq -c | sed 's/^ *//')
+    wait "${programs[0]}" || fail "program 1 ended with $?"
+    wait "${programs[1]}" || fail "program 2 ended with $?"
+    programs=()
+    [ "$held" = "2 /run/lock/morvane-i2c-file-$(stat -c %d-%i "$socket.adapter")-0x38.lock" ] ||
+        fail "the lock files the programs hold: $held"
+    neither_rewrote
+    ! grep -h "left alone" "$work"/said* || fail "a display was left alone"
+    ;;
 parent_forks_and_waits)
     # The parent makes no call after the fork (once its own calls are carried
     # out: a fork drops what is queued): its checks leave the child's text.
@@ -136,6 +161,22 @@ stopped_program_holds_others_back_2s)
     grep -q "^morvane: $socket: another program has held the display at 0x38 for 2 s (stopped?): going on without waiting for it$" \
         "$work/said2" || fail "not said"
     [ "$(grep -c 'another program has held' "$work/said2")" = 1 ] || fail "said more than once"
+    ;;
+stopped_program_holds_the_next_back_2s_in_all)
+    # The same stop, program 2 started after it: identifying the module and
+    # driving it wait for program 1 once, 2 s in all, not 2 s each.
+    start --bus-speed 10000
+    text=$(printf 'A%.0s' $(seq 1000))
+    "$drive" init "print:$text" sleep:10 2>"$work/said1" &
+    programs+=($!)
+    wait_until 5 row_is '|AAAAAAAAAAAAAAAA|' || fail "program 1's print did not start"
+    kill -STOP "${programs[0]}"
+    started=$(date +%s%N)
+    "$drive" init print:BBBBBBB pause 2>"$work/said2" < <(sleep 10) &
+    programs+=($!)
+    wait_until 8 row_is '|BBBBBBB         |' || fail "program 2's text"
+    took=$((($(date +%s%N) - started) / 1000000))
+    [ "$took" -lt 3500 ] || fail "program 2's text came after $took ms"
     ;;
 *)
     echo "unknown case $case_name"

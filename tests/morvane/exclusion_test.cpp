@@ -1,9 +1,11 @@
 // Programs taking turns on one display: the lock file's unit, its bounded wait,
 // and the names that make every path to one adapter or socket meet one file.
 #include "morvane/buses/exclusion.h"
+#include "morvane/buses/turn.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -160,6 +162,42 @@ TEST(Exclusion, OnlyARegularFileIsALockFile) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);  // another user's program opens it too
 }
 
+// A file already at the lock file's name keeps its mode: one of this user's
+// made elsewhere and hard-linked there would otherwise be opened up to all.
+// A file with a second name is no lock file; one made here is readable by all
+// whatever the umask.
+TEST(Exclusion, TheModeOfAFileFoundThereIsNeverChanged) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool linked;  // a second name, elsewhere
+        bool used;
+    };
+    for (const Case& c : {Case{"found.lock", false, true}, Case{"planted.lock", true, false}}) {
+        const std::string original = dir.file(std::string("secret-") + c.name);
+        { std::ofstream(original) << "secret"; }
+        ASSERT_EQ(::chmod(original.c_str(), 0660), 0);
+        const std::string path = dir.file(c.name);
+        if (c.linked) {
+            std::filesystem::create_hard_link(original, path);
+        } else {
+            std::filesystem::rename(original, path);
+        }
+        const wire::UniqueFd fd = morvane::openLockFile(path);
+        EXPECT_EQ(static_cast<bool>(fd), c.used) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0660u) << c.name;
+    }
+    const mode_t before = ::umask(077);
+    const wire::UniqueFd made = morvane::openLockFile(dir.file("made.lock"));
+    ::umask(before);
+    ASSERT_TRUE(made);
+    struct stat info {};
+    ASSERT_EQ(::fstat(made.get(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
 TEST(Exclusion, EveryPathToOneAdapterOrSocketMeetsOneLockFile) {
     TempDir dir;
     // A char device through two names: /dev/null stands in for an adapter.
@@ -190,6 +228,47 @@ TEST(Exclusion, EveryPathToOneAdapterOrSocketMeetsOneLockFile) {
     const std::string real = std::filesystem::canonical(socket).string();
     EXPECT_EQ(morvane::socketLockPath(dir.file("link.sock")), real + ".lock");
     EXPECT_EQ(morvane::socketLockPath(socket), socket + ".lock");
+}
+
+// A bus whose displays all lock the test's file.
+class LockedBus final : public morvane::Bus {
+public:
+    explicit LockedBus(int lockFile) : Bus("locked bus"), lockFile_(lockFile) {}
+    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t>) override { return {}; }
+    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t>) override { return {}; }
+    int lockFile(std::uint8_t) override { return lockFile_; }
+
+private:
+    int lockFile_;
+};
+
+// A program stopped while it holds the display: the search's unit and the
+// connection's after it wait for it once, not each for the whole limit; once
+// it has let go, a later stall is waited for again.
+TEST(Turns, AStoppedProgramIsWaitedForOnceByAllTheUnits) {
+    TempDir dir;
+    const wire::UniqueFd theirs = morvane::openLockFile(dir.file("display.lock"));
+    const wire::UniqueFd mine = morvane::openLockFile(dir.file("display.lock"));
+    ASSERT_EQ(::flock(theirs.get(), LOCK_EX), 0);
+    LockedBus bus(mine.get());
+    const auto waitedOut = [&](std::uint8_t address) {
+        const morvane::Turn unit(bus, address);
+        return unit.waitedOut();
+    };
+    auto start = Clock::now();
+    EXPECT_TRUE(waitedOut(0x27));  // identifying the module
+    EXPECT_TRUE(waitedOut(0x27));  // the connection's hold
+    EXPECT_TRUE(waitedOut(0x27));
+    auto waited = Clock::now() - start;
+    EXPECT_GE(waited, morvane::kExclusionLimit);
+    EXPECT_LT(waited, morvane::kExclusionLimit + 500ms);
+
+    ASSERT_EQ(::flock(theirs.get(), LOCK_UN), 0);
+    EXPECT_FALSE(waitedOut(0x27));
+    ASSERT_EQ(::flock(theirs.get(), LOCK_EX), 0);
+    start = Clock::now();
+    EXPECT_TRUE(waitedOut(0x27));
+    EXPECT_GE(Clock::now() - start, morvane::kExclusionLimit);
 }
 
 }  // namespace

@@ -90,18 +90,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Cls wipes what queued prints, moves and clears would have shown.
         Coalescing{"print:a pos:64 print:b cls", "cls"}, Coalescing{"cls pos:3 cls", "cls"},
-        // ... but a cursor switch is kept, in its place.
-        Coalescing{"cursor:1 print:a cursor:0 cls", "cursor:1 cursor:0 cls"},
+        // ... but the last cursor switch is kept.
+        Coalescing{"cursor:1 print:a cursor:0 cls", "cursor:0 cls"},
         // Init supersedes everything queued before it.
         Coalescing{"print:a cursor:1 pos:5 cls init", "init"},
         Coalescing{"init print:a init", "init"},
         // What comes after an init is all that Cls wipes.
         Coalescing{"init print:a pos:64 cls", "init cls"},
         Coalescing{"init cursor:1 print:a cls print:b", "init cursor:1 cls print:b"},
-        // Prints, moves and cursor switches drop nothing.
+        // Prints drop nothing; a print sees the position and the cursor before it.
         Coalescing{"pos:64 print:a pos:0 print:b cursor:1 cursor:0",
-                   "pos:64 print:a pos:0 print:b cursor:1 cursor:0"},
-        Coalescing{"cls print:a", "cls print:a"}),
+                   "pos:64 print:a pos:0 print:b cursor:0"},
+        Coalescing{"cursor:1 print:a cursor:0 print:b", "cursor:1 print:a cursor:0 print:b"},
+        Coalescing{"cls print:a", "cls print:a"},
+        // Between prints, only the last position and the last cursor switch count.
+        Coalescing{"pos:0 pos:64 pos:3", "pos:3"},
+        Coalescing{"cursor:1 cursor:0 cursor:1", "cursor:1"},
+        Coalescing{"print:a pos:0 cursor:1 pos:64 cursor:0 pos:5", "print:a cursor:0 pos:5"},
+        Coalescing{"init pos:5 cls cursor:1 cursor:0", "init cls cursor:0"}),
     [](const ::testing::TestParamInfo<Coalescing>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -243,6 +249,78 @@ TEST(Closing, CountsWhatIsLeftAndTakesNothingMore) {
     EXPECT_TRUE(queue.cut(10));  // the print in progress stops
     EXPECT_FALSE(queue.put(Work::clear()));
     EXPECT_FALSE(queue.take(WorkQueue::Clock::now()));
+}
+
+// Calls of every kind, as many as a program may make while the display is
+// stopped: the queue stays within its bound, moves and cursor switches
+// without waiting, prints waiting for room (the thread, here, taking nothing).
+TEST(Bound, HoldsForEveryKindOfCall) {
+    constexpr std::size_t kCalls = 200'000;
+    constexpr std::size_t kBound = WorkQueue::kMaxWaitingBytes + WorkQueue::kMaxWaitingText;
+    WorkQueue queue;
+    for (std::size_t i = 0; i < kCalls; ++i) {
+        queue.put(Work::move(static_cast<std::uint8_t>(i % 80)));
+        queue.put(Work::cursor(i % 2 == 0));
+    }
+    EXPECT_EQ(takeAll(queue), "pos:79 cursor:0");
+    std::atomic<std::size_t> printed = 0;
+    std::thread caller([&] {
+        for (std::size_t i = 0; i < kCalls; ++i) {
+            queue.put(Work::move(0));
+            queue.put(Work::print("x"));
+            ++printed;
+        }
+    });
+    EXPECT_TRUE(eventually([&] { return queue.queuedBytes() > WorkQueue::kMaxWaitingBytes; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(printed, kCalls);
+    EXPECT_LE(queue.peakBytes(), kBound);
+    takeAll(queue);  // room made: the caller goes on
+    queue.close();
+    caller.join();
+}
+
+// A signal whose handler calls the library, or exits, may come while a call
+// on the same thread holds the queue (here: held as for a fork). Nothing
+// waits for it: the call is refused, the exit's close counts what it cannot see.
+TEST(HeldByThisThread, NothingWaitsForTheQueue) {
+    WorkQueue queue;
+    queue.put(Work::print("queued"));
+    queue.put(Work::move(64));
+    queue.lockForFork();
+    EXPECT_FALSE(queue.put(Work::print("from a handler")));
+    EXPECT_FALSE(queue.waitUntilIdle(WorkQueue::Clock::now() + std::chrono::seconds(30)));
+    EXPECT_FALSE(queue.stopIdleWork(WorkQueue::Clock::now() + std::chrono::seconds(30)));
+    const morvane::Unsent left = queue.close(WorkQueue::Clock::now() + std::chrono::seconds(30));
+    EXPECT_TRUE(left.duringCall);
+    // the two queued, the handler's and the call interrupted
+    EXPECT_EQ(left.operations, 4u);
+    EXPECT_EQ(left.characters, 6u);
+    EXPECT_TRUE(queue.closed());
+    queue.unlockAfterFork();
+}
+
+// Held by another thread past the limit: the exit's close waits no longer.
+TEST(HeldByAnotherThread, TheCloseWaitsUpToItsDeadline) {
+    WorkQueue queue;
+    queue.put(Work::move(64));
+    std::atomic<bool> holding = false;
+    std::atomic<bool> release = false;
+    std::thread holder([&] {
+        queue.lockForFork();
+        holding = true;
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        queue.unlockAfterFork();
+    });
+    ASSERT_TRUE(eventually([&] { return holding.load(); }));
+    const morvane::Unsent left =
+        queue.close(WorkQueue::Clock::now() + std::chrono::milliseconds(50));
+    release = true;
+    holder.join();
+    EXPECT_TRUE(left.duringCall);
+    EXPECT_EQ(left.operations, 1u);
 }
 
 TEST(Idle, IsNothingQueuedNothingInProgress) {
