@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "morvane/buses/bus.h"
 #include "morvane/buses/exclusion.h"
@@ -21,6 +22,7 @@ public:
 
     bool waitedOut() const { return unit_.waitedOut(); }
     bool contended() const { return unit_.contended(); }
+    std::optional<std::uint64_t> count() const { return unit_.count(); }
     void forget() { unit_.forget(); }
 
 private:
