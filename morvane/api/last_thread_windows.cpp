@@ -5,8 +5,10 @@ namespace morvane {
 // Windows ends the process when main returns, whatever threads are left, and
 // the exit's drain runs as the library is detached (morvane/api/process_windows.cpp):
 // nothing waits for the library's thread to be the last.
-bool isLastThread() {
+bool isLastThread(const char* /*proc*/) {
     return false;
 }
+
+void noteCallingThread() {}
 
 }  // namespace morvane
