@@ -46,6 +46,7 @@ if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
     # Wine's own "MS Sans Serif", not Liberation Sans in its place.
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    touch "$WINEPREFIX/.ready"  # made: the window tests' sessions take it as it is
 fi
 # One server for the whole run, and Wine's own services started now, away from
 # the tests' output (a service started by the first test would hold its pipe
@@ -53,4 +54,9 @@ fi
 /usr/lib/wine/wineserver -p || true
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 "$wine" wineboot </dev/null >/dev/null 2>&1 || true
-ctest --test-dir "$tree" --output-on-failure -j "$jobs" -LE '^image$'
+ctest --test-dir "$tree" --output-on-failure -j "$jobs" -LE '^(image|windows)$'
+# The window's tests, each in a private Xvfb of its own, under a server started
+# for them: the one above knows no display.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w || true
+ctest --test-dir "$tree" --output-on-failure -j "$jobs" -L '^windows$'
