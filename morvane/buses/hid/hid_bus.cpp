@@ -105,8 +105,8 @@ BusResult HidBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
                   into.size());
 }
 
-int HidBus::lockFile(std::uint8_t address) {
-    return identity_.lockFile ? identity_.lockFile(address) : -1;
+LockHandle HidBus::lockFile(std::uint8_t address) {
+    return identity_.lockFile ? identity_.lockFile(address) : kNoLock;
 }
 
 }  // namespace morvane

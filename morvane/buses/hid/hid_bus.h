@@ -25,7 +25,7 @@ public:
         std::string bridge;  // what its learned limit is kept with
         // The platform's lock file for the display at an address behind it
         // (morvane/buses/exclusion.h); empty, or -1 from it: none.
-        std::function<int(std::uint8_t)> lockFile;
+        std::function<LockHandle(std::uint8_t)> lockFile;
         // Holds the whole bridge for one transaction against other programs
         // on it, until what it gives is released; empty: nothing to hold.
         std::function<std::shared_ptr<void>()> holdBridge;
@@ -38,7 +38,7 @@ public:
 
     BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override;
     BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override;
-    int lockFile(std::uint8_t address) override;
+    LockHandle lockFile(std::uint8_t address) override;
 
 private:
     HidBus(const BridgeKind& kind, std::unique_ptr<HidReports> hid, Identity identity);
