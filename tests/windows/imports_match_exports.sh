@@ -17,7 +17,7 @@ imports=$("$objdump" -p "$program" |
 # The export table's names, after "[Ordinal/Name Pointer] Table".
 exports=$("$objdump" -p "$dll" |
     awk '/Ordinal\/Name Pointer/ { inside = 1; next }
-         inside && NF == 0 { exit }
+         inside && NF == 0 { inside = 0 }  # read to the end: objdump must not die of SIGPIPE
          inside { print $NF }' | sort)
 failed=0
 [ "$imports" = "$five" ] || { echo "FAIL: $program imports from Morvane.dll:"; echo "$imports"; failed=1; }
