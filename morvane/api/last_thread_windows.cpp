@@ -4,8 +4,9 @@ namespace morvane {
 
 // Windows ends the process when main returns, whatever threads are left, and
 // the exit's drain runs as the library is detached (morvane/api/process_windows.cpp):
-// nothing waits for the library's thread to be the last.
-bool isLastThread(const char* /*proc*/) {
+// nothing waits for the library's thread to be the last, and no caller's end
+// is watched.
+bool isLastThread(const char*) {
     return false;
 }
 

@@ -3,6 +3,7 @@
 # them from Morvane.dll; neither imports a DLL that is not Windows' own.
 cmake_minimum_required(VERSION 3.25)
 set(operations LCD_Cls LCD_Curseur LCD_Init LCD_Pos LCD_Print)
+# hid.dll and SETUPAPI.dll: the USB-I2C bridges, found and opened as HID devices.
 set(windows_own KERNEL32.dll msvcrt.dll WS2_32.dll USER32.dll GDI32.dll hid.dll SETUPAPI.dll)
 
 function(dump file variable)

@@ -15,10 +15,9 @@ imports=$("$objdump" -p "$program" |
          inside && NF == 0 { inside = 0 }
          inside && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print $3 }' | sort)
 # The export table's names, after "[Ordinal/Name Pointer] Table".
-# awk reads on to the end: an early exit would end objdump with SIGPIPE.
 exports=$("$objdump" -p "$dll" |
-    awk '/Ordinal\/Name Pointer/ && !seen { inside = 1; seen = 1; next }
-         inside && NF == 0 { inside = 0 }
+    awk '/Ordinal\/Name Pointer/ { inside = 1; next }
+         inside && NF == 0 { inside = 0 }  # read to the end: objdump must not die of SIGPIPE
          inside { print $NF }' | sort)
 failed=0
 [ "$imports" = "$five" ] || { echo "FAIL: $program imports from Morvane.dll:"; echo "$imports"; failed=1; }

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # TestLCD.exe under Wine in a private Xvfb, a recording Morvane.dll beside it
-# (or none), keys sent to its window, its window tree read from outside. One case
-# per run:
-#   testlcd_wine_e2e.sh CASE WINE PREFIX TESTLCD_EXE RECORDING_DLL WINDOW_TREE_EXE
+# (or none), keys sent to its window, its window tree read from outside; in the
+# glass_ cases the real Morvane.dll beside it, against the Linux lcdsim over TCP
+# on the library's default port, and what lcdsim shows read from its dump.
+# One case per run:
+#   testlcd_wine_e2e.sh CASE WINE PREFIX TESTLCD_EXE RECORDING_DLL WINDOW_TREE_EXE [MORVANE_DLL LCDSIM]
 # Each case label at a line's start is a test; tests/windows/CMakeLists.txt reads them here.
 set -euo pipefail
 case_name=$1 wine=$2 prefix=$3 testlcd=$4 recording=$5 window_tree=$6
+morvane=${7-} lcdsim=${8-}
 # shellcheck source=tests/windows/wine_session.sh
 source "$(dirname "$0")/wine_session.sh"
 work=$(mktemp -d)
-program=''
+program='' simulator=''
 cleanup() {
     [ -z "$program" ] || { kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; }
+    [ -z "$simulator" ] || { kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true; }
     end_wine_session
     rm -rf "$work"
 }
@@ -37,25 +41,37 @@ fail() {
     cat "$work/calls" 2>/dev/null || true
     echo "--- TestLCD.exe said:"
     tr -d '\r' <"$work/out" 2>/dev/null | tail -n 20 || true
+    if [ -n "$simulator" ]; then
+        echo "--- lcdsim shows:"
+        glass
+        echo "--- lcdsim said:"
+        cat "$work/lcdsim.err" 2>/dev/null || true
+    fi
     exit 1
 }
 
 calls() { cat "$work/calls" 2>/dev/null || true; }
 expect_calls() { [ "$(calls)" = "$1" ] || fail "calls differ from: $1"; }
 
-# start_testlcd [without-dll]: TestLCD.exe from a folder of its own, the
-# recording DLL beside it unless told; waits for its window.
+# start_testlcd [without-dll|real-dll]: TestLCD.exe from a folder of its own,
+# the recording DLL beside it unless told; waits for its window.
 start_testlcd() {
     mkdir -p "$work/app"
     cp "$testlcd" "$work/app/TestLCD.exe"
-    [ "${1-}" = without-dll ] || cp "$recording" "$work/app/Morvane.dll"
+    case ${1-} in
+    without-dll) ;;
+    real-dll) cp "$morvane" "$work/app/Morvane.dll" ;;
+    *) cp "$recording" "$work/app/Morvane.dll" ;;
+    esac
     "$wine" "$work/app/TestLCD.exe" >"$work/out" 2>&1 &
     program=$!
     [ "${1-}" = without-dll ] && return
     window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
         fail "no window appeared"
-    at_map=$(calls)
-    [ "$at_map" = "$init" ] || fail "before the window showed, calls were: $at_map"
+    if [ "${1-}" != real-dll ]; then
+        at_map=$(calls)
+        [ "$at_map" = "$init" ] || fail "before the window showed, calls were: $at_map"
+    fi
     # Keys reach it once Wine has made it active and it has given "&Quitte" the focus.
     wait_until 10 focused 107 || fail "\"&Quitte\" has not the focus"
 }
@@ -76,6 +92,30 @@ finish() {  # CODE: waits for the program's end; checks its exit code
     wait "$program" || code=$?
     program=
     [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+}
+
+# start_lcdsim [OPTION...]: the Linux lcdsim, windowless, on the library's
+# default TCP port and a private socket, each frame it shows dumped; waits until
+# it answers. No setting of the caller's: the library looks where a Windows
+# program's does.
+start_lcdsim() {
+    [ -x "$lcdsim" ] || fail "no lcdsim given"
+    unset MORVANE_DEVICE MORVANE_ADDRESS MORVANE_WIRING MORVANE_BACKLIGHT MORVANE_REFRESH MORVANE_CONTRAST
+    export XDG_RUNTIME_DIR=$work/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    "$lcdsim" --no-window --dump --socket "$XDG_RUNTIME_DIR/lcd.sock" --listen tcp:7840 "$@" \
+        >"$work/dump" 2>"$work/lcdsim.err" &
+    simulator=$!
+    wait_for_lcdsim "$simulator" "$work/lcdsim.err" || fail "lcdsim did not start"
+}
+# What lcdsim shows now: its last frame dumped.
+glass() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame }' "$work/dump" 2>/dev/null; }
+glass_line() { glass | sed -n "$1p"; }  # ROW (1 the top)
+glass_row_is() { [ "$(glass_line "$1")" = "$2" ]; }
+expect_glass_line() {  # ROW TEXT: TEXT, padded to the 16 columns, on that row (within 10 s)
+    local row
+    row=$(printf '|%-16s|' "$2")
+    wait_until 10 glass_row_is "$1" "$row" || fail "row $1 of the glass is not: $row"
 }
 
 still_running() { sleep 1; process_ended "$program" && fail "the program ended"; true; }
@@ -253,6 +293,29 @@ without_morvane_dll_no_window)
     [ "$code" -ne 0 ] || fail "exit code 0"
     xdotool search --onlyvisible --name "^$title\$" >/dev/null && fail "a window appeared"
     [ ! -e "$work/calls" ] || fail "a call was made"
+    ;;
+glass_envoi_shows_the_starting_text)
+    start_lcdsim
+    start_testlcd real-dll
+    key alt+e
+    expect_glass_line 1 "Entrez le texte"
+    key alt+q
+    finish 0
+    ;;
+glass_quitte_leaves_the_last_text)
+    # Envoi and Quitte at once while lcdsim is stopped: the text is still queued
+    # as the program ends, and the exit's drain puts it on the glass once lcdsim
+    # goes on (within the drain's 5 s).
+    start_lcdsim
+    start_testlcd real-dll
+    tree settext "$title" 101 "Au revoir" || fail "no text box"
+    expect_glass_line 1 ""  # LCD_Init done
+    kill -STOP "$simulator"
+    key alt+e alt+q
+    sleep 1
+    kill -CONT "$simulator"
+    finish 0
+    expect_glass_line 1 "Au revoir"
     ;;
 *)
     echo "no case $case_name"

@@ -24,7 +24,7 @@ public:
         std::string name;    // its kind, and the road: "CP2112 on /dev/hidraw3"
         std::string bridge;  // what its learned limit is kept with
         // The platform's lock file for the display at an address behind it
-        // (morvane/buses/exclusion.h); empty, or kNoLock from it: none.
+        // (morvane/buses/exclusion.h); empty, or -1 from it: none.
         std::function<LockHandle(std::uint8_t)> lockFile;
         // Holds the whole bridge for one transaction against other programs
         // on it, until what it gives is released; empty: nothing to hold.
