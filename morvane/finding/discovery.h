@@ -48,7 +48,6 @@ private:
     std::set<std::pair<std::string, std::uint8_t>> devices_;
 };
 
-
 // The buses of the machine: on Windows, the virtual display over TCP for the
 // default socket, and no i2c-dev adapters.
 struct System {

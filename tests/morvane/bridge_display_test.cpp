@@ -146,9 +146,7 @@ TEST_P(BridgeDisplay, UnpluggedInTheMiddleOfAPrintAndBack) {
     const std::string device = "hid:" + std::string(GetParam().word) + ":0042 (" +
                                std::string(GetParam().name) + "): the display at 0x38 ";
     EXPECT_NE(lines.find(device + "went away"), std::string::npos) << lines;
-    EXPECT_NE(lines.find(device + "answers again"),
-              std::string::npos)
-        << lines;
+    EXPECT_NE(lines.find(device + "answers again"), std::string::npos) << lines;
 }
 
 TEST_P(BridgeDisplay, TheHealShowsAgainWhatAPowerCutTook) {

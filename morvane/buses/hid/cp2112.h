@@ -1,5 +1,5 @@
-// Silicon Labs' CP2112 (USB 10C4:EA90), from AN495, "CP2112 Interface
-// Specification": numbered reports, the configuration as feature reports
+// Silicon Labs' CP2112 (USB 10C4:EA90), from its application note AN495:
+// numbered reports, the configuration as feature reports
 // (section 4), the transfers as interrupt reports (section 5).
 #pragma once
 
