@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cwctype>
+#include <map>
+#include <memory>
 
+#include "morvane/buses/exclusion.h"
 #include "morvane/buses/hid/hid_bus.h"
 #include "morvane/buses/platform_bridges.h"
 
@@ -137,6 +141,51 @@ std::vector<PluggedBridge> listWinHidBridges(Win32Hid& calls) {
     return bridges;
 }
 
+// Programs take turns on a bridge through named mutexes, as through lock files
+// on Linux: one for each display address behind it, one for the whole bridge,
+// held for each transaction. Named after the bridge's device name (its kind and
+// serial), whatever interface path it comes back at; opened when first asked
+// for, and kept with the bus.
+class BridgeMutexes {
+public:
+    explicit BridgeMutexes(const std::string& device) : stem_("Local\\morvane-") {
+        for (const char c : device) {
+            stem_ += c == '\\' || c == ':' ? '-' : c;  // a name holds no backslash
+        }
+    }
+    ~BridgeMutexes() {
+        for (const auto& [key, mutex] : opened_) {
+            ::CloseHandle(mutex);
+        }
+    }
+    BridgeMutexes(const BridgeMutexes&) = delete;
+    BridgeMutexes& operator=(const BridgeMutexes&) = delete;
+
+    static constexpr int kWholeBridge = -1;
+    // kNoLock where the system gives none: driven without exclusion.
+    LockHandle forKey(int key) {
+        if (const auto open = opened_.find(key); open != opened_.end()) {
+            return open->second;
+        }
+        std::string name = stem_;
+        if (key != kWholeBridge) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "-0x%02x", key);
+            name += hex;
+        }
+        HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name.c_str());
+        if (!mutex) {
+            return kNoLock;
+        }
+        opened_[key] = mutex;
+        return mutex;
+    }
+
+private:
+    std::string stem_;
+    std::map<int, HANDLE> opened_;
+};
+
 OpenResult openWinHidBridge(const PluggedBridge& bridge, const std::vector<PluggedBridge>& all,
                             std::uint8_t address, Win32Hid& calls) {
     const std::string device = bridgeDevice(bridge, all);
@@ -163,11 +212,15 @@ OpenResult openWinHidBridge(const PluggedBridge& bridge, const std::vector<Plugg
     if (got != HIDP_STATUS_SUCCESS) {
         return failure(ERROR_GEN_FAILURE);
     }
-    // Programs take turns on a bridge through a named mutex on Windows, as
-    // through the lock file on Linux: the display's exclusion comes with it.
+    const auto mutexes = std::make_shared<BridgeMutexes>(device);
+    auto lockFile = [mutexes](std::uint8_t at) { return mutexes->forKey(at); };
+    auto holdBridge = [mutexes]() -> std::shared_ptr<void> {
+        return std::make_shared<Exclusive>(mutexes->forKey(BridgeMutexes::kWholeBridge));
+    };
     return HidBus::open(*bridge.kind,
                         std::make_unique<WinHidReports>(calls, handle.release(), caps),
-                        {device, name, device, nullptr, nullptr}, address);
+                        {device, name, device, std::move(lockFile), std::move(holdBridge)},
+                        address);
 }
 
 std::vector<PluggedBridge> listPlatformBridges() {

@@ -190,7 +190,7 @@ std::string noBus(const SearchResult& s) {
     if (!s.i2cDevLooked) {
         return "no display found: no virtual display answers on " + s.socket +
                " (start lcdsim --listen tcp:" + std::to_string(wire::kDefaultTcpPort) +
-               "), and no other bus is looked for on this system";
+               "), and there is no USB-I2C bridge (" + bridgeNames() + ")";
     }
     return "no display found: no virtual display answers on " + s.socket +
            " (start lcdsim), and there is no I2C adapter" + kI2cDevMissing +

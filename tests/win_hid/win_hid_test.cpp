@@ -5,13 +5,16 @@
 // result within a bounded time: the bridge unplugged, a bridge that never
 // answers, access denied. No test framework is built for Windows here: each
 // check prints what failed, and the exit status counts them.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bridge_models.h"
+#include "morvane/buses/exclusion.h"
 #include "morvane/buses/win_hid_bridges.h"
 
 namespace {
@@ -237,6 +240,38 @@ int main() {
         }
         morvane::Bus& b = *opened.bus;
         check(device.model->clockKhz() == 100, kind + ": the clock set to 100 kHz");
+        // Another program that holds the display behind this bridge (its named
+        // mutex, by the bridge's name) holds this one back, up to the limit.
+        std::string name = "Local\\morvane-";
+        for (const char c : std::string(devices[i])) {
+            name += c == ':' ? '-' : c;
+        }
+        name += "-0x38";
+        std::atomic<bool> holding = false, done = false;
+        std::thread other([&] {
+            HANDLE theirs = CreateMutexA(nullptr, FALSE, name.c_str());
+            WaitForSingleObject(theirs, INFINITE);
+            holding = true;
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ReleaseMutex(theirs);
+            CloseHandle(theirs);
+        });
+        while (!holding) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        {
+            const morvane::Exclusive unit(b.lockFile(0x38), std::chrono::milliseconds(100));
+            check(unit.contended() && unit.waitedOut(),
+                  kind + ": another program's hold on its display is waited for");
+        }
+        done = true;
+        other.join();
+        {
+            const morvane::Exclusive unit(b.lockFile(0x38), std::chrono::milliseconds(100));
+            check(!unit.waitedOut(), kind + ": and taken once given up");
+        }
         const std::uint8_t bytes[] = {0x08, 0x0C, 0x08};
         std::uint8_t read[2] = {};
         check(static_cast<bool>(b.write(0x50, bytes)), kind + ": a write");

@@ -90,7 +90,7 @@ nothing_answers)
     # No virtual display: the line says what was tried, on stderr (CRLF under Wine).
     "$wine" "$hello" >"$work/out" 2>&1 || fail "the program failed"
     said=$(tr -d '\r' <"$work/out")
-    [ "$said" = "morvane: no display found: no virtual display answers on tcp:127.0.0.1:7840 (start lcdsim --listen tcp:7840), and no other bus is looked for on this system" ] ||
+    [ "$said" = "morvane: no display found: no virtual display answers on tcp:127.0.0.1:7840 (start lcdsim --listen tcp:7840), and there is no USB-I2C bridge (MCP2221, CP2112 or FT260)" ] ||
         fail "the library said: $said"
     ;;
 esac
