@@ -217,10 +217,9 @@ OpenResult openWinHidBridge(const PluggedBridge& bridge, const std::vector<Plugg
     auto holdBridge = [mutexes]() -> std::shared_ptr<void> {
         return std::make_shared<Exclusive>(mutexes->forKey(BridgeMutexes::kWholeBridge));
     };
-    return HidBus::open(*bridge.kind,
-                        std::make_unique<WinHidReports>(calls, handle.release(), caps),
-                        {device, name, device, std::move(lockFile), std::move(holdBridge)},
-                        address);
+    return HidBus::open(
+        *bridge.kind, std::make_unique<WinHidReports>(calls, handle.release(), caps),
+        {device, name, device, std::move(lockFile), std::move(holdBridge)}, address);
 }
 
 std::vector<PluggedBridge> listPlatformBridges() {
