@@ -2,6 +2,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -14,12 +15,16 @@ namespace {
 using std::chrono::milliseconds;
 
 // Winsock is started once and left started: the exit's drain still uses it.
+// No guarded static: a thread that Windows ends at exit half-way through its
+// first use would leave the guard held for the exit's drain to wait on for
+// ever. WSAStartup counts its calls, so a second one costs nothing.
 bool winsockStarted() {
-    static const bool started = [] {
+    static std::atomic<bool> started{false};
+    if (!started.load()) {
         WSADATA data;
-        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return started;
+        started = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    return started.load();
 }
 
 int errnoOf(int wsa) {

@@ -50,6 +50,14 @@ device_named)
     expected="|Hello,          |"$'\n'"|world           |"$'\n'"cursor 1,5 off display on"
     [ "$(last_frame)" = "$expected" ] || fail "the display shows:"$'\n'"$(last_frame)"
     ;;
+exit_process_directly)
+    # ExitProcess skips the C runtime's exit handlers: the queue is finished
+    # as the DLL is detached, from what the ended thread left.
+    start --listen tcp:7840 --bus-speed 100000
+    "$wine" "$driver" exitprocess Direct >"$work/out" 2>&1 || fail "the program failed ($?): $(cat "$work/out")"
+    expected="|Direct          |"$'\n'"$blank16"$'\n'"cursor 0,6 off display on"
+    [ "$(last_frame)" = "$expected" ] || fail "the display shows:"$'\n'"$(last_frame)"
+    ;;
 unloaded_at_once)
     # FreeLibrary right after the print: the DLL pinned itself at LCD_Init, so
     # its thread goes on and the exit still finds its queue.

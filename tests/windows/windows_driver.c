@@ -3,6 +3,8 @@
  *                                 unloads it with FreeLibrary and returns;
  *                                 5 when it was unloaded indeed
  *   windows_driver long N         prints N characters and returns
+ *   windows_driver exitprocess TEXT  prints TEXT and ends through ExitProcess,
+ *                                 past the C runtime's exit handlers
  *   windows_driver hold SECONDS   holds the display's named mutex (127.0.0.1,
  *                                 port 7840, 0x38) that long, as a program
  *                                 stopped in the middle of an operation does */
@@ -43,6 +45,12 @@ static int printLong(int count) {
     return 0;
 }
 
+static int exitProcess(const char* text) {
+    LCD_Init(0x70);
+    LCD_Print(text);
+    ExitProcess(0);
+}
+
 static int hold(int seconds) {
     HANDLE mutex = CreateMutexA(NULL, FALSE, "Local\\morvane-tcp-127.0.0.1-7840-0x38");
     if (!mutex || WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0) {
@@ -62,9 +70,13 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "long") == 0) {
         return printLong(atoi(argv[2]));
     }
+    if (argc == 3 && strcmp(argv[1], "exitprocess") == 0) {
+        return exitProcess(argv[2]);
+    }
     if (argc == 3 && strcmp(argv[1], "hold") == 0) {
         return hold(atoi(argv[2]));
     }
-    fprintf(stderr, "usage: windows_driver unload TEXT | long N | hold SECONDS\n");
+    fprintf(stderr,
+            "usage: windows_driver unload TEXT | long N | exitprocess TEXT | hold SECONDS\n");
     return 2;
 }
