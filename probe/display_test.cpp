@@ -28,7 +28,8 @@ std::uint8_t swapped(std::uint8_t value) {
 // A test run on one reader: each step gives up at the first failure.
 class Steps {
 public:
-    Steps(morvane::Link& link, DisplayTest& test) : link_(link), reader_(*link.reader()), test_(test) {}
+    Steps(morvane::Link& link, DisplayTest& test)
+        : link_(link), reader_(*link.reader()), test_(test) {}
 
     bool ok() const { return static_cast<bool>(test_.result); }
 

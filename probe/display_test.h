@@ -23,16 +23,16 @@ inline constexpr std::chrono::milliseconds kBusyGivenUp{100};
 inline constexpr std::chrono::milliseconds kBacklightOff{400};
 
 struct DisplayTest {
-    morvane::BusResult result;    // a bus that failed on the way
-    bool expander = false;        // a backpack; false: a controller with its own I2C
-    bool readable = false;        // the board's RW is wired and its pins read
-    bool readsBack = false;       // a wiring read back the address it was given
-    bool readsSteady = true;      // DDRAM read twice gave the same bytes
+    morvane::BusResult result;              // a bus that failed on the way
+    bool expander = false;                  // a backpack; false: a controller with its own I2C
+    bool readable = false;                  // the board's RW is wired and its pins read
+    bool readsBack = false;                 // a wiring read back the address it was given
+    bool readsSteady = true;                // DDRAM read twice gave the same bytes
     std::optional<std::uint8_t> character;  // the CGRAM code tested
-    bool everyCodeShown = false;  // all eight are in DDRAM: CGRAM not tested
-    bool ramHolds = false;        // the pattern written read back
-    bool nibbleLost = false;      // it read back with its halves swapped
-    bool putBack = false;         // the character read back as found, after
+    bool everyCodeShown = false;            // all eight are in DDRAM: CGRAM not tested
+    bool ramHolds = false;                  // the pattern written read back
+    bool nibbleLost = false;                // it read back with its halves swapped
+    bool putBack = false;                   // the character read back as found, after
     std::optional<std::chrono::microseconds> busyFor;  // Return Home, until the flag cleared
     std::chrono::microseconds oneRead{};               // a busy-flag read on this bus
     bool stillBusy = false;                            // not clear after kBusyGivenUp

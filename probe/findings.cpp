@@ -52,8 +52,8 @@ Findings probeTheBuses(const morvane::Settings& settings, const Asked& asked) {
             if (taken.takenFor != morvane::TakenFor::module || !taken.kind->expander) {
                 continue;
             }
-            const bool chosen = choice.bus && choice.bus->device() == bus.device &&
-                                choice.address == taken.address;
+            const bool chosen =
+                choice.bus && choice.bus->device() == bus.device && choice.address == taken.address;
             morvane::SearchResult named;
             if (!chosen) {
                 named = morvane::findDisplay(naming(settings, bus.device, taken.address), system);

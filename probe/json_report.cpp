@@ -56,9 +56,12 @@ std::string bytes(const std::vector<std::uint8_t>& values) {
 }
 
 constexpr std::pair<TakenFor, const char*> kTakenWords[] = {
-    {TakenFor::module, "display"},         {TakenFor::graphic, "graphic OLED"},
-    {TakenFor::otherChip, "unknown"},      {TakenFor::ioBoard, "I/O board"},
-    {TakenFor::noDisplayBehind, "no display behind"}, {TakenFor::notLookedAt, "not told apart"},
+    {TakenFor::module, "display"},
+    {TakenFor::graphic, "graphic OLED"},
+    {TakenFor::otherChip, "unknown"},
+    {TakenFor::ioBoard, "I/O board"},
+    {TakenFor::noDisplayBehind, "no display behind"},
+    {TakenFor::notLookedAt, "not told apart"},
 };
 
 const char* takenWord(TakenFor taken) {
@@ -84,8 +87,8 @@ std::string device(const Findings& findings, const std::string& bus,
         }
     }
     std::string text = "{\"address\":" + quoted(wire::hex(taken.address)) +
-                       ",\"takenFor\":" + quoted(takenWord(taken.takenFor)) + ",\"kind\":" +
-                       (taken.kind ? quoted(std::string(taken.kind->name)) : "null");
+                       ",\"takenFor\":" + quoted(takenWord(taken.takenFor)) +
+                       ",\"kind\":" + (taken.kind ? quoted(std::string(taken.kind->name)) : "null");
     text += ",\"backlightChip\":" +
             (taken.backlightChip ? quoted(wire::hex(*taken.backlightChip)) : std::string("null"));
     const auto wiring = findings.wirings.find({bus, taken.address});
@@ -157,9 +160,9 @@ std::string jsonReport(const Findings& findings) {
     const morvane::SearchResult& choice = findings.choice;
     std::string chosen = "null";
     if (choice.bus) {
-        chosen = "{\"device\":" + quoted(choice.bus->device()) + ",\"address\":" +
-                 quoted(wire::hex(choice.address)) + ",\"kind\":" +
-                 quoted(std::string(choice.kind->name)) + "}";
+        chosen = "{\"device\":" + quoted(choice.bus->device()) +
+                 ",\"address\":" + quoted(wire::hex(choice.address)) +
+                 ",\"kind\":" + quoted(std::string(choice.kind->name)) + "}";
     }
     std::vector<std::string> why;
     for (const std::string& line : morvane::messages::search(choice)) {

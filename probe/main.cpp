@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help || options.version) {
-        std::printf("%s\n", options.help ? probe::messages::help().c_str() : "morvane-probe " PROBE_VERSION);
+        std::printf("%s\n", options.help ? probe::messages::help().c_str()
+                                         : "morvane-probe " PROBE_VERSION);
         return 0;
     }
     // The address testlcd asks for: LCD_Init(112), the 8-bit form of 0x38.

@@ -43,15 +43,18 @@ std::string wiringText(const Findings& findings, const std::string& device, std:
     }
     const morvane::Detection& detection = found->second;
     if (!detection.result) {
-        return "; the wiring search failed: " + morvane::messages::busFailure(detection.result.error);
+        return "; the wiring search failed: " +
+               morvane::messages::busFailure(detection.result.error);
     }
     if (detection.readsBack) {
         return ", wired " + wire::boardName(detection.board) + " (reads back)";
     }
     if (!morvane::canReadBack(detection.board)) {
-        return ", wired " + wire::boardName(detection.board) + " as MORVANE_WIRING says (RW not wired: not read back)";
+        return ", wired " + wire::boardName(detection.board) +
+               " as MORVANE_WIRING says (RW not wired: not read back)";
     }
-    return ", but no wiring reads back: RW not wired, or no controller answers behind it (driven as " +
+    return ", but no wiring reads back: RW not wired, or no controller answers behind it (driven "
+           "as " +
            wire::boardName(detection.board) + ")";
 }
 
@@ -144,9 +147,9 @@ std::string choice(const Findings& findings) {
     if (!search.bus) {
         return "No display: the library would find none.";
     }
-    std::string text = "The library would use " + morvane::describe(*search.kind, search.backlightChip) +
-                       " at " + hex(search.address) + " on " +
-                       named(search.bus->device(), search.bus->name());
+    std::string text =
+        "The library would use " + morvane::describe(*search.kind, search.backlightChip) + " at " +
+        hex(search.address) + " on " + named(search.bus->device(), search.bus->name());
     if (search.address == search.wanted) {
         return text + ": the address testlcd asks for.";
     }
@@ -177,17 +180,20 @@ std::vector<std::string> test(const DisplayTest& test) {
         lines.push_back("CGRAM: not tested: all eight of its characters are on the display.");
     } else if (test.character) {
         const std::string code = hex(*test.character);
-        lines.push_back(test.ramHolds      ? "CGRAM: character " + code + " reads back as written."
-                        : test.nibbleLost  ? "CGRAM: character " + code +
-                                                " reads back with its halves swapped: a nibble lost."
-                                           : "CGRAM: character " + code + " does not read back as written.");
-        lines.push_back(test.putBack ? "CGRAM: character " + code + " put back as found."
-                                     : "CGRAM: character " + code + " could not be put back as found.");
+        lines.push_back(test.ramHolds ? "CGRAM: character " + code + " reads back as written."
+                        : test.nibbleLost
+                            ? "CGRAM: character " + code +
+                                  " reads back with its halves swapped: a nibble lost."
+                            : "CGRAM: character " + code + " does not read back as written.");
+        lines.push_back(test.putBack
+                            ? "CGRAM: character " + code + " put back as found."
+                            : "CGRAM: character " + code + " could not be put back as found.");
     }
     if (test.stillBusy) {
-        lines.push_back("Return Home: still busy after " +
-                        milliseconds(std::chrono::duration_cast<std::chrono::microseconds>(kBusyGivenUp)) +
-                        " (the datasheet gives " + milliseconds(kReturnHomeTime) + ").");
+        lines.push_back(
+            "Return Home: still busy after " +
+            milliseconds(std::chrono::duration_cast<std::chrono::microseconds>(kBusyGivenUp)) +
+            " (the datasheet gives " + milliseconds(kReturnHomeTime) + ").");
     } else if (test.busyFor) {
         lines.push_back("Return Home: not busy " + milliseconds(*test.busyFor) +
                         " after it (the datasheet gives " + milliseconds(kReturnHomeTime) +
@@ -240,11 +246,14 @@ std::vector<std::string> report(const Findings& findings) {
         }
         for (const morvane::TakenAddress& taken : bus.answering) {
             const bool display = taken.takenFor == TakenFor::module;
-            lines.push_back("  " + hex(taken.address) + "  " + takenFor(findings, bus.device, taken));
-            lines.push_back("        written: " + written(findings, bus.device, taken.address, display));
+            lines.push_back("  " + hex(taken.address) + "  " +
+                            takenFor(findings, bus.device, taken));
+            lines.push_back("        written: " +
+                            written(findings, bus.device, taken.address, display));
         }
         for (const std::uint8_t address : bus.outside) {
-            lines.push_back("  " + hex(address) + "  answers outside the display addresses: nothing written");
+            lines.push_back("  " + hex(address) +
+                            "  answers outside the display addresses: nothing written");
         }
         if (bus.failure) {
             lines.push_back("  dropped: " + morvane::messages::busFailure(*bus.failure));

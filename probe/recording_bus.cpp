@@ -24,8 +24,8 @@ morvane::System recordingSystem(std::shared_ptr<Written> written) {
                                                             std::uint8_t address) {
         return recorded(open(device, address), written);
     };
-    system.openDefaultSocket = [open = system.openDefaultSocket, written](
-                                   const std::string& device, std::uint8_t address) {
+    system.openDefaultSocket = [open = system.openDefaultSocket, written](const std::string& device,
+                                                                          std::uint8_t address) {
         return recorded(open(device, address), written);
     };
     system.openBridge = [open = system.openBridge, written](

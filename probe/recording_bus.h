@@ -15,7 +15,8 @@
 namespace probe {
 
 // The write transactions each device got, in order, by bus and address.
-using Written = std::map<std::pair<std::string, std::uint8_t>, std::vector<std::vector<std::uint8_t>>>;
+using Written =
+    std::map<std::pair<std::string, std::uint8_t>, std::vector<std::vector<std::uint8_t>>>;
 
 class RecordingBus final : public morvane::Bus {
 public:

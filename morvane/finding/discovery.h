@@ -136,17 +136,17 @@ enum class TakenFor {
 struct TakenAddress {
     std::uint8_t address = 0;
     TakenFor takenFor = TakenFor::notLookedAt;
-    const ModuleKind* kind = nullptr;  // module, ioBoard, noDisplayBehind
-    bool toldByItsStatus = false;      // graphic: by a status flag, not reads of 0 alone
+    const ModuleKind* kind = nullptr;           // module, ioBoard, noDisplayBehind
+    bool toldByItsStatus = false;               // graphic: by a status flag, not reads of 0 alone
     std::optional<std::uint8_t> backlightChip;  // beside a controller with its own I2C
 };
 
 struct BusLookedAt {
     std::string device;
-    std::string name;                      // the kernel's, or the bus's own
-    std::vector<TakenAddress> answering;   // in address order
-    std::vector<std::uint8_t> outside;     // answering a read outside the ranges, if asked
-    std::optional<BusError> failure;       // dropped at it
+    std::string name;                     // the kernel's, or the bus's own
+    std::vector<TakenAddress> answering;  // in address order
+    std::vector<std::uint8_t> outside;    // answering a read outside the ranges, if asked
+    std::optional<BusError> failure;      // dropped at it
 };
 
 struct BusesLookedAt {
@@ -154,8 +154,8 @@ struct BusesLookedAt {
     std::vector<Adapter> builtIn;    // the computer's own, never probed
     // i2c-dev adapters not searched because the virtual display answers on its socket.
     std::vector<Adapter> behindTheSocket;
-    std::vector<BusError> unusable;   // buses that could not be opened
-    std::vector<BridgeRoad> roads;    // the bridges, where a platform has two roads
+    std::vector<BusError> unusable;  // buses that could not be opened
+    std::vector<BridgeRoad> roads;   // the bridges, where a platform has two roads
     std::optional<BusError> socketProblem;
     bool cutShort = false;  // the time ran out
 };
@@ -163,6 +163,7 @@ struct BusesLookedAt {
 // outside: read every other address too (one byte each, nothing written). time:
 // how long probing may take in all, failures aside.
 BusesLookedAt lookAtEveryAddress(const Settings& settings, bool outside,
-                                 std::chrono::milliseconds time, const System& system = realSystem());
+                                 std::chrono::milliseconds time,
+                                 const System& system = realSystem());
 
 }  // namespace morvane
