@@ -3,10 +3,10 @@
 # of module and of adapter), on lcdsim's socket and over TCP. What each line
 # says, the JSON, the exit statuses, what reached the devices that are no
 # display, and a running program's text left as it was. One case per run:
-#   probe_e2e.sh CASE LCDSIM LCDSIM_RUN PROBE DRIVE_DISPLAY
+#   probe_e2e.sh CASE LCDSIM LCDSIM_RUN PROBE DRIVE_DISPLAY TESTLCD XWINDOW
 # Each case label at a line's start is a test; tests/e2e/CMakeLists.txt reads them here.
 set -euo pipefail
-case_name=$1 lcdsim=$2 run=$3 probe=$4 drive=$5
+case_name=$1 lcdsim=$2 run=$3 probe=$4 drive=$5 testlcd=$6 xwindow=$7
 # shellcheck source=tests/e2e/prologue.sh
 source "$(dirname "$0")/prologue.sh"
 mkdir -m 700 "$work/run" "$work/elsewhere"
@@ -93,10 +93,16 @@ grove_board)
     ;;
 io_board_beside_backpack)
     # An MCP23017 I/O board at 0x21 beside the backpack: two devices answer in
-    # the ranges, so the library takes neither and says so; the I/O board gets
-    # only the identification's lone pointer bytes and the plate check's reads.
+    # the ranges, so the library takes neither and says so; the I/O board's
+    # registers are as they were after the plate check that found no display.
     start --address 0x27 --extra-device 0x21:mcp23017
+    registers() {
+        XDG_RUNTIME_DIR=$work/elsewhere "$run" --socket "$socket" --bus 1 "$python" -c \
+            'import smbus; b = smbus.SMBus(1); print([b.read_byte_data(0x21, r) for r in range(0x16)])'
+    }
+    before=$(registers)
     probe_on 1 -- --json
+    expect "the I/O board's registers" "$before" "$(registers)"
     expect "status" 1 "$status"
     expect "the devices" "[('0x21', 'no display behind', 'MCP23017'), ('0x27', 'display', 'PCF8574')]" \
         "$(json '[(x["address"], x["takenFor"], x["kind"]) for x in d["adapters"][0]["devices"]]')"
@@ -147,6 +153,35 @@ cursor 1,5 off display on"
     expect_frame "|Again           |
 |World           |
 cursor 0,5 off display on"
+    ;;
+testlcd_keeps_its_text)
+    # testlcd itself, its text sent: --test under the display's lock leaves the
+    # glass as it was, and testlcd's next Envoi still lands where it should.
+    export MORVANE_DEVICE=$socket
+    start --address 0x27
+    start_x_session
+    "$testlcd" >"$work/testlcd.out" 2>&1 &
+    program=$!
+    window=$("$xwindow" wait-map "Test LCD" 10000) || fail "no window: $(cat "$work/testlcd.out")"
+    xdotool windowfocus --sync "$window"
+    sleep 0.3
+    xdotool key alt+e
+    expect_frame "|Entrez le texte |
+$blank16
+cursor 0,15 off display on"
+    status=0
+    "$probe" --test >"$work/out" 2>&1 || status=$?
+    expect "status" 0 "$status"
+    grep -q '^CGRAM: character 0x00 put back as found.$' "$work/out" || fail "$(cat "$work/out")"
+    expect "the glass after the test" "|Entrez le texte |
+$blank16" "$(last_frame | head -2)"
+    xdotool key alt+h alt+e
+    expect_frame "|Entrez le texte |
+$blank16
+cursor 0,15 off display on"
+    "$xwindow" close "$window"
+    wait "$program" || fail "testlcd ended with $?: $(cat "$work/testlcd.out")"
+    program=
     ;;
 over_tcp)
     # lcdsim over TCP, named by MORVANE_DEVICE, as on Windows.
