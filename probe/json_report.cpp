@@ -154,8 +154,15 @@ std::string jsonReport(const Findings& findings) {
         adapters.push_back(skipped(adapter, messages::behindTheSocketReason()));
     }
     std::vector<std::string> unusable;
+    if (findings.buses.socketProblem) {
+        unusable.push_back(quoted(morvane::messages::busFailure(*findings.buses.socketProblem)));
+    }
     for (const morvane::BusError& error : findings.buses.unusable) {
         unusable.push_back(quoted(morvane::messages::busFailure(error)));
+    }
+    std::vector<std::string> roads;
+    for (const morvane::BridgeRoad& road : findings.buses.roads) {
+        roads.push_back(quoted(morvane::messages::road(road)));
     }
     const morvane::SearchResult& choice = findings.choice;
     std::string chosen = "null";
@@ -173,8 +180,9 @@ std::string jsonReport(const Findings& findings) {
         advice.push_back(quoted(line));
     }
     return "{\"adapters\":" + list(adapters) + ",\"unusable\":" + list(unusable) +
-           ",\"cutShort\":" + boolean(findings.buses.cutShort) + ",\"chosen\":" + chosen +
-           ",\"choice\":" + quoted(messages::choice(findings)) + ",\"why\":" + list(why) +
+           ",\"bridges\":" + list(roads) + ",\"cutShort\":" + boolean(findings.buses.cutShort) +
+           ",\"chosen\":" + chosen + ",\"choice\":" + quoted(messages::choice(findings)) +
+           ",\"why\":" + list(why) +
            ",\"test\":" + (findings.test ? testObject(*findings.test) : "null") +
            ",\"advice\":" + list(advice) + "}\n";
 }

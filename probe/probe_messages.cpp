@@ -265,6 +265,12 @@ std::vector<std::string> report(const Findings& findings) {
     for (const morvane::Adapter& adapter : buses.behindTheSocket) {
         lines.push_back(named(adapter.device, adapter.name) + ": " + behindTheSocketReason());
     }
+    for (const morvane::BridgeRoad& road : buses.roads) {
+        lines.push_back(morvane::messages::road(road));
+    }
+    if (buses.socketProblem) {
+        lines.push_back(morvane::messages::busFailure(*buses.socketProblem));
+    }
     for (const morvane::BusError& error : buses.unusable) {
         lines.push_back(morvane::messages::busFailure(error));
     }
