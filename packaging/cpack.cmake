@@ -12,7 +12,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_checks.cmake)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL libmorvane1 libmorvane-dev testlcd lcdsim)
+set(CPACK_COMPONENTS_ALL libmorvane1 libmorvane-dev testlcd lcdsim morvane-tools)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE testlcd)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
@@ -101,5 +101,20 @@ controller's ROM A00; with --dump it prints each new frame as text.
 lcdsim-run runs any program with virtual i2c-dev adapters (/dev/i2c-N) whose
 transactions go to lcdsim, each adapter behaving as a real one, its limits
 included.")
+
+set(CPACK_DEBIAN_MORVANE-TOOLS_PACKAGE_SECTION electronics)
+# The bridges' udev rule comes with the library.
+set(CPACK_DEBIAN_MORVANE-TOOLS_PACKAGE_RECOMMENDS "libmorvane1")
+set(CPACK_COMPONENT_MORVANE-TOOLS_DESCRIPTION
+    "what is on an I2C bus, and why a character LCD stays blank
+morvane-probe lists the I2C adapters the libmorvane display library searches
+(i2c-dev adapters, the virtual display lcdsim, USB-I2C bridges) and every
+device that answers at a display's addresses, each told apart as the library
+tells it: a PCF8574, PCF8574A or MCP23008 backpack and its wiring, an MCP23017
+RGB plate, a controller with its own I2C interface and its backlight chip, a
+graphic OLED, an I/O board. It says which display the library would use and
+why. With --test it reads the display's RAM back, times Return Home and
+blinks the backlight, then says what to do. Its output is plain lines or one
+JSON document.")
 
 include(CPack)

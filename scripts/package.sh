@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages libmorvane1, libmorvane-dev, testlcd and lcdsim with
-# CPack, in a tree of their own configured for /usr, checks them with lintian, and
-# leaves the four .deb files in that tree.
+# Builds the Debian packages libmorvane1, libmorvane-dev, testlcd, lcdsim and
+# morvane-tools with CPack, in a tree of their own configured for /usr, checks them
+# with lintian, and leaves the five .deb files in that tree.
 #   scripts/package.sh [--arch ARCH] [--test]
 #     --arch ARCH  packages for another Debian architecture (arm64), built in
 #                  build-ARCH-pkg/ with cmake/toolchain-ARCH.cmake; otherwise build-pkg/
@@ -48,7 +48,7 @@ eval "$(dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 
 cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim lcdsim-run morvane packaging_files \
+cmake --build "$build" -j "$(nproc)" --target testlcd lcdsim lcdsim-run morvane morvane-probe packaging_files \
     library_package
 rm -f "$build"/*.deb
 # CPack says "Generating dependency list" for each package, on stderr: only

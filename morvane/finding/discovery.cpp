@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "morvane/buses/open_bus.h"
 #include "morvane/buses/platform_bridges.h"
@@ -127,8 +129,11 @@ OpenResult openNamed(const Settings& settings, const System& system, SearchResul
 class SearchedBuses {
 public:
     SearchedBuses(SearchResult& search, std::vector<std::unique_ptr<Bus>> buses,
-                  LeftAlone& leftAlone)
-        : search_(search), buses_(std::move(buses)), leftAlone_(leftAlone) {}
+                  LeftAlone& leftAlone, std::chrono::milliseconds time = kSearchTime)
+        : search_(search),
+          buses_(std::move(buses)),
+          leftAlone_(leftAlone),
+          deadline_(Clock::now() + time) {}
 
     LeftAlone& leftAlone() { return leftAlone_; }
 
@@ -167,7 +172,7 @@ private:
     SearchResult& search_;
     std::vector<std::unique_ptr<Bus>> buses_;
     LeftAlone& leftAlone_;
-    Clock::time_point deadline_ = Clock::now() + kSearchTime;
+    Clock::time_point deadline_;
 };
 
 // An MCP23008 whose RW is not wired cannot answer for a display behind it: it
@@ -254,6 +259,27 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
     return AtAddress::module;
 }
 
+// At 0x3C-0x3E: whether the device may be a candidate, after the lone control
+// bytes; a graphic OLED or another chip is noted, a failure drops the bus.
+bool tellByControlBytes(SearchResult& search, SearchedBuses& looking, std::unique_ptr<Bus>& bus,
+                        std::uint8_t address) {
+    const Probed probed = [&] {
+        const Turn unit(*bus, address);
+        return probeControlBytes(*bus, address);
+    }();
+    if (!probed.result) {
+        looking.drop(bus, probed.result.error);
+    } else if (probed.answering == WhatAnswers::graphicOrOled) {
+        search.graphic.push_back({bus->device(), address, nullptr, probed.flagged});
+    } else if (probed.answering == WhatAnswers::otherChip) {
+        search.notBackpacks.push_back({bus->device(), address});
+        looking.leftAlone().add(bus->device(), address);
+    } else {
+        return true;
+    }
+    return false;
+}
+
 void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
     for (auto& bus : looking.buses()) {
         for (const AddressRange& range : moduleRanges()) {
@@ -279,22 +305,9 @@ void lookInTheRanges(SearchResult& search, SearchedBuses& looking) {
             if (bus && bus->device() == answering.device &&
                 looking.leftAlone().contains(bus->device(), answering.address)) {
                 search.notBackpacks.push_back(answering);
-            } else if (bus && bus->device() == answering.device) {
-                const Probed probed = [&] {
-                    const Turn unit(*bus, answering.address);
-                    return probeControlBytes(*bus, answering.address);
-                }();
-                if (!probed.result) {
-                    looking.drop(bus, probed.result.error);
-                } else if (probed.answering == WhatAnswers::graphicOrOled) {
-                    search.graphic.push_back(
-                        {answering.device, answering.address, nullptr, probed.flagged});
-                } else if (probed.answering == WhatAnswers::otherChip) {
-                    search.notBackpacks.push_back(answering);
-                    looking.leftAlone().add(bus->device(), answering.address);
-                } else {
-                    candidates.push_back(answering);
-                }
+            } else if (bus && bus->device() == answering.device &&
+                       tellByControlBytes(search, looking, bus, answering.address)) {
+                candidates.push_back(answering);
             }
         }
     }
@@ -345,8 +358,11 @@ System realSystem() {
     return system;
 }
 
-SearchResult findDisplay(const Settings& settings, const System& system) {
-    SearchResult search;
+namespace {
+
+// A search's start: what the settings ask for, and the buses to look at.
+std::vector<std::unique_ptr<Bus>> startSearch(SearchResult& search, const Settings& settings,
+                                              const System& system) {
     search.wanted = settings.address;
     search.addressSet = settings.addressSet;
     if (settings.board) {
@@ -363,6 +379,110 @@ SearchResult findDisplay(const Settings& settings, const System& system) {
     } else {
         search.unusable.push_back(named.error);
     }
+    return buses;
+}
+
+// How long the lists a device may go to were before it was told.
+struct ListSizes {
+    std::size_t graphic, ioBoards, noDisplayBehind;
+};
+
+// Every address a module could answer at, and the one asked for, in order.
+std::set<std::uint8_t> moduleAddresses(std::uint8_t wanted) {
+    std::set<std::uint8_t> addresses{wanted};
+    for (const AddressRange& range : moduleRanges()) {
+        for (int address = range.first; address <= range.last; ++address) {
+            addresses.insert(static_cast<std::uint8_t>(address));
+        }
+    }
+    return addresses;
+}
+
+// One bus, every address: each device that answers is told as the search would
+// tell the one candidate it takes.
+BusLookedAt lookAtBus(SearchResult& search, SearchedBuses& looking, std::unique_ptr<Bus>& bus,
+                      bool outside) {
+    BusLookedAt looked{bus->device(), bus->name(), {}, {}, {}};
+    const std::set<std::uint8_t> addresses = moduleAddresses(search.wanted);
+    for (const std::uint8_t address : addresses) {
+        const bool named = search.addressSet && address == search.wanted;
+        if (!looking.answers(bus, address, named)) {
+            continue;
+        }
+        TakenAddress taken;
+        taken.address = address;
+        const ListSizes before{search.graphic.size(), search.ioBoards.size(),
+                               search.noDisplayBehind.size()};
+        const AtAddress at = takeIfModule(search, looking, bus, address);
+        if (at == AtAddress::module) {
+            taken.takenFor = TakenFor::module;
+            taken.kind = std::exchange(search.kind, nullptr);
+            taken.backlightChip = std::exchange(search.backlightChip, std::nullopt);
+            bus = std::move(search.bus);
+        } else if (at == AtAddress::otherDevice) {
+            if (search.graphic.size() > before.graphic) {
+                taken.takenFor = TakenFor::graphic;
+                taken.toldByItsStatus = search.graphic.back().toldByItsStatus;
+            } else if (search.ioBoards.size() > before.ioBoards) {
+                taken.takenFor = TakenFor::ioBoard;
+                taken.kind = search.ioBoards.back().kind;
+            } else if (search.noDisplayBehind.size() > before.noDisplayBehind) {
+                taken.takenFor = TakenFor::noDisplayBehind;
+                taken.kind = search.noDisplayBehind.back().kind;
+            } else {
+                taken.takenFor = TakenFor::otherChip;
+            }
+        }
+        looked.answering.push_back(taken);
+        if (!bus) {
+            break;
+        }
+    }
+    for (int address = 0x08; outside && bus && address < 0x78; ++address) {
+        const auto other = static_cast<std::uint8_t>(address);
+        if (!addresses.contains(other) && looking.answers(bus, other)) {
+            looked.outside.push_back(other);
+        }
+    }
+    for (const BusError& failure : search.failures) {
+        if (failure.device == looked.device) {
+            looked.failure = failure;
+        }
+    }
+    return looked;
+}
+
+}  // namespace
+
+BusesLookedAt lookAtEveryAddress(const Settings& settings, bool outside,
+                                 std::chrono::milliseconds time, const System& system) {
+    SearchResult search;
+    std::vector<std::unique_ptr<Bus>> buses = startSearch(search, settings, system);
+    BusesLookedAt looked;
+    looked.builtIn = search.builtIn;
+    looked.unusable = search.unusable;
+    looked.roads = search.roads;
+    looked.socketProblem = search.socketProblem;
+    // The virtual display's socket answered: the adapters are not searched.
+    if (settings.defaultDevice && !buses.empty() && buses.front()->device() == settings.device) {
+        for (const Adapter& adapter : system.adapters()) {
+            (isBuiltInAdapter(adapter) ? looked.builtIn : looked.behindTheSocket)
+                .push_back(adapter);
+        }
+    }
+    SearchedBuses looking(search, std::move(buses), *system.leftAlone, time);
+    for (auto& bus : looking.buses()) {
+        if (bus) {
+            looked.buses.push_back(lookAtBus(search, looking, bus, outside));
+        }
+    }
+    looked.cutShort = search.cutShort;
+    return looked;
+}
+
+SearchResult findDisplay(const Settings& settings, const System& system) {
+    SearchResult search;
+    std::vector<std::unique_ptr<Bus>> buses = startSearch(search, settings, system);
     std::vector<std::string> devices;
     for (const auto& bus : buses) {
         devices.push_back(bus->device());

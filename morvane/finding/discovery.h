@@ -119,4 +119,51 @@ struct SearchResult {
 
 SearchResult findDisplay(const Settings& settings, const System& system = realSystem());
 
+// What each device that answers was taken for, address by address, by the
+// search's own steps: for a person's look at the buses (morvane-probe), where
+// the search itself stops at the first display. Every answering address in the
+// ranges (and the one asked for) gets what the search would give it; nothing
+// is chosen and no bus is kept.
+enum class TakenFor {
+    module,           // a module of a known kind
+    graphic,          // a graphic OLED, told by reads: left alone
+    otherChip,        // reads that fit no kind: left alone
+    ioBoard,          // an MCP23008 with outputs no display's set-up leaves
+    noDisplayBehind,  // a chip through which no display reads back
+    notLookedAt,      // the bus failed, or the time ran out, before it was told
+};
+
+struct TakenAddress {
+    std::uint8_t address = 0;
+    TakenFor takenFor = TakenFor::notLookedAt;
+    const ModuleKind* kind = nullptr;           // module, ioBoard, noDisplayBehind
+    bool toldByItsStatus = false;               // graphic: by a status flag, not reads of 0 alone
+    std::optional<std::uint8_t> backlightChip;  // beside a controller with its own I2C
+};
+
+struct BusLookedAt {
+    std::string device;
+    std::string name;                     // the kernel's, or the bus's own
+    std::vector<TakenAddress> answering;  // in address order
+    std::vector<std::uint8_t> outside;    // answering a read outside the ranges, if asked
+    std::optional<BusError> failure;      // dropped at it
+};
+
+struct BusesLookedAt {
+    std::vector<BusLookedAt> buses;  // in the search's order
+    std::vector<Adapter> builtIn;    // the computer's own, never probed
+    // i2c-dev adapters not searched because the virtual display answers on its socket.
+    std::vector<Adapter> behindTheSocket;
+    std::vector<BusError> unusable;  // buses that could not be opened
+    std::vector<BridgeRoad> roads;   // the bridges, where a platform has two roads
+    std::optional<BusError> socketProblem;
+    bool cutShort = false;  // the time ran out
+};
+
+// outside: read every other address too (one byte each, nothing written). time:
+// how long probing may take in all, failures aside.
+BusesLookedAt lookAtEveryAddress(const Settings& settings, bool outside,
+                                 std::chrono::milliseconds time,
+                                 const System& system = realSystem());
+
 }  // namespace morvane

@@ -30,7 +30,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "$build"/*.deb >"$layers/apt.log" 2>&1 || fail "apt-get install: $(cat "$layers/apt.log")"
 # (What a command prints is read whole before it is searched: grep -q leaving a pipe
 # early would fail the command, under pipefail, with SIGPIPE.)
-for package in libmorvane1 libmorvane-dev testlcd lcdsim; do
+for package in libmorvane1 libmorvane-dev testlcd lcdsim morvane-tools; do
     [ "$(dpkg-query -W -f='${Status}' "$package")" = "install ok installed" ] ||
         fail "$package is not installed"
 done
@@ -39,7 +39,7 @@ done
 libraries=$(ldd /usr/bin/testlcd)
 grep -qE "libmorvane.so.1 => /(usr/)?lib/[^/]+/libmorvane.so.1 " <<<"$libraries" ||
     fail "testlcd: $(grep morvane <<<"$libraries")"
-for page in testlcd lcdsim lcdsim-run libmorvane; do
+for page in testlcd lcdsim lcdsim-run libmorvane morvane-probe; do
     MANWIDTH=80 man "$page" 2>&1 | col -b >"$layers/$page.txt"
     grep -q "^NAME" "$layers/$page.txt" || fail "man $page: $(head -3 "$layers/$page.txt")"
 done
@@ -47,6 +47,8 @@ grep -q "MORVANE_ADDRESS" "$layers/libmorvane.txt" || fail "man libmorvane: no M
 [ "$(lcdsim --version)" = "lcdsim $version" ] || fail "lcdsim --version: $(lcdsim --version)"
 [ "$(lcdsim-run --version)" = "lcdsim-run $version" ] ||
     fail "lcdsim-run --version: $(lcdsim-run --version)"
+[ "$(morvane-probe --version)" = "morvane-probe $version" ] ||
+    fail "morvane-probe --version: $(morvane-probe --version)"
 
 # Someone else's program, built against the installed library both ways, drives lcdsim.
 work=$layers/work-dir

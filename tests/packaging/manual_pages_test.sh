@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The manual pages against the programs they describe. One case per run:
-#   manual_pages_test.sh CASE LCDSIM VARIABLES PAGES_DIR VERSION LCDSIM_RUN
+#   manual_pages_test.sh CASE LCDSIM VARIABLES PAGES_DIR VERSION LCDSIM_RUN PROBE
 # VARIABLES is a program that prints the library's settings, one name a line.
 # PAGES_DIR holds the pages as built, where man -M looks for them (man1/testlcd.1,
-# man1/lcdsim.1, man1/lcdsim-run.1, man3/libmorvane.3).
+# man1/lcdsim.1, man1/lcdsim-run.1, man1/morvane-probe.1, man3/libmorvane.3).
 set -euo pipefail
 here=$(dirname "$0")
-case_name=$1 lcdsim=$2 variables_program=$3 pages=$4 version=$5 lcdsim_run=$6
+case_name=$1 lcdsim=$2 variables_program=$3 pages=$4 version=$5 lcdsim_run=$6 probe=$7
 # shellcheck source=tests/e2e/prologue.sh
 source "$here/../e2e/prologue.sh"
 # lcdsim as from a terminal without any display.
@@ -20,7 +20,7 @@ item_tags() { section "$@" | awk 'tagged { print } { tagged = ($0 == ".TP") }'; 
 
 case $case_name in
 renders_cleanly)
-    for name in testlcd.1 lcdsim.1 lcdsim-run.1 libmorvane.3; do
+    for name in testlcd.1 lcdsim.1 lcdsim-run.1 morvane-probe.1 libmorvane.3; do
         warnings=$(groff -man -ww -z -Tutf8 "$(page $name)" 2>&1)
         [ -z "$warnings" ] || fail "$name: $warnings"
         for heading in NAME SYNOPSIS DESCRIPTION "SEE ALSO"; do
@@ -84,6 +84,15 @@ lcdsim_run_options_documented)
         grep -qE "^\.BR? ${kind//-/\\\\-}( |$)" <<<"$documented" || fail "lcdsim-run.1 lacks --bus N:$kind"
     done
     ;;
+probe_options_documented)
+    help=$("$probe" --help) || fail "morvane-probe --help failed"
+    options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+    [ -n "$options" ] || fail "no options in: $help"
+    documented=$(item_tags "$(page morvane-probe.1)" OPTIONS)
+    for option in $options; do
+        grep -qF -- "${option//-/\\-}" <<<"$documented" || fail "morvane-probe.1 lacks $option"
+    done
+    ;;
 library_variables_documented)
     variables=$("$variables_program") || fail "$variables_program failed"
     [ -n "$variables" ] || fail "no MORVANE_ variables from $variables_program"
@@ -107,6 +116,12 @@ lcdsim_run_version)
         fail "lcdsim-run --version: $("$lcdsim_run" --version)"
     grep -q "^\.TH LCDSIM-RUN 1 .*\"testlcd $version\"" "$(page lcdsim-run.1)" ||
         fail "lcdsim-run.1: $(head -1 "$(page lcdsim-run.1)")"
+    ;;
+probe_version)
+    [ "$("$probe" --version)" = "morvane-probe $version" ] ||
+        fail "morvane-probe --version: $("$probe" --version)"
+    grep -q "^\.TH MORVANE-PROBE 1 .*\"testlcd $version\"" "$(page morvane-probe.1)" ||
+        fail "morvane-probe.1: $(head -1 "$(page morvane-probe.1)")"
     ;;
 *)
     echo "unknown case $case_name"

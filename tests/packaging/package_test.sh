@@ -17,7 +17,7 @@ version=$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)
 deb() { echo "$build/${1}_${version}_$(dpkg --print-architecture).deb"; }
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 
-packages=(libmorvane1 libmorvane-dev testlcd lcdsim)
+packages=(libmorvane1 libmorvane-dev testlcd lcdsim morvane-tools)
 for package in "${packages[@]}"; do
     [ -f "$(deb "$package")" ] || fail "no $(deb "$package")"
     # Every file (not folder) the package holds, and nothing else.

@@ -1,6 +1,7 @@
-# cmake -DOBJDUMP=... -DLIBRARY=Morvane.dll -DPROGRAM=X.exe -P check_image.cmake
+# cmake -DOBJDUMP=... -DLIBRARY=Morvane.dll -DPROGRAM=X.exe [-DTOOLS=Y.exe] -P check_image.cmake
 # The DLL exports the five plain names and nothing else; the program imports
-# them from Morvane.dll; neither imports a DLL that is not Windows' own.
+# them from Morvane.dll; none of them, nor the tools, imports a DLL that is not
+# Windows' own.
 cmake_minimum_required(VERSION 3.25)
 set(operations LCD_Cls LCD_Curseur LCD_Init LCD_Pos LCD_Print)
 # hid.dll and SETUPAPI.dll: the USB-I2C bridges, found and opened as HID devices.
@@ -24,7 +25,7 @@ if(NOT exports STREQUAL operations)
     message(FATAL_ERROR "Morvane.dll exports '${exports}', not '${operations}'")
 endif()
 
-foreach(file IN ITEMS ${LIBRARY} ${PROGRAM})
+foreach(file IN ITEMS ${LIBRARY} ${TOOLS} ${PROGRAM})
     dump(${file} image)
     string(REGEX MATCHALL "DLL Name: [^\n]+" imported "${image}")
     list(TRANSFORM imported REPLACE "DLL Name: " "")

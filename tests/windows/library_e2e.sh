@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Morvane.dll as a Windows program uses it, under Wine, against the Linux lcdsim
 # over TCP on the default port. One case per run:
-#   library_e2e.sh CASE LCDSIM WINE HELLO_LCD_EXE WINDOWS_DRIVER_EXE
+#   library_e2e.sh CASE LCDSIM WINE HELLO_LCD_EXE WINDOWS_DRIVER_EXE PROBE_EXE
 set -euo pipefail
-case_name=$1 lcdsim=$2 wine=$3 hello=$4 driver=$5
+case_name=$1 lcdsim=$2 wine=$3 hello=$4 driver=$5 probe=$6
 work=$(mktemp -d)
 simulator=
 finish() {
@@ -34,6 +34,18 @@ last_frame() { awk 'BEGIN { RS = ""; ORS = "" } { frame = $0 } END { print frame
 blank16='|                |'
 
 case $case_name in
+probe_over_tcp)
+    # morvane-probe.exe, a console program, finds the backpack on the default
+    # port and tests it; the text the display showed stays.
+    start --listen tcp:7840 --address 0x27
+    status=0
+    "$wine" "$probe" --test >"$work/out" 2>&1 || status=$?
+    tr -d '\r' <"$work/out" >"$work/lines"
+    [ "$status" = 0 ] || fail "status $status: $(cat "$work/lines")"
+    grep -qx "The library would use a PCF8574 at 0x27 on tcp:127.0.0.1:7840: the one display that answers in 0x20-0x27, 0x38-0x3f." \
+        "$work/lines" || fail "no choice line: $(cat "$work/lines")"
+    grep -qx "CGRAM: character 0x00 put back as found." "$work/lines" || fail "$(cat "$work/lines")"
+    ;;
 exit_drain)
     # The program prints and returns from main at once: Windows ends the
     # library's thread, and the queue is finished as the DLL is detached, here
