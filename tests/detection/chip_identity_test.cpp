@@ -1,10 +1,12 @@
 // Telling the expanders apart, as a table: each row a chip of lcdsim's model in
 // a state its own software may leave it in, what the library's check takes it
 // for, and that the check wrote nothing but lone register pointers (no register,
-// no pin, no BANK changed), raised E under no PCF8574 wiring, and read no INTCAP
-// or GPIO after a pointer.
+// no pin, no BANK changed), to a PCF8574 one pin flipped at a time and no E
+// raised under any wiring, the port left as found, and read no INTCAP or GPIO
+// after a pointer.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <vector>
 
@@ -187,6 +189,7 @@ TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
         module.receive(transaction);
     }
     const Bytes before = registers(module);
+    const std::uint8_t found = module.portRead();
     ModelBus bus(module);
     // Only the first reads, from wherever the chip's pointer was left, may
     // reach INTCAP or GPIO: every read after a pointer keeps clear of them.
@@ -202,8 +205,13 @@ TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
     for (const Bytes& written : bus.writes) {
         ASSERT_EQ(written.size(), 1u) << "more than a pointer";
         if (row.board.expander == wire::Expander::pcf8574) {
-            EXPECT_FALSE(written[0] & anyE) << "E raised by " << int(written[0]);
+            EXPECT_LE(std::popcount(static_cast<unsigned>(written[0] ^ found)), 1)
+                << "more than one pin moved by " << int(written[0]);
+            EXPECT_FALSE(written[0] & ~found & anyE) << "E raised by " << int(written[0]);
         }
+    }
+    if (row.board.expander == wire::Expander::pcf8574) {
+        EXPECT_EQ(module.portRead(), found) << "the port not put back";
     }
 }
 
