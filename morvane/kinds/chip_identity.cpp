@@ -183,6 +183,9 @@ bool readOnFrom(const Hypothesis& h, int start, std::span<const std::uint8_t> by
 // P2, P4).
 constexpr std::array<std::uint8_t, 8> kFlipOrder{0x02, 0x20, 0x40, 0x80, 0x08, 0x01, 0x04, 0x10};
 
+// The BH1750's address with its ADDR pin low, the GY-302 boards' (0x5C high).
+constexpr std::uint8_t kBh1750Address = 0x23;
+
 bool between(std::uint8_t address, std::uint8_t first, std::uint8_t last) {
     return address >= first && address <= last;
 }
@@ -212,7 +215,7 @@ bool mcpInterruptPointer(std::uint8_t byte) {
 }  // namespace
 
 bool commandChipTakes(std::uint8_t address, std::uint8_t byte) {
-    if ((address == 0x23 || address == 0x5C) && bh1750Opcode(byte)) {
+    if ((address == kBh1750Address || address == 0x5C) && bh1750Opcode(byte)) {
         return true;
     }
     // The VEML6070's command register: bit 0 shuts it down.
@@ -259,6 +262,12 @@ bool flipLanded(const PortFlip& flip, std::uint8_t read) {
 
 bool flipUndone(const PortFlip& flip, std::uint8_t asLeft, std::uint8_t read) {
     return (read & flip.pin) == (asLeft & flip.pin);
+}
+
+bool wantsLongLook(std::span<const std::uint8_t> first, std::uint8_t address, bool mcpPossible) {
+    const bool differ =
+        std::any_of(first.begin(), first.end(), [&](std::uint8_t b) { return b != first[0]; });
+    return mcpPossible && (differ || address == kBh1750Address);
 }
 
 bool mayBeAnExpander(std::span<const std::uint8_t> unpointed, bool mcpPossible) {

@@ -6,8 +6,8 @@
 // The reads, in order:
 //   0. before any write, what the chip gives from wherever it was left
 //      (kFirstLook bytes; kLongLook in all where they differ at an MCP
-//      address): a chip that gives neither one byte repeated (a PCF8574's
-//      port, an MCP chip's register in byte mode) nor an MCP chip's registers
+//      address, and always at a BH1750's: wantsLongLook): a chip that gives neither one byte
+//      repeated (a PCF8574's port, an MCP chip's register in byte mode) nor an MCP chip's registers
 //      read on from its pointer is written nothing at all;
 //   P. one byte repeated: the port check. The byte as left with one pin
 //      flipped (portFlip), one byte read, and, where the pin read as written,
@@ -37,6 +37,11 @@ namespace morvane {
 // How many bytes read 0 takes: first, and in all when they differ.
 inline constexpr std::size_t kFirstLook = 2;
 inline constexpr std::size_t kLongLook = 24;
+
+// Whether read 0 goes on to kLongLook bytes after the first: where they differ
+// at an MCP chip's address, and always at a BH1750's (0x23), whose reading of
+// 0 lx gives two bytes alike, then bytes no port gives.
+bool wantsLongLook(std::span<const std::uint8_t> first, std::uint8_t address, bool mcpPossible);
 
 // Whether the bytes of read 0 may come from an expander: one byte repeated,
 // or (mcpPossible: at an MCP chip's address) an MCP23008's or MCP23017's

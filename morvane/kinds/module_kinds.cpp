@@ -138,8 +138,7 @@ FirstLook lookAsLeft(Bus& bus, std::uint8_t address, bool mcpPossible) {
     if (BusResult result = readAsLeft(bus, address, bytes); !result) {
         return {result, false, std::nullopt};
     }
-    if (mcpPossible &&
-        std::any_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b != bytes[0]; })) {
+    if (wantsLongLook(bytes, address, mcpPossible)) {
         bytes.resize(kLongLook);
         if (BusResult result = readAsLeft(bus, address, std::span(bytes).subspan(kFirstLook));
             !result) {
