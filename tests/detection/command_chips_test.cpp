@@ -3,10 +3,14 @@
 // reads are one byte repeated gets one command at most, never its shutdown.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "command_chips.h"
 #include "module_bus.h"
+#include "morvane/finding/discovery.h"
 #include "morvane/kinds/module_kinds.h"
 #include "odd_chips.h"
 
@@ -51,5 +55,46 @@ TEST_P(Veml6070Counts, GetsOneCommandAtMostAndIsNeverShutDown) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, Veml6070Counts,
                          ::testing::Values(0x0000, 0x0005, 0x00FF, 0x0121, 0x3A7E, 0xFFFF));
+
+// A bus the search owns, over the one the test keeps.
+class Forwarded final : public morvane::Bus {
+public:
+    explicit Forwarded(ModuleBus& kept) : Bus("/dev/i2c-1"), kept_(kept) {}
+    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
+        return kept_.write(address, bytes);
+    }
+    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
+        return kept_.read(address, into);
+    }
+
+private:
+    ModuleBus& kept_;
+};
+
+// The search every 3 s while no display answers: the sensor, left alone at both
+// its addresses after the first, gets nothing more.
+TEST(Veml6070, IsGivenOneCommandOnceWhateverTheSearches) {
+    ModuleBus bus(0x50);
+    auto owned = std::make_unique<testing_support::Veml6070>(0x00FF);
+    const testing_support::Veml6070& sensor = *owned;
+    bus.addDevice(std::move(owned));
+    morvane::System system;
+    system.adapters = [] { return std::vector<morvane::Adapter>{{"/dev/i2c-1", "bcm2835"}}; };
+    system.openDevice = [&](const std::string&, std::uint8_t) {
+        return morvane::OpenResult{std::make_unique<Forwarded>(bus), {}};
+    };
+    system.openDefaultSocket = [](const std::string& path, std::uint8_t address) {
+        return morvane::OpenResult{
+            nullptr, morvane::systemError(path, morvane::Step::connect, address, ENOENT)};
+    };
+    morvane::Settings settings;
+    settings.device = "/run/user/1000/morvane-lcd.sock";
+    settings.defaultDevice = true;
+    settings.address = 0x38;
+    for (int search = 0; search < 3; ++search) {
+        EXPECT_FALSE(morvane::findDisplay(settings, system).bus);
+    }
+    EXPECT_EQ(sensor.commands, std::vector<std::uint8_t>{0xFE});
+}
 
 }  // namespace
