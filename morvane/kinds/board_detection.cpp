@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "morvane/kinds/expander_link.h"
@@ -29,11 +30,13 @@ struct WiringProbe {
 // That read is valid at any time, as the datasheet has it; no data is read.
 WiringProbe probeWiring(Bus& bus, std::uint8_t address, const wire::Board& board,
                         const Wait& wait) {
-    // Identifying a PCF8574 left every pin low: RS and RW are set for the first
-    // E pulse. An expander with registers is set up first (only once it is
-    // known to be driven as a display: an MCP23017's display has answered).
-    ExpanderLink link(bus, address, board, true);
-    if (expanderTraits(board.expander).setUp) {
+    // An expander with registers is set up first (only once it is known to be
+    // driven as a display: an MCP23017's display has answered), which leaves
+    // its pins low; a PCF8574's are as identifying it found them, so RS is set
+    // before the first E pulse.
+    const bool setUp = expanderTraits(board.expander).setUp != nullptr;
+    ExpanderLink link(bus, address, board, setUp);
+    if (setUp) {
         if (BusResult r = link.setUp(); !r) {
             return {r};
         }
@@ -60,6 +63,58 @@ WiringProbe probeWiring(Bus& bus, std::uint8_t address, const wire::Board& board
     return {{}, !(value & kBusyFlag) && (value & kAddressCounterMask) == kProbeAddress};
 }
 
+struct Presence {
+    BusResult result;
+    bool driven = false;
+};
+
+// Whether a controller answers on a PCF8574 wired as wiring says, lowering no
+// pin but RS, and that one for one read only: RW and D4-D7 raised (written
+// high, a PCF8574's pins are inputs), then E raised with RS lowered, one
+// read, then E and RS as they were, then the rest. A controller reading
+// drives D4-D7 there, and its busy flag, D7 in the counter's first nibble,
+// reads low; on a relay or I/O board nothing drives them, and they read high.
+// In 4-bit mode the read may give the counter's second nibble: a second
+// round, after E has fallen once, gives the first. RW stays high while E
+// falls, so the controller takes no write. A pin of another wiring's E may
+// move on the way (prep and restore), which at worst hands a display on that
+// wiring a nibble: the initialisation resynchronises it.
+Presence controllerAnswers(Bus& bus, std::uint8_t address, const wire::Wiring& wiring) {
+    std::uint8_t asLeft = 0;
+    if (BusResult r = bus.read(address, std::span(&asLeft, 1)); !r) {
+        return {r};
+    }
+    const auto low = [](wire::PinMask mask) { return static_cast<std::uint8_t>(mask & 0xFF); };
+    const std::uint8_t rs = low(wiring.rs), e = low(wiring.enable), d = low(wiring.dataMask());
+    const auto prep = static_cast<std::uint8_t>(asLeft | low(wiring.rw) | d);
+    const auto pose = static_cast<std::uint8_t>((prep | e) & ~rs);
+    const auto back = static_cast<std::uint8_t>((pose & ~(e | rs)) | (asLeft & (e | rs)));
+    std::uint8_t port = asLeft;
+    const auto put = [&](std::uint8_t value) -> BusResult {
+        if (value == port) {
+            return {};
+        }
+        port = value;
+        const std::uint8_t byte[] = {value};
+        return bus.write(address, byte);
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::uint8_t pins = 0;
+        // Every step is made in order, a failed one too: the port is put back
+        // wherever the bus still takes it.
+        for (BusResult r : {put(prep), put(pose), bus.read(address, std::span(&pins, 1)), put(back),
+                            put(asLeft)}) {
+            if (!r) {
+                return {r};
+            }
+        }
+        if ((pins & d) != d) {
+            return {{}, true};
+        }
+    }
+    return {};
+}
+
 struct WiringFound {
     BusResult result;
     std::optional<wire::Board> board;
@@ -70,6 +125,17 @@ WiringFound findWiring(Bus& bus, std::uint8_t address, wire::Expander expander, 
     for (const wire::NamedBoard& named : wire::kNamedBoards) {
         if (named.board.expander != expander || !canReadBack(named.board)) {
             continue;
+        }
+        // A PCF8574 may be a relay board's, every pin a relay: the controller
+        // answers first, with one pin lowered at a time, before any nibble is sent.
+        if (expanderTraits(expander).readsPins) {
+            const Presence present = controllerAnswers(bus, address, named.board.wiring);
+            if (!present.result) {
+                return {present.result, {}};
+            }
+            if (!present.driven) {
+                continue;
+            }
         }
         const WiringProbe probed = probeWiring(bus, address, named.board, wait);
         if (!probed.result) {

@@ -177,7 +177,98 @@ bool readOnFrom(const Hypothesis& h, int start, std::span<const std::uint8_t> by
     return iocon == seen.end() || ioconFits(h, iocon->second);
 }
 
+// The pins the port check may flip, in the order it tries them: RW (P1 on
+// the common and rs-e-swapped wirings, P5 on data-low) and the data pins,
+// then the backlight (P3), then the pins that are E under some wiring (P0,
+// P2, P4).
+constexpr std::array<std::uint8_t, 8> kFlipOrder{0x02, 0x20, 0x40, 0x80, 0x08, 0x01, 0x04, 0x10};
+
+// The BH1750's address with its ADDR pin low, the GY-302 boards' (0x5C high).
+constexpr std::uint8_t kBh1750Address = 0x23;
+
+bool between(std::uint8_t address, std::uint8_t first, std::uint8_t last) {
+    return address >= first && address <= last;
+}
+
+// ROHM BH1750FVI (0x23, 0x5C): Power Down, Power On, Reset, the measurement
+// modes, and the measurement time's two halves.
+bool bh1750Opcode(std::uint8_t byte) {
+    constexpr std::array<std::uint8_t, 9> kOpcodes{0x00, 0x01, 0x07, 0x10, 0x11,
+                                                   0x13, 0x20, 0x21, 0x23};
+    return std::find(kOpcodes.begin(), kOpcodes.end(), byte) != kOpcodes.end() ||
+           (byte & 0xF8) == 0x40 || (byte & 0xE0) == 0x60;
+}
+
+// Aosong AHT10 and AHT20 (0x38): initialise, measure, soft reset, normal mode.
+bool ahtCommand(std::uint8_t byte) {
+    constexpr std::array<std::uint8_t, 5> kCommands{0xE1, 0xBE, 0xAC, 0xBA, 0xA8};
+    return std::find(kCommands.begin(), kCommands.end(), byte) != kCommands.end();
+}
+
+// Where a pointed read clears an MCP chip's interrupt: INTCAP and GPIO, in
+// every register map.
+bool mcpInterruptPointer(std::uint8_t byte) {
+    return byte == 0x08 || byte == 0x09 || between(byte, 0x10, 0x13) || byte == 0x18 ||
+           byte == 0x19;
+}
+
 }  // namespace
+
+bool commandChipTakes(std::uint8_t address, std::uint8_t byte) {
+    if ((address == kBh1750Address || address == 0x5C) && bh1750Opcode(byte)) {
+        return true;
+    }
+    // The VEML6070's command register: bit 0 shuts it down.
+    if (address == 0x38 && ((byte & 0x01) || ahtCommand(byte))) {
+        return true;
+    }
+    // The TSL2561's command bit (with CLEAR, bit 6, it clears its interrupt).
+    if ((address == 0x29 || address == 0x39 || address == 0x49) && (byte & 0x80)) {
+        return true;
+    }
+    if (between(address, 0x20, 0x27) && mcpInterruptPointer(byte)) {
+        return true;
+    }
+    // A PCA9554's, PCA9555's, TCA6408's or TCA6416's input ports: reading them
+    // clears its interrupt.
+    return (between(address, 0x20, 0x27) || between(address, 0x38, 0x3F)) && byte <= 0x01;
+}
+
+PortFlip portFlip(std::uint8_t asLeft, std::uint8_t address) {
+    // Lowering before raising; among either, the first flip no chip takes as
+    // a command, else the first that leaves some pin high (a relay board's
+    // relays never all on at once), else the first at all.
+    std::optional<PortFlip> fallback;
+    for (const bool lower : {true, false}) {
+        for (const std::uint8_t pin : kFlipOrder) {
+            if (((asLeft & pin) != 0) != lower) {
+                continue;
+            }
+            const PortFlip flip{static_cast<std::uint8_t>(asLeft ^ pin), pin};
+            if (!commandChipTakes(address, flip.flipped)) {
+                return flip;
+            }
+            if (!fallback || (fallback->flipped == 0 && flip.flipped != 0)) {
+                fallback = flip;
+            }
+        }
+    }
+    return *fallback;
+}
+
+bool flipLanded(const PortFlip& flip, std::uint8_t read) {
+    return (read & flip.pin) == (flip.flipped & flip.pin) && !(read & ~flip.flipped);
+}
+
+bool flipUndone(const PortFlip& flip, std::uint8_t asLeft, std::uint8_t read) {
+    return (read & flip.pin) == (asLeft & flip.pin);
+}
+
+bool wantsLongLook(std::span<const std::uint8_t> first, std::uint8_t address, bool mcpPossible) {
+    const bool differ =
+        std::any_of(first.begin(), first.end(), [&](std::uint8_t b) { return b != first[0]; });
+    return mcpPossible && (differ || address == kBh1750Address);
+}
 
 bool mayBeAnExpander(std::span<const std::uint8_t> unpointed, bool mcpPossible) {
     if (std::all_of(unpointed.begin(), unpointed.end(),

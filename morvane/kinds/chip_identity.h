@@ -6,10 +6,17 @@
 // The reads, in order:
 //   0. before any write, what the chip gives from wherever it was left
 //      (kFirstLook bytes; kLongLook in all where they differ at an MCP
-//      address): a chip that gives neither one byte repeated (a PCF8574's
-//      port, an MCP chip's register in byte mode) nor an MCP chip's registers
+//      address, and always at a BH1750's: wantsLongLook): a chip that gives neither one byte
+//      repeated (a PCF8574's port, an MCP chip's register in byte mode) nor an MCP chip's registers
 //      read on from its pointer is written nothing at all;
-// every write after them is a lone pointer byte:
+//   P. one byte repeated: the port check. The byte as left with one pin
+//      flipped (portFlip), one byte read, and, where the pin read as written,
+//      the byte as left again and one byte read: a PCF8574 shows the pin
+//      follow both writes. Its other pins never move, and the one flipped is
+//      lowered where any reads high, so that a board whose every pin is a
+//      relay (active low) switches one relay, for one read. Where it is no
+//      port and no MCP chip can be there, nothing more is written;
+// every write after them, only at an MCP chip's address, is a lone pointer byte:
 //   A. pointers whose byte raises no E under any PCF8574 wiring:
 //      0x00 then 8 bytes, 0x0A then 6 bytes, 0x02 then 1 byte;
 //   B. only once a PCF8574 is ruled out: 0x05 then 1 byte; and when that byte
@@ -30,6 +37,11 @@ namespace morvane {
 // How many bytes read 0 takes: first, and in all when they differ.
 inline constexpr std::size_t kFirstLook = 2;
 inline constexpr std::size_t kLongLook = 24;
+
+// Whether read 0 goes on to kLongLook bytes after the first: where they differ
+// at an MCP chip's address, and always at a BH1750's (0x23), whose reading of
+// 0 lx gives two bytes alike, then bytes no port gives.
+bool wantsLongLook(std::span<const std::uint8_t> first, std::uint8_t address, bool mcpPossible);
 
 // Whether the bytes of read 0 may come from an expander: one byte repeated,
 // or (mcpPossible: at an MCP chip's address) an MCP23008's or MCP23017's
@@ -55,6 +67,36 @@ PcfVerdict pcfVerdict(const ChipReads& reads);
 
 // Whether the reads of B go on to 0x15.
 bool wantsAt15(const ChipReads& reads);
+
+// The port check's write: the byte as the chip was left, one pin flipped.
+struct PortFlip {
+    std::uint8_t flipped = 0;  // the byte written
+    std::uint8_t pin = 0;      // the pin flipped, one bit
+};
+
+// The pin to flip, from the byte the chip gave as left and its address: one
+// that reads high is lowered, one of RW or the data pins under the known
+// wirings before one that is E under any (lowering E may end a transfer);
+// only where none reads high is one raised. A byte that a command chip known
+// at that address would take as a command is not written where another flip
+// avoids it (commandChipTakes).
+PortFlip portFlip(std::uint8_t asLeft, std::uint8_t address);
+
+// Whether a command chip that may answer at address takes byte, written alone,
+// as a command that changes what it does (a BH1750's opcodes, a VEML6070's
+// shutdown bit, an AHT10's or AHT20's commands, a TSL2561's command bit), or
+// as a pointer whose read clears a pending interrupt (an MCP chip's INTCAP and
+// GPIO, a PCA9554's or PCA9555's input port).
+bool commandChipTakes(std::uint8_t address, std::uint8_t byte);
+
+// Whether the byte read after the flip is a port's: the pin as written, and
+// no pin high that was written low (a PCF8574 sinks a low pin hard; a pin
+// written high may read low where the controller drives it).
+bool flipLanded(const PortFlip& flip, std::uint8_t read);
+
+// Whether the byte read once the byte as left was written again has the pin
+// back as it was.
+bool flipUndone(const PortFlip& flip, std::uint8_t asLeft, std::uint8_t read);
 
 enum class Chip { none, pcf8574, mcp23008, mcp23017 };
 

@@ -11,6 +11,7 @@
 #include "morvane/kinds/control_byte_link.h"
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
+#include "morvane/kinds/port_check.h"
 #include "wire/address.h"
 #include "wire/mcp23017.h"
 
@@ -129,28 +130,58 @@ BusResult readAsLeft(Bus& bus, std::uint8_t address, std::span<std::uint8_t> int
 struct FirstLook {
     BusResult result;
     bool mayBeAnExpander = false;
+    std::optional<std::uint8_t> repeated;  // the one byte every read gave
 };
 
 FirstLook lookAsLeft(Bus& bus, std::uint8_t address, bool mcpPossible) {
     std::vector<std::uint8_t> bytes(kFirstLook);
     if (BusResult result = readAsLeft(bus, address, bytes); !result) {
-        return {result};
+        return {result, false, std::nullopt};
     }
-    if (mcpPossible &&
-        std::any_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b != bytes[0]; })) {
+    if (wantsLongLook(bytes, address, mcpPossible)) {
         bytes.resize(kLongLook);
         if (BusResult result = readAsLeft(bus, address, std::span(bytes).subspan(kFirstLook));
             !result) {
-            return {result};
+            return {result, false, std::nullopt};
         }
     }
-    return {{}, mayBeAnExpander(bytes, mcpPossible)};
+    const bool alike =
+        std::all_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b == bytes[0]; });
+    return {
+        {}, mayBeAnExpander(bytes, mcpPossible), alike ? std::optional(bytes[0]) : std::nullopt};
+}
+
+// A chip that reads as a port gets the port check before any other write.
+FirstLook lookTwiceAsLeft(Bus& bus, std::uint8_t address, bool mcpPossible) {
+    // A chip that fits no expander is not looked at again while it answers:
+    // one look more first, so that a PCF8574 whose controller was changing
+    // what it drives (its busy flag at power-on) is not lost for good.
+    FirstLook look = lookAsLeft(bus, address, mcpPossible);
+    if (look.result && !look.mayBeAnExpander) {
+        look = lookAsLeft(bus, address, mcpPossible);
+    }
+    return look;
 }
 
 }  // namespace
 
 Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
+    const bool mcpPossible = answersAt(kindOf(wire::Expander::mcp23008), address) ||
+                             answersAt(kindOf(wire::Expander::mcp23017), address);
+    std::optional<FirstLook> look;
     if (address >= kControlByteFirst && address <= kControlByteLast) {
+        // A PCF8574A's port is checked before the control bytes, which would
+        // lower most of its pins at once.
+        look = lookAsLeft(bus, address, mcpPossible);
+        if (!look->result && look->result.status != BusStatus::noAnswer) {
+            return {look->result};
+        }
+        if (look->repeated) {
+            const PortChecked port = checkPort(bus, address, *look->repeated);
+            if (!port.result || port.isPort) {
+                return {port.result, port.isPort ? &kindOf(wire::Expander::pcf8574) : nullptr};
+            }
+        }
         const Probed probed = probeControlBytes(bus, address);
         switch (probed.answering) {
             case WhatAnswers::pcf8574a:
@@ -170,18 +201,24 @@ Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
             case WhatAnswers::unclear:
                 return {probed.result};
         }
+        if (look->repeated) {
+            return {};  // its reads followed the control bytes, not the port check
+        }
     }
-    const bool mcpPossible = answersAt(kindOf(wire::Expander::mcp23008), address) ||
-                             answersAt(kindOf(wire::Expander::mcp23017), address);
-    // A chip that fits no expander is not looked at again while it answers:
-    // one look more first, so that a PCF8574 whose controller was changing
-    // what it drives (its busy flag at power-on) is not lost for good.
-    FirstLook look = lookAsLeft(bus, address, mcpPossible);
-    if (look.result && !look.mayBeAnExpander) {
-        look = lookAsLeft(bus, address, mcpPossible);
+    if (!look || !look->result || !look->mayBeAnExpander) {
+        look = lookTwiceAsLeft(bus, address, mcpPossible);
     }
-    if (!look.mayBeAnExpander) {
-        return {.result = look.result, .nothingWritten = static_cast<bool>(look.result)};
+    if (!look->mayBeAnExpander) {
+        return {.result = look->result, .nothingWritten = static_cast<bool>(look->result)};
+    }
+    if (look->repeated) {
+        const PortChecked port = checkPort(bus, address, *look->repeated);
+        if (!port.result || port.isPort) {
+            return {port.result, port.isPort ? &kindOf(wire::Expander::pcf8574) : nullptr};
+        }
+        if (!mcpPossible) {
+            return {};  // no port, and no register chip is driven here
+        }
     }
     ChipReads reads;
     for (BusResult result : {readFrom(bus, address, mcp17::kIodirA, reads.from00),
@@ -210,7 +247,10 @@ Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
     const ToldChip told = tellChip(reads, mcpPossible);
     switch (told.chip) {
         case Chip::pcf8574:
-            return {{}, &kindOf(wire::Expander::pcf8574)};
+            // A port changing under the check (another master, a controller
+            // mid-transfer) is taken only where it held still for the check.
+            return look->repeated ? Identification{}
+                                  : Identification{{}, &kindOf(wire::Expander::pcf8574)};
         case Chip::mcp23008:
             return {
                 .result = {}, .kind = &kindOf(wire::Expander::mcp23008), .iodir = reads.from00[0]};

@@ -76,14 +76,15 @@ struct Identification {
 // I/O and relay boards'), and only a module of a known kind is written to as
 // one. At 0x3C-0x3E, where controllers with their own I2C interface and graphic
 // OLEDs sit too, lone control bytes and the reads after them tell those kinds
-// apart first (morvane/finding/control_byte_probe.h). The expanders are told
-// apart by the reads of morvane/kinds/chip_identity.h: every write is a lone
-// register pointer whose byte, to a PCF8574, is a port with E low under every
-// wiring (the first is 0x00, every pin low); a pointer that would raise E goes
-// only to a chip already known to be no PCF8574; no pointed read reaches
-// INTCAP or GPIO; an MCP chip is considered only at its own addresses. Before
-// any write, reads alone must fit an expander, or nothing is written. named: MORVANE_ADDRESS chose
-// the address, so a US2066 that reads as a graphic OLED is taken.
+// apart first (morvane/finding/control_byte_probe.h), after the port check
+// where the chip reads as a port. The expanders are told apart by the reads of
+// morvane/kinds/chip_identity.h: a chip that reads as a port gets the port
+// check first (one pin flipped for one read, then put back), and only once it
+// is no port, and only at an MCP chip's addresses, lone register pointers; no
+// pointed read reaches INTCAP or GPIO; an MCP chip is considered only at its
+// own addresses. Before any write, reads alone must fit an expander, or nothing
+// is written. named: MORVANE_ADDRESS chose the address, so a US2066 that reads
+// as a graphic OLED is taken.
 Identification identifyModule(Bus& bus, std::uint8_t address, bool named = false);
 
 }  // namespace morvane

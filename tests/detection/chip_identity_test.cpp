@@ -1,14 +1,17 @@
 // Telling the expanders apart, as a table: each row a chip of lcdsim's model in
 // a state its own software may leave it in, what the library's check takes it
 // for, and that the check wrote nothing but lone register pointers (no register,
-// no pin, no BANK changed), raised E under no PCF8574 wiring, and read no INTCAP
-// or GPIO after a pointer.
+// no pin, no BANK changed), to a PCF8574 one pin flipped at a time and no E
+// raised under any wiring, the port left as found, and read no INTCAP or GPIO
+// after a pointer.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <vector>
 
 #include "lcdsim/model/module.h"
+#include "morvane/kinds/chip_identity.h"
 #include "morvane/kinds/module_kinds.h"
 #include "wire/mcp23008.h"
 #include "wire/mcp23017.h"
@@ -187,6 +190,7 @@ TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
         module.receive(transaction);
     }
     const Bytes before = registers(module);
+    const std::uint8_t found = module.portRead();
     ModelBus bus(module);
     // Only the first reads, from wherever the chip's pointer was left, may
     // reach INTCAP or GPIO: every read after a pointer keeps clear of them.
@@ -202,8 +206,13 @@ TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
     for (const Bytes& written : bus.writes) {
         ASSERT_EQ(written.size(), 1u) << "more than a pointer";
         if (row.board.expander == wire::Expander::pcf8574) {
-            EXPECT_FALSE(written[0] & anyE) << "E raised by " << int(written[0]);
+            EXPECT_LE(std::popcount(static_cast<unsigned>(written[0] ^ found)), 1)
+                << "more than one pin moved by " << int(written[0]);
+            EXPECT_FALSE(written[0] & ~found & anyE) << "E raised by " << int(written[0]);
         }
+    }
+    if (row.board.expander == wire::Expander::pcf8574) {
+        EXPECT_EQ(module.portRead(), found) << "the port not put back";
     }
 }
 
@@ -211,3 +220,50 @@ INSTANTIATE_TEST_SUITE_P(States, TellingApart, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The port check's one flip, as the byte a chip gave and its address decide
+// it: a pin that reads high lowered (RW and the data pins before a pin that is
+// E under some wiring), a byte a command chip there takes as a command avoided.
+struct FlipRow {
+    const char* name;
+    std::uint8_t address;
+    std::uint8_t asLeft;
+    std::uint8_t flipped;
+};
+
+void PrintTo(const FlipRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class PortFlips : public ::testing::TestWithParam<FlipRow> {};
+
+TEST_P(PortFlips, FlipOnePinThatNoCommandChipThereTakes) {
+    const FlipRow& row = GetParam();
+    const morvane::PortFlip flip = morvane::portFlip(row.asLeft, row.address);
+    EXPECT_EQ(int(flip.flipped), int(row.flipped));
+    EXPECT_EQ(flip.pin, row.asLeft ^ flip.flipped);
+    EXPECT_EQ(std::popcount(flip.pin), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PortFlips,
+    ::testing::Values(FlipRow{"relays_off_rw_lowered", 0x20, 0xFF, 0xFD},
+                      // P2 lowered would point at INTCAPA: P4, E under data-low, lowered.
+                      FlipRow{"only_e_pins_high", 0x27, 0x14, 0x04},
+                      FlipRow{"all_low_rw_raised", 0x3F, 0x00, 0x02},
+                      // A VEML6070 at 0x38 takes the byte as its command: bit 0 clear, or
+                      // it shuts down.
+                      FlipRow{"veml6070_not_shut_down", 0x38, 0xFF, 0xFE},
+                      FlipRow{"veml6070_from_power_on_reads", 0x38, 0x2F, 0x2E},
+                      // A BH1750 at 0x23: neither Power Down, Power On nor a measurement mode.
+                      FlipRow{"bh1750_not_powered_down", 0x23, 0x01, 0x03},
+                      FlipRow{"bh1750_mode_kept", 0x23, 0x11, 0x31},
+                      // A TSL2561 at 0x39 takes a byte with bit 7 as a command.
+                      FlipRow{"tsl2561_no_command", 0x39, 0xFF, 0x7F},
+                      // An MCP chip's INTCAP and GPIO, a PCA9554's input port: no pointer
+                      // whose read clears an interrupt.
+                      FlipRow{"mcp_gpio_avoided", 0x20, 0x13, 0x03},
+                      FlipRow{"pca9554_input_avoided", 0x27, 0x01, 0x03},
+                      // Every flip some chip's command: one that leaves a pin high, never 0x00.
+                      FlipRow{"never_every_pin_low", 0x38, 0x01, 0x03}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,8 +1,11 @@
 // Which board is behind the address, its expander identified: each row a module
 // on a bus in this process, what MORVANE_WIRING and MORVANE_BACKLIGHT say, how
-// many wirings were probed, what each probe read (the pins, as the busy flag and
-// the counter's high nibble, then its low: "3e 5e" through the common board is
-// 0x35, the address the probe set) and what the detection concluded. No probe
+// many wirings were probed in full, what was read: on a PCF8574, for each wiring
+// tried, the port as left, then with RS alone lowered (a controller drives its
+// busy flag and counter: "2f 0e" through the common board; twice where nothing
+// drives the data pins), and each full probe's two reads (the busy flag and the
+// counter's high nibble, then its low: "3e 5e" through the common board is
+// 0x35, the address the probe set), and what the detection concluded. No probe
 // writes a character.
 #include "morvane/kinds/board_detection.h"
 
@@ -31,8 +34,8 @@ struct DetectionRow {
     std::optional<bool> backlightHigh;  // MORVANE_BACKLIGHT
     const char* board;                  // the board to drive
     bool readsBack;
-    int probes;         // wirings probed
-    const char* reads;  // the pins that each probe's two reads gave
+    int probes;         // wirings probed in full
+    const char* reads;  // the pins that each read gave
     Disagreement disagreement = Disagreement::none;
     const char* readsBackAs = nullptr;      // for Disagreement::otherWiring
     std::optional<bool> boardLitHigh = {};  // the board's backlight level, when not its wiring's
@@ -80,9 +83,6 @@ TEST_P(BoardDetectionRows, ProbesTheWiringsAndSaysWhatReadsBack) {
         EXPECT_EQ(found.readsBackAs, boardOf(r.readsBackAs));
     }
     const auto& transactions = bus.transactions();
-    const auto reads = std::count_if(transactions.begin(), transactions.end(),
-                                     [](const auto& t) { return t.read; });
-    EXPECT_EQ(reads, 2 * r.probes);
     std::string read;
     for (const testing_support::Transaction& t : transactions) {
         if (t.read) {
@@ -94,8 +94,13 @@ TEST_P(BoardDetectionRows, ProbesTheWiringsAndSaysWhatReadsBack) {
     }
     EXPECT_EQ(read, r.reads);
     EXPECT_EQ(waits, r.probes);  // after each probe's first wake-up
-    EXPECT_EQ(characters, 0);
-    if (r.probes == 0) {
+    // A board whose RW is tied low takes every fall of E as a write: lowering
+    // one wiring's RS may be another's E, and hand it a stray nibble, which the
+    // initialisation clears.
+    if (morvane::canReadBack(module)) {
+        EXPECT_EQ(characters, 0);
+    }
+    if (std::string(r.reads).empty()) {
         EXPECT_TRUE(transactions.empty()) << testing_support::transcript(transactions);
     }
 }
@@ -104,18 +109,43 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, BoardDetectionRows,
     ::testing::Values(
         // Unset: the named PCF8574 wirings in turn, until one reads back.
-        DetectionRow{"CommonFound", "common", nullptr, {}, "common", true, 1, "3e 5e"},
-        DetectionRow{
-            "RsESwappedFound", "rs-e-swapped", nullptr, {}, "rs-e-swapped", true, 2, "fe fe 3b 5b"},
-        DetectionRow{
-            "DataLowFound", "data-low", nullptr, {}, "data-low", true, 3, "f2 f2 f2 f2 33 35"},
+        DetectionRow{"CommonFound", "common", nullptr, {}, "common", true, 1, "2f 0e 3e 5e"},
+        DetectionRow{"RsESwappedFound",
+                     "rs-e-swapped",
+                     nullptr,
+                     {},
+                     "rs-e-swapped",
+                     true,
+                     1,
+                     "2f fe fe 2f 0b 3b 5b"},
+        DetectionRow{"DataLowFound",
+                     "data-low",
+                     nullptr,
+                     {},
+                     "data-low",
+                     true,
+                     1,
+                     "f2 f2 f2 f2 f2 f2 f2 b0 33 35"},
         // An MCP23008 cannot be read: its one board, nothing probed.
         DetectionRow{"Mcp23008Taken", "mcp23008", nullptr, {}, "mcp23008", false, 0, ""},
-        // No named wiring reads back: the common one is driven.
-        DetectionRow{
-            "AMapOfPinsIsNotFound", kCustom, nullptr, {}, "common", false, 3, "f2 f2 f2 f2 3f 3f"},
-        DetectionRow{
-            "NoRwReadsNothingBack", kNoRw, nullptr, {}, "common", false, 3, "fe fe fb fb 3f 3f"},
+        // No named wiring reads back: the common one is driven. No controller
+        // drives the data pins of any, so none is probed in full.
+        DetectionRow{"AMapOfPinsIsNotFound",
+                     kCustom,
+                     nullptr,
+                     {},
+                     "common",
+                     false,
+                     0,
+                     "f2 f2 f2 f2 f2 f2 f2 bf bf"},
+        DetectionRow{"NoRwReadsNothingBack",
+                     kNoRw,
+                     nullptr,
+                     {},
+                     "common",
+                     false,
+                     0,
+                     "ff fe fe ff fb fb ff bf bf"},
         // Named: probed alone when it can read back, and believed.
         DetectionRow{"CommonNamed", "common", "common", {}, "common", true, 1, "3e 5e"},
         DetectionRow{"AMapNamed", kCustom, kCustom, {}, kCustom, true, 1, "e3 e5"},
@@ -128,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "common",
                      false,
-                     1 + 3,
-                     "f2 f2 f2 f2 f2 f2 33 35",
+                     1 + 1,
+                     "f2 f2 08 f2 f2 08 f2 f2 08 30 33 35",
                      Disagreement::otherWiring,
                      "data-low"},
         DetectionRow{"NothingReadsBackAsNamed",
@@ -138,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "common",
                      false,
-                     1 + 3,
-                     "f2 f2 f2 f2 f2 f2 3f 3f",
+                     1,
+                     "f2 f2 08 f2 f2 08 f2 f2 08 3f 3f",
                      Disagreement::nothingReadsBack},
         DetectionRow{"AnMcp23008NamedOnAPcf8574",
                      "common",
@@ -160,23 +190,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      Disagreement::otherKind},
         // MORVANE_BACKLIGHT over the wiring's own level.
-        DetectionRow{"BacklightLowOnCommon", "common", nullptr, false, "common", true, 1, "3e 5e",
-                     Disagreement::none, nullptr, false},
+        DetectionRow{"BacklightLowOnCommon", "common", nullptr, false, "common", true, 1,
+                     "2f 0e 3e 5e", Disagreement::none, nullptr, false},
         DetectionRow{"BacklightHighOnDataLow", "data-low", "data-low", true, "data-low", true, 1,
                      "33 35", Disagreement::none, nullptr, true}),
     [](const ::testing::TestParamInfo<DetectionRow>& info) { return info.param.name; });
 
-// One probe through the common board, as the wire carries it: a wake-up, the
-// wait a return home may need, two more and 4-bit mode, the probe's address
-// set, RW high and E pulsed twice with a read while E is high, then the port
-// back to writing (P0 RS, P1 RW, P2 E, P3 the backlight, P4-P7 D4-D7).
+// One probe through the common board, as the wire carries it: the port read as
+// left (0x2f, the controller reading its data since power-on); RW and D4-D7
+// raised, then RS lowered alone for one read, which shows the controller's busy
+// flag low on D7; RS back, then the port as read. Then the full probe: RS set,
+// a wake-up, the wait a return home may need, two more and 4-bit mode, the
+// probe's address set, RW high and E pulsed twice with a read while E is high,
+// then the port back to writing (P0 RS, P1 RW, P2 E, P3 the backlight, P4-P7
+// D4-D7).
 TEST(BoardDetectionOnTheWire, OneProbeThroughTheCommonBoard) {
     ModuleBus bus(0x38);
     ASSERT_TRUE(morvane::detectBoard(bus, 0x38, morvane::kindOf(wire::Expander::pcf8574),
                                      morvane::Settings{}, [](auto) {})
                     .readsBack);
     EXPECT_EQ(testing_support::transcript(bus.transactions()),
-              "w38 3c 38\n"
+              "r38 2f\nw38 ff\nw38 fe\nr38 0e\nw38 ff\nw38 2f\n"
+              "w38 38 3c 38\n"
               "w38 3c 38 3c 38 2c 28 bc b8 5c 58 fa fe\n"
               "r38 3e\n"
               "w38 fa fe\n"
@@ -185,12 +220,12 @@ TEST(BoardDetectionOnTheWire, OneProbeThroughTheCommonBoard) {
 }
 
 // A bus that fails on the way ends the detection there, with what failed.
-TEST(BoardDetectionOnAFailingBus, EndsAtTheFirstWrite) {
+TEST(BoardDetectionOnAFailingBus, EndsAtTheFirstTransaction) {
     ModuleBus bus(0x27);
     const morvane::Detection found = morvane::detectBoard(
         bus, 0x38, morvane::kindOf(wire::Expander::pcf8574), morvane::Settings{}, [](auto) {});
     EXPECT_EQ(found.result.status, morvane::BusStatus::noAnswer);
-    EXPECT_EQ(testing_support::transcript(bus.transactions()), "w38 -");
+    EXPECT_EQ(testing_support::transcript(bus.transactions()), "r38 -");
 }
 
 }  // namespace

@@ -172,16 +172,19 @@ TEST(ControlByteSearch, FindsEachKindAndLeavesGraphicDisplaysAlone) {
         }
         EXPECT_EQ(graphic, c.graphic) << c.what;
         // Before the display is driven: nothing to the PCA96xx's shared
-        // addresses, and lone control bytes only at 0x3C-0x3E.
+        // addresses, and lone bytes only at 0x3C-0x3E: the control bytes, and
+        // before them at most one other, the port check's (a control byte
+        // with nothing after it too).
         for (const auto& [address, writes] : kept.writes) {
             EXPECT_NE(address, 0x70) << c.what;
             EXPECT_NE(address, 0x03) << c.what;
             if (address >= 0x3C && address <= 0x3E) {
+                int others = 0;
                 for (const Bytes& write : writes) {
-                    EXPECT_TRUE(write == Bytes{0x00} || write == Bytes{0x80})
-                        << c.what << ": at " << int(address) << ", " << write.size() << " bytes, "
-                        << (write.empty() ? -1 : int(write[0]));
+                    EXPECT_EQ(write.size(), 1u) << c.what << ": at " << int(address);
+                    others += write == Bytes{0x00} || write == Bytes{0x80} ? 0 : 1;
                 }
+                EXPECT_LE(others, 1) << c.what << ": at " << int(address);
             }
         }
         for (const std::uint8_t at : c.graphic) {
@@ -243,13 +246,15 @@ TEST(ControlByteSearch, ANamedControllerIsTakenAsNamedAtTheAddressSet) {
         std::vector<Bytes> writesBefore;  // to the address, before it is chosen
     };
     const NamedCase cases[] = {
+        // The port check's byte (0xFF with P1 lowered), which the reads do
+        // not follow, then the first control byte.
         {"a US2066 reading 0xFF, no controller named: left alone",
          lcd::ControllerKind::us2066,
          0x3C,
          Reads::undriven,
          std::nullopt,
          nullptr,
-         {{0x00}}},
+         {{0xFD}, {0x00}}},
         {"a US2066 reading 0xFF, named",
          lcd::ControllerKind::us2066,
          0x3C,

@@ -54,15 +54,14 @@ TEST_P(ModuleIdentification, WritesNothingButAnExpanderCouldTakeAndNamesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ModuleIdentification,
     ::testing::Values(
-        // First a read alone: a PCF8574's pins, one byte repeated. Then only
-        // pointer bytes are written, each a PCF8574's port with E low under
-        // every wiring: the port all low reads back low at each of them.
-        IdentificationRow{"Pcf8574",
-                          wire::Board{},
-                          {},
-                          "r38 2f 2f\nw38 00\nr38 00 00 00 00 00 00 00 00\nw38 0a\n"
-                          "r38 0a 0a 0a 0a 0a 0a\nw38 02\nr38 02",
-                          "PCF8574"},
+        // First a read alone: a PCF8574's pins, one byte repeated (the
+        // controller, read since power-on, drives D4, D6 and D7 low). Then the
+        // port as read with one pin lowered (P0: what a VEML6070 at 0x38 would
+        // take for its shutdown bit stays clear), which reads back low (RS low:
+        // the controller drives its busy flag and counter instead), and the
+        // port as read again, the pin back high.
+        IdentificationRow{
+            "Pcf8574", wire::Board{}, {}, "r38 2f 2f\nw38 2e\nr38 0e\nw38 2f\nr38 2f", "PCF8574"},
         // The read alone gives IODIR and IPOL, which differ: read on, the
         // registers roll over after OLAT as an MCP23008's do. Then IODIR at its
         // power-on 0xFF and the registers after it up to INTF, never INTCAP or
@@ -79,18 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
                           morvane::BusStatus::done,
                           0x20},
         // A device that reads 0xFF whatever is written (a sensor, an EEPROM's
-        // neighbour): no chip's registers read so, and nothing but pointers is written.
-        IdentificationRow{"NeitherExpander",
-                          std::nullopt,
-                          {0x38},
-                          "r38 ff ff\nw38 00\nr38 ff ff ff ff ff ff ff ff\nw38 0a\n"
-                          "r38 ff ff ff ff ff ff\nw38 02\nr38 ff",
-                          nullptr},
-        // At 0x20-0x27 an MCP chip may answer too: its IOCON is looked at.
+        // neighbour): the pin lowered does not follow, so it is no port, and
+        // outside 0x20-0x27 nothing more is written (nor the byte put back: it
+        // would be a second command).
+        IdentificationRow{
+            "NeitherExpander", std::nullopt, {0x38}, "r38 ff ff\nw38 fe\nr38 ff", nullptr},
+        // At 0x20-0x27 an MCP chip may answer too: once no port, lone
+        // pointers, and its IOCON is looked at.
         IdentificationRow{"NeitherExpanderAtAnMcpAddress",
                           std::nullopt,
                           {0x20},
-                          "r20 ff ff\nw20 00\nr20 ff ff ff ff ff ff ff ff\nw20 0a\n"
+                          "r20 ff ff\nw20 fd\nr20 ff\nw20 00\nr20 ff ff ff ff ff ff ff ff\nw20 0a\n"
                           "r20 ff ff ff ff ff ff\nw20 02\nr20 ff\nw20 05\nr20 ff\nw20 15\nr20 ff",
                           nullptr,
                           morvane::BusStatus::done,

@@ -108,7 +108,10 @@ private:
 // last result, high byte first, then nothing drives SDA.
 class Bh1750 final : public KeptWrites {
 public:
-    explicit Bh1750(std::uint8_t address = 0x23) : KeptWrites(address) {}
+    // result: the last reading, 300 counts (250 lx in high resolution mode)
+    // unless given; 0 in the dark.
+    explicit Bh1750(std::uint8_t address = 0x23, std::uint16_t result = 0x012C)
+        : KeptWrites(address), result_(result) {}
     void startRead(std::uint8_t address) override {
         KeptWrites::startRead(address);
         next_ = 0;
@@ -131,8 +134,8 @@ private:
         }
     }
 
-    std::uint16_t result_ = 0x012C;  // 300 counts: 250 lx in high resolution mode
-    bool measuring_ = true;          // another program set a continuous mode
+    std::uint16_t result_;
+    bool measuring_ = true;  // another program set a continuous mode
     std::size_t next_ = 0;
 };
 
