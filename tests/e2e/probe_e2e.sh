@@ -39,19 +39,21 @@ glass=$'The probe cannot see the glass: whether the text shows is for your eyes.
 case $case_name in
 backpack_beside_oled)
     # The common backpack at 0x27 beside a graphic OLED, and a PC's SMBus host:
-    # the OLED gets the two lone control bytes, each search, and nothing else.
+    # the OLED gets the port check's one byte (a lone control byte to it) and
+    # the two lone control bytes, each search, and nothing else.
     start --address 0x27 --extra-device 0x3c:ssd1306
     probe_on 1 2:smbus -- --all
     expect "status" 0 "$status"
     expect "the lines" "/dev/i2c-1 (lcdsim virtual bus)
   0x27  PCF8574 backpack, wired common (reads back)
-        written: 11 transactions
+        written: 13 transactions
   0x3c  graphic OLED (SSD1306 or SH1106), told by its status byte: no character display, left alone
-        written: 00, 80, 00, 80
+        written: 42, 00, 80, 00, 80
 /dev/i2c-2 (SMBus I801 adapter at f040): skipped: the computer's own (SMBus host or graphics link), never searched unless MORVANE_DEVICE names it
 The library would use a PCF8574 at 0x27 on /dev/i2c-1 (lcdsim virtual bus): the one display that answers in 0x20-0x27, 0x38-0x3f.
 $glass" "$(cat "$work/out")"
-    expect "what lcdsim said of the OLED" "lcdsim: written at 0x3c, a graphic display (SSD1306): 00
+    expect "what lcdsim said of the OLED" "lcdsim: written at 0x3c, a graphic display (SSD1306): 42
+lcdsim: written at 0x3c, a graphic display (SSD1306): 00
 lcdsim: written at 0x3c, a graphic display (SSD1306): 80
 lcdsim: written at 0x3c, a graphic display (SSD1306): 00
 lcdsim: written at 0x3c, a graphic display (SSD1306): 80" "$(oled_writes)"
@@ -66,7 +68,7 @@ json_document)
         "$(json '[a["device"] for a in d["adapters"]], [a["searched"] for a in d["adapters"]]')"
     expect "devices" "[('0x27', 'display', 'PCF8574', 'common', True), ('0x3c', 'graphic OLED', None, None, None)]" \
         "$(json '[(x["address"], x["takenFor"], x["kind"], x["wiring"], x["readsBack"]) for x in d["adapters"][0]["devices"]]')"
-    expect "written to the OLED" "['00', '80', '00', '80']" "$(json 'd["adapters"][0]["devices"][1]["written"]')"
+    expect "written to the OLED" "['42', '00', '80', '00', '80']" "$(json 'd["adapters"][0]["devices"][1]["written"]')"
     expect "outside the ranges" "['0x50']" "$(json 'd["adapters"][0]["outside"]')"
     expect "the choice" "{'device': '/dev/i2c-1', 'address': '0x27', 'kind': 'PCF8574'} None" \
         "$(json 'd["chosen"], d["test"]')"
