@@ -39,8 +39,8 @@ glass=$'The probe cannot see the glass: whether the text shows is for your eyes.
 case $case_name in
 backpack_beside_oled)
     # The common backpack at 0x27 beside a graphic OLED, and a PC's SMBus host:
-    # the OLED gets the port check's one byte (a lone control byte to it) and
-    # the two lone control bytes, each search, and nothing else.
+    # the OLED gets the port check's one byte once (a lone control byte to it),
+    # the two lone control bytes each search, and nothing else.
     start --address 0x27 --extra-device 0x3c:ssd1306
     probe_on 1 2:smbus -- --all
     expect "status" 0 "$status"
