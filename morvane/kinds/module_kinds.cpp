@@ -86,12 +86,22 @@ const std::vector<AddressRange>& moduleRanges() {
     return ranges;
 }
 
+namespace {
+
+// The row whose controller is the one given: rows may be added anywhere.
+const ModuleKind& kindDriving(const Controller& (*controller)()) {
+    return *std::find_if(kKinds.begin(), kKinds.end(),
+                         [&](const ModuleKind& kind) { return kind.controller == controller; });
+}
+
+}  // namespace
+
 const ModuleKind& st7032Kind() {
-    return kKinds[3];
+    return kindDriving(st7032Controller);
 }
 
 const ModuleKind& us2066Kind() {
-    return kKinds[4];
+    return kindDriving(us2066Controller);
 }
 
 std::string describe(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip) {
