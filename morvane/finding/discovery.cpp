@@ -239,8 +239,8 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
             return AtAddress::otherDevice;
         }
     }
-    // A controller with its own I2C interface: its backlight chip looked for now.
-    if (!identified.kind->expander) {
+    // A board with a backlight chip of its own: the chip looked for now.
+    if (identified.kind->hasBacklightChip) {
         const FoundChip chip = findBacklightChip(*bus);
         if (!chip.result) {
             looking.drop(bus, chip.result.error);

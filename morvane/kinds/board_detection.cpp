@@ -103,7 +103,7 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const ModuleKind& kind,
                       const Settings& settings, const Wait& wait) {
     Detection detection;
     detection.kind = &kind;
-    if (!kind.expander) {
+    if (!kind.wired) {
         return detection;  // nothing to wire
     }
     if (settings.board) {

@@ -38,6 +38,14 @@ struct ModuleKind {
     // I/O and relay boards carry the chip too: a display must read back through
     // it before it is driven, unless MORVANE_WIRING names one of its wirings.
     bool displayMustAnswer = false;
+    // Its controller hangs on the expander's pins as a wiring says: the wiring
+    // is found (board detection) or named (MORVANE_WIRING).
+    bool wired = false;
+    // A read at its address answers (an ST7032i only acknowledges writes).
+    bool readsBack = false;
+    // Its boards may carry an RGB backlight chip of their own on the bus
+    // (morvane/kinds/backlight_chip.h), looked for once the display is found.
+    bool hasBacklightChip = false;
 };
 
 // What lines call a module of any kind: "no backpack answers at 0x38".
