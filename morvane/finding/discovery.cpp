@@ -10,7 +10,6 @@
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/expander_link.h"
-#include "morvane/kinds/plate_check.h"
 #include "wire/control_byte.h"
 #include "wire/mcp23008.h"
 
@@ -225,10 +224,10 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
     }
     // I/O and relay boards carry some chips too: a display must answer first,
     // unless MORVANE_WIRING says how the board is wired.
-    if (identified.kind->displayMustAnswer && search.wiringSet != identified.kind->expander) {
+    if (identified.kind->displayCheck && search.wiringSet != identified.kind->expander) {
         const PlateCheck check = [&] {
             const Turn unit(*bus, address);
-            return checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
+            return identified.kind->displayCheck(*bus, address, identified.bank1);
         }();
         if (!check.result) {
             looking.drop(bus, check.result.error);

@@ -36,6 +36,11 @@ const Controller& us2066Controller() {
     return us2066();
 }
 
+// The RGB plate's display, RS, RW and E on GPB7, GPB6 and GPB5.
+PlateCheck rgbPlateAnswers(Bus& bus, std::uint8_t address, bool bank1) {
+    return checkPlate(bus, address, bank1, wire::kMcp23017PlateWiring);
+}
+
 // A PCF8574, MCP23008 or MCP23017 at 0x20-0x27, a PCF8574A at 0x38-0x3F.
 constexpr AddressRange kPcf8574Ranges[] = {{0x20, 0x27}, {0x38, 0x3F}};
 constexpr AddressRange kMcpRanges[] = {{mcp17::kFirstAddress, mcp17::kLastAddress}};
@@ -68,7 +73,7 @@ const std::array<ModuleKind, 5> kKinds{{
      .link = expanderLink,
      .controller = hd44780,
      .foundAs = "an MCP23017 RGB plate",
-     .displayMustAnswer = true,
+     .displayCheck = rgbPlateAnswers,
      .wired = true,
      .readsBack = true},
     {.name = "ST7032i or AiP31068",
