@@ -26,10 +26,13 @@ inline constexpr std::uint8_t kDdramAddressMask = 0x7F;
 inline constexpr std::uint8_t kBusyFlag = 0x80;
 inline constexpr std::uint8_t kAddressCounterMask = 0x7F;
 
-// The high nibble that, sent alone, wakes the interface whatever state it is in.
-inline constexpr std::uint8_t kWakeNibble = (kFunctionSet | kEightBitInterface) >> 4;
-// The high nibble that switches a woken interface to 4 bits.
-inline constexpr std::uint8_t kFourBitNibble = kFunctionSet >> 4;
+// The function set that wakes the interface whatever state it is in: on a
+// 4-bit interface its high nibble is sent alone.
+inline constexpr std::uint8_t kWakeUp = kFunctionSet | kEightBitInterface;
+inline constexpr std::uint8_t kWakeNibble = kWakeUp >> 4;
+// The function set that switches a woken interface to 4 bits, its high nibble alone.
+inline constexpr std::uint8_t kFourBitSwitch = kFunctionSet;
+inline constexpr std::uint8_t kFourBitNibble = kFourBitSwitch >> 4;
 
 // Waits the datasheet asks for in the initialisation by instruction.
 inline constexpr auto kAfterFirstWake = 4100us;

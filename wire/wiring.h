@@ -1,5 +1,6 @@
 // How a backpack's expander pins reach the controller: which pin is RS, RW, E,
-// each of D4-D7 and the backlight, and the backlight's active level; and the
+// each of D4-D7 (and D0-D3 on an 8-bit interface) and the backlight, and the
+// backlight's active level; and the
 // boards sold with each. Pins are bits of a 16-bit port: bits 0-7 are an 8-bit
 // expander's pins (P0-P7, GP0-GP7) or an MCP23017's port A (GPA0-GPA7), bits
 // 8-15 its port B (GPB0-GPB7).
@@ -30,13 +31,25 @@ struct Wiring {
     std::array<PinMask, 4> data{};  // D4, D5, D6, D7
     PinMask backlight = 0;          // 0: not wired (always lit); one bit for each LED
     bool backlightActiveHigh = true;
+    // D0, D1, D2, D3: wired on an 8-bit interface only, all 0 on a 4-bit one
+    // (the controller's D0-D3 left open).
+    std::array<PinMask, 4> lowData{};
 
-    // The port value that puts nibble on D4-D7 with the control pins as given, RW low.
-    constexpr PinMask port(std::uint8_t nibble, ControlPins pins) const {
+    // The controller's interface as the board wires it: 8 bits when D0-D3 are
+    // wired, else 4 (D4-D7, each byte two E pulses, the high nibble first).
+    constexpr int interfaceWidth() const { return lowData[0] ? 8 : 4; }
+    constexpr bool eightBit() const { return interfaceWidth() == 8; }
+
+    // The port value that puts lines (D7..D0) on the data pins wired, with the
+    // control pins as given, RW low.
+    constexpr PinMask portFor(std::uint8_t lines, ControlPins pins) const {
         PinMask value = 0;
         for (int bit = 0; bit < 4; ++bit) {
-            if (nibble & (1 << bit)) {
+            if (lines & (0x10 << bit)) {
                 value |= data[static_cast<std::size_t>(bit)];
+            }
+            if (lines & (1 << bit)) {
+                value |= lowData[static_cast<std::size_t>(bit)];
             }
         }
         if (pins.rs) {
@@ -50,23 +63,34 @@ struct Wiring {
         }
         return value;
     }
-    // The port value for reading with RW high: D4-D7 written high, so that a
-    // quasi-bidirectional pin reads what the controller drives on it.
-    constexpr PinMask readPort(ControlPins pins) const {
-        return static_cast<PinMask>(port(0x0F, pins) | rw);
+    // The port value that puts nibble on D4-D7 with the control pins as given, RW low.
+    constexpr PinMask port(std::uint8_t nibble, ControlPins pins) const {
+        return portFor(static_cast<std::uint8_t>(nibble << 4), pins);
     }
-    // The nibble D4-D7 carry in a port value.
-    constexpr std::uint8_t nibble(PinMask port) const {
+    // The port value for reading with RW high: every data pin written high, so
+    // that a quasi-bidirectional pin reads what the controller drives on it.
+    constexpr PinMask readPort(ControlPins pins) const {
+        return static_cast<PinMask>(portFor(0xFF, pins) | rw);
+    }
+    // D7..D0 as the wired data pins carry them in a port value (D3..D0 0 on a
+    // 4-bit interface).
+    constexpr std::uint8_t dataLines(PinMask port) const {
         std::uint8_t value = 0;
         for (int bit = 0; bit < 4; ++bit) {
             if (port & data[static_cast<std::size_t>(bit)]) {
+                value |= static_cast<std::uint8_t>(0x10 << bit);
+            }
+            if (port & lowData[static_cast<std::size_t>(bit)]) {
                 value |= static_cast<std::uint8_t>(1 << bit);
             }
         }
         return value;
     }
+    // The nibble D4-D7 carry in a port value.
+    constexpr std::uint8_t nibble(PinMask port) const { return dataLines(port) >> 4; }
     constexpr PinMask dataMask() const {
-        return static_cast<PinMask>(data[0] | data[1] | data[2] | data[3]);
+        return static_cast<PinMask>(data[0] | data[1] | data[2] | data[3] | lowData[0] |
+                                    lowData[1] | lowData[2] | lowData[3]);
     }
     // Whether every backlight pin is at the level that lights it.
     constexpr bool backlightOn(PinMask port) const {

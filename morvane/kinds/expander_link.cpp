@@ -146,26 +146,31 @@ ExpanderLink::ExpanderLink(Bus& bus, std::uint8_t address, const wire::Board& bo
 }
 
 void ExpanderLink::instruction(std::uint8_t value) {
-    nibble(false, value >> 4);
-    nibble(false, value & 0x0F);
+    byte(false, value);
 }
 
 void ExpanderLink::data(std::uint8_t value) {
-    nibble(true, value >> 4);
-    nibble(true, value & 0x0F);
+    byte(true, value);
 }
 
-void ExpanderLink::wakeNibble(std::uint8_t value) {
-    nibble(false, value & 0x0F);
+void ExpanderLink::wakeUp(std::uint8_t functionSet) {
+    pulse(false, functionSet);
 }
 
-void ExpanderLink::nibble(bool rs, std::uint8_t value) {
-    const wire::PinMask port = wiring_.port(value, {.rs = rs});
+void ExpanderLink::byte(bool rs, std::uint8_t value) {
+    pulse(rs, value);
+    if (!wiring_.eightBit()) {
+        pulse(rs, static_cast<std::uint8_t>(value << 4));
+    }
+}
+
+void ExpanderLink::pulse(bool rs, std::uint8_t lines) {
+    const wire::PinMask port = wiring_.portFor(lines, {.rs = rs});
     if (rs_ != rs) {
         push(port);  // RS must settle before E rises
         rs_ = rs;
     }
-    push(wiring_.port(value, {.rs = rs, .enable = true}));
+    push(wiring_.portFor(lines, {.rs = rs, .enable = true}));
     push(port);  // the controller latches on E's falling edge
 }
 
@@ -181,8 +186,8 @@ std::vector<std::uint8_t> ExpanderLink::take() {
 }
 
 std::size_t ExpanderLink::dataFitting(std::size_t budget) const {
-    // E high and low for each nibble, and one port value for RS to settle first.
-    const std::size_t perByte = 4 * traits_.portBytes;
+    // E high and low for each pulse, and one port value for RS to settle first.
+    const std::size_t perByte = 2 * pulsesPerByte() * traits_.portBytes;
     if (traits_.lead) {
         --budget;  // the lead goes in every transaction
     }
@@ -190,10 +195,10 @@ std::size_t ExpanderLink::dataFitting(std::size_t budget) const {
     return budget > used ? (budget - used) / perByte : 0;
 }
 
-// Two nibbles of E high and E low; RS settles once on the way in and once on
-// the way back.
+// Each pulse E high and E low; RS settles once on the way in and once on the
+// way back.
 Link::Costs ExpanderLink::costs() const {
-    const std::size_t byte = 4 * traits_.portBytes;
+    const std::size_t byte = 2 * pulsesPerByte() * traits_.portBytes;
     return {.character = byte,
             .instruction = byte + traits_.portBytes,
             .backToData = traits_.portBytes};
@@ -230,8 +235,9 @@ ControllerReader* ExpanderLink::reader() {
     return (traits_.readsPins || traits_.pins) && wiring_.rw ? &reader_ : nullptr;
 }
 
-// One register, a nibble per E pulse: with rs low the busy flag and the
-// counter, with rs high the RAM at the counter (which moves it on).
+// One register, a byte (on a 4-bit interface a nibble) per E pulse: with rs
+// low the busy flag and the counter, with rs high the RAM at the counter
+// (which moves it on).
 BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
     const wire::Wiring& w = link_.wiring_;
     const ExpanderTraits& traits = link_.traits_;
@@ -244,8 +250,8 @@ BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
     }
     link_.rs_.reset();                   // RW goes high; a write after the read sets RS again
     link_.push(w.readPort({.rs = rs}));  // RS and RW settle before E rises
-    std::uint8_t nibbles[2] = {};
-    for (std::uint8_t& nibble : nibbles) {
+    std::uint8_t halves[2] = {};
+    for (std::uint8_t& half : std::span(halves, link_.pulsesPerByte())) {
         link_.push(w.readPort({.rs = rs, .enable = true}));
         if (BusResult sent = link_.flush(); !sent) {
             return sent;
@@ -257,10 +263,11 @@ BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
         if (!got) {
             return got;
         }
-        nibble = w.nibble(static_cast<wire::PinMask>(pins[0] | pins[1] << 8));
+        half = w.dataLines(static_cast<wire::PinMask>(pins[0] | pins[1] << 8));
         link_.push(w.readPort({.rs = rs}));  // E falls while RW is still high
     }
-    value = static_cast<std::uint8_t>(nibbles[0] << 4 | nibbles[1]);
+    value = w.eightBit() ? halves[0]
+                         : static_cast<std::uint8_t>((halves[0] & 0xF0) | halves[1] >> 4);
     return {};
 }
 
@@ -270,9 +277,9 @@ void ExpanderLink::PinReader::instruction(std::uint8_t value) {
     if (link_.reading_) {
         link_.direct(false);
     }
-    for (const std::uint8_t nibble : {value >> 4, value & 0x0F}) {
+    for (std::size_t half = 0; half < link_.pulsesPerByte(); ++half) {
         link_.rs_.reset();  // RW may still be high
-        link_.nibble(false, static_cast<std::uint8_t>(nibble));
+        link_.pulse(false, static_cast<std::uint8_t>(value << (4 * half)));
     }
     link_.rs_.reset();
 }

@@ -27,23 +27,27 @@ const Controller::Lines& Hd44780Controller::lines() const {
 }
 
 // Initialisation by instruction: three wake-ups reach the 8-bit interface from
-// any state, then 4-bit mode, two lines of 5x8 dots, display on, incrementing.
-// Clear comes last, so that its wait is owed to the next operation, not paid here.
-// A controller that has just read back is idle in step with 4-bit mode: its first
-// wake-up is only a high nibble, and needs no more than the second's wait.
+// any state, then (on a board wired for 4 bits) 4-bit mode, two lines of 5x8
+// dots, display on, incrementing. Clear comes last, so that its wait is owed to
+// the next operation, not paid here. A controller that has just read back is
+// idle in step with its interface: its first wake-up starts no half-done
+// instruction, and needs no more than the second's wait.
 BusResult Hd44780Controller::initialise(Link& link, bool afterRead, const Settings&,
                                         const Transmit& transmit) const {
-    link.wakeNibble(kWakeNibble);
+    link.wakeUp(kWakeUp);
     if (BusResult sent = transmit(afterRead ? kAfterSecondWake : kAfterFirstWake); !sent) {
         return sent;
     }
-    link.wakeNibble(kWakeNibble);
+    link.wakeUp(kWakeUp);
     if (BusResult sent = transmit(kAfterSecondWake); !sent) {
         return sent;
     }
-    link.wakeNibble(kWakeNibble);
-    link.wakeNibble(kFourBitNibble);
-    link.instruction(kFunctionSet | kTwoLines);
+    link.wakeUp(kWakeUp);
+    const bool eightBit = link.interfaceWidth() == 8;
+    if (!eightBit) {
+        link.wakeUp(kFourBitSwitch);
+    }
+    link.instruction(kFunctionSet | kTwoLines | (eightBit ? kEightBitInterface : 0));
     link.instruction(kDisplayControl | kDisplayOn);
     link.instruction(kEntryModeSet | kEntryIncrement);
     return transmit(clear(link));
