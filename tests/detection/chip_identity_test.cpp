@@ -12,6 +12,7 @@
 #include "morvane/kinds/module_kinds.h"
 #include "wire/mcp23008.h"
 #include "wire/mcp23017.h"
+#include "module_bus.h"
 #include "wire/wiring.h"
 
 namespace {
@@ -19,33 +20,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace mcp8 = wire::mcp23008;
 namespace mcp17 = wire::mcp23017;
-
-// The bus straight into the model, every write kept.
-class ModelBus final : public morvane::Bus {
-public:
-    explicit ModelBus(lcd::Module& module) : Bus("model"), module_(module) {}
-
-    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
-        if (writes.empty() && beforeTheFirstWrite) {
-            beforeTheFirstWrite();
-        }
-        writes.emplace_back(bytes.begin(), bytes.end());
-        module_.receive(bytes);
-        return {};
-    }
-    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t> into) override {
-        for (std::uint8_t& byte : into) {
-            byte = module_.portRead();
-        }
-        return {};
-    }
-
-    std::vector<Bytes> writes;
-    std::function<void()> beforeTheFirstWrite;
-
-private:
-    lcd::Module& module_;
-};
 
 enum class Taken { nothing, pcf8574, mcp23008, mcp23017Bank0, mcp23017Bank1 };
 
@@ -182,16 +156,22 @@ class TellingApart : public ::testing::TestWithParam<Row> {};
 
 TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
     const Row& row = GetParam();
-    lcd::Module module(row.board);
+    testing_support::ModuleBus bus(0x20, row.board);
+    lcd::Module& module = bus.module();
     for (const Bytes& transaction : row.state) {
         module.receive(transaction);
     }
     const Bytes before = registers(module);
-    ModelBus bus(module);
     // Only the first reads, from wherever the chip's pointer was left, may
     // reach INTCAP or GPIO: every read after a pointer keeps clear of them.
     int clearedUnpointed = 0;
-    bus.beforeTheFirstWrite = [&] { clearedUnpointed = interruptClearingReads(module); };
+    bool anyWritten = false;
+    bus.beforeEach = [&](const testing_support::Transaction& t) {
+        if (!t.read && !anyWritten) {
+            anyWritten = true;
+            clearedUnpointed = interruptClearingReads(module);
+        }
+    };
     const morvane::Identification identified = morvane::identifyModule(bus, 0x20);
     ASSERT_TRUE(identified.result);
     EXPECT_EQ(takenFor(identified), row.taken);
@@ -199,7 +179,7 @@ TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
     EXPECT_EQ(interruptClearingReads(module), clearedUnpointed);
     const wire::PinMask anyE =
         wire::kCommonWiring.enable | wire::kRsESwappedWiring.enable | wire::kDataLowWiring.enable;
-    for (const Bytes& written : bus.writes) {
+    for (const Bytes& written : bus.writes[0x20]) {
         ASSERT_EQ(written.size(), 1u) << "more than a pointer";
         if (row.board.expander == wire::Expander::pcf8574) {
             EXPECT_FALSE(written[0] & anyE) << "E raised by " << int(written[0]);

@@ -11,6 +11,7 @@
 #include "morvane/display/shadow.h"
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
+#include "module_bus.h"
 #include "port_driver.h"
 
 namespace {
@@ -19,25 +20,6 @@ using morvane::Found;
 using testing_support::PortDriver;
 
 constexpr std::uint8_t kAt = 0x27;
-
-// A bus with the one module on it, every byte reaching its pins at once.
-class ModuleBus final : public morvane::Bus {
-public:
-    explicit ModuleBus(lcd::Module& module) : Bus("module"), module_(module) {}
-    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
-        module_.receive(bytes);
-        return {};
-    }
-    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t> into) override {
-        for (std::uint8_t& byte : into) {
-            byte = module_.portRead();
-        }
-        return {};
-    }
-
-private:
-    lcd::Module& module_;
-};
 
 // What the program asked for: text from address 0, then the counter moved.
 struct Asked {
@@ -75,7 +57,8 @@ class CheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckTest, TellsWhatHappenedWhateverTheTextAndLeavesTheCounter) {
     const CheckCase& c = GetParam();
-    lcd::Module module;
+    testing_support::ModuleBus bus(kAt);
+    lcd::Module& module = bus.module();
     PortDriver driver(module);
     morvane::Shadow shadow;
     driver.initialise();
@@ -96,7 +79,6 @@ TEST_P(CheckTest, TellsWhatHappenedWhateverTheTextAndLeavesTheCounter) {
     const auto rows = module.controller().rows({16, 2});
     const auto cursor = module.controller().cursor({16, 2});
 
-    ModuleBus bus(module);
     morvane::ExpanderLink link(bus, kAt, module.board());
     const morvane::ControllerCheck checked = morvane::hd44780().check(*link.reader(), shadow);
     ASSERT_TRUE(checked.result);
