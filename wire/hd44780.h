@@ -19,8 +19,13 @@ inline constexpr std::uint8_t kCursorOn = 0x02;  // underline at the address cou
 inline constexpr std::uint8_t kFunctionSet = 0x20;
 inline constexpr std::uint8_t kEightBitInterface = 0x10;
 inline constexpr std::uint8_t kTwoLines = 0x08;  // 5x8 dots: font bit left clear
+inline constexpr std::uint8_t kCursorShift = 0x10;  // moves the counter, not the text
+inline constexpr std::uint8_t kShiftRight = 0x04;   // the counter up by one
 inline constexpr std::uint8_t kSetDdramAddress = 0x80;
 inline constexpr std::uint8_t kDdramAddressMask = 0x7F;
+// The first line's last address in two-line mode; in one-line mode (the
+// power-on reset's) the line runs on to 0x4F.
+inline constexpr std::uint8_t kFirstLineEnd = 0x27;
 
 // Reading with RS low gives the busy flag and the address counter.
 inline constexpr std::uint8_t kBusyFlag = 0x80;

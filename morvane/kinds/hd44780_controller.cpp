@@ -82,7 +82,9 @@ void Hd44780Controller::entryMode(Link& link) const {
 // in step moves it on by one for the data read. A controller after a power cut
 // (8-bit interface: every E pulse a whole read, both halves of a byte alike)
 // or with a nibble lost (the halves of each byte swapped) cannot give that,
-// whatever text it shows. The counter is put back where it was found.
+// whatever text it shows. Then the counter's step after 0x27 tells one-line
+// mode, as a power cut leaves it through any interface (controller.h). The
+// counter is put back where it was found.
 ControllerCheck Hd44780Controller::check(ControllerReader& reader, const Shadow& shadow) const {
     std::uint8_t status = 0;
     if (BusResult read = reader.read(false, status); !read) {
@@ -106,7 +108,18 @@ ControllerCheck Hd44780Controller::check(ControllerReader& reader, const Shadow&
                  (after & kAddressCounterMask) == shadow.after(counter);
     }
     if (inStep) {
-        reader.instruction(kSetDdramAddress | counter);  // the read moved it on
+        // The counter's step from the first line's end tells one-line mode:
+        // the power-on reset's, never this library's.
+        reader.instruction(kSetDdramAddress | kFirstLineEnd);
+        reader.instruction(kCursorShift | kShiftRight);
+        std::uint8_t stepped = 0;
+        if (BusResult read = reader.read(false, stepped); !read) {
+            return {read};
+        }
+        inStep = (stepped & kAddressCounterMask) != kFirstLineEnd + 1;
+    }
+    if (inStep) {
+        reader.instruction(kSetDdramAddress | counter);  // the reads moved it on
     }
     if (BusResult finished = reader.finish(); !finished) {
         return {finished};

@@ -12,6 +12,7 @@
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
 #include "module_bus.h"
+#include "wire/wiring.h"
 #include "port_driver.h"
 
 namespace {
@@ -142,5 +143,53 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Found::otherProgram}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+// Through an 8-bit interface a power cut leaves the controller in step: only
+// the reset's one-line mode tells it, on a blank display too. A board wired
+// for 8 bits: an MCP23017's port A on D0-D7, RS, RW and E on GPB7-GPB5.
+TEST(CheckThroughEightBits, TellsAPowerCutByTheCounterStepAfter0x27) {
+    const wire::Board board{wire::Expander::mcp23017,
+                            {0x8000, 0x4000, 0x2000, {0x10, 0x20, 0x40, 0x80}, 0, true,
+                             {0x01, 0x02, 0x04, 0x08}}};
+    struct Case {
+        const char* name;
+        const char* text;
+        bool powerCut;
+        Found found;
+    };
+    const Case cases[] = {
+        {"text", "Hello", false, Found::agrees},
+        {"blank", "", false, Found::agrees},
+        {"power cut", "Hello", true, Found::lost},
+        {"power cut, blank", "", true, Found::lost},
+    };
+    for (const Case& c : cases) {
+        testing_support::ModuleBus bus(0x20, board);
+        morvane::ExpanderLink link(bus, 0x20, board);
+        ASSERT_TRUE(link.setUp());
+        ASSERT_TRUE(morvane::hd44780().initialise(link, false, morvane::Settings{},
+                                                  [&](auto) { return link.flush(); }));
+        morvane::Shadow shadow;
+        for (const char* ch = c.text; *ch; ++ch) {
+            link.data(static_cast<std::uint8_t>(*ch));
+            shadow.write(static_cast<std::uint8_t>(*ch));
+        }
+        ASSERT_TRUE(link.flush());
+        if (c.powerCut) {
+            bus.module().powerCycle();
+            ASSERT_TRUE(link.setUp());  // the expander's own set-up, lost with it
+        }
+        lcd::Controller& controller = bus.module().controller();
+        const auto rows = controller.rows({16, 2});
+        const std::uint8_t counter = controller.addressCounter();
+        const morvane::ControllerCheck checked = morvane::hd44780().check(*link.reader(), shadow);
+        ASSERT_TRUE(checked.result) << c.name;
+        EXPECT_EQ(checked.found, c.found) << c.name;
+        EXPECT_EQ(controller.rows({16, 2}), rows) << c.name;
+        if (c.found != Found::lost) {
+            EXPECT_EQ(controller.addressCounter(), counter) << c.name;
+        }
+    }
+}
 
 }  // namespace
