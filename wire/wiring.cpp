@@ -243,6 +243,18 @@ std::string pinMap(const Board& board) {
     return text;
 }
 
+std::string pinRange(Expander expander) {
+    switch (expander) {
+        case Expander::mcp23008:
+            return "GP0-GP7";
+        case Expander::mcp23017:
+            return "GPA0-GPA7 and GPB0-GPB7";
+        case Expander::pcf8574:
+            break;
+    }
+    return "P0-P7";
+}
+
 const std::string& exampleMap() {
     static const std::string& map =
         *std::make_unique<std::string>(pinMap({Expander::pcf8574, kCommonWiring})).release();

@@ -169,6 +169,9 @@ std::string boardName(const Board& board);
 // A board's map in the syntax above, named or not.
 std::string pinMap(const Board& board);
 
+// An expander's pins as a map names them: "P0-P7".
+std::string pinRange(Expander expander);
+
 // The common board's map, to show the syntax in a message.
 const std::string& exampleMap();
 

@@ -398,23 +398,6 @@ std::vector<std::string> search(const SearchResult& s) {
     return lines;
 }
 
-namespace {
-
-// An expander's pins as a map names them.
-std::string pinRange(wire::Expander expander) {
-    switch (expander) {
-        case wire::Expander::mcp23008:
-            return "GP0-GP7";
-        case wire::Expander::mcp23017:
-            return "GPA0-GPA7 and GPB0-GPB7";
-        case wire::Expander::pcf8574:
-            break;
-    }
-    return "P0-P7";
-}
-
-}  // namespace
-
 std::string otherKindRefused(const Detection& d, const Bus& bus, std::uint8_t address) {
     const wire::Expander found = *d.kind->expander;
     std::vector<std::string> fitting;
@@ -429,7 +412,7 @@ std::string otherKindRefused(const Detection& d, const Bus& bus, std::uint8_t ad
            var(variables::kWiring) + "=" + wire::boardName(d.board) + " wires " +
            std::string(named_.article) + " " + std::string(named_.name) +
            ": the display is not driven (the wirings that fit: " + joined(fitting) +
-           ", or a map of its pins " + pinRange(found) + ")";
+           ", or a map of its pins " + wire::pinRange(found) + ")";
 }
 
 std::string board(const Detection& d, const Settings& settings, const Bus& bus,
