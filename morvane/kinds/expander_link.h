@@ -1,6 +1,6 @@
 // The link through a backpack's port expander: each byte (on a 4-bit interface
-// each nibble) an E pulse on the pins a wiring names (wire/wiring.h), RW kept low, the backlight kept on. What
-// differs between expanders is one row of traits each.
+// each nibble) an E pulse on the pins a wiring names (wire/wiring.h), RW kept low, the backlight
+// kept on. What differs between expanders is one row of traits each.
 #pragma once
 
 #include <cstddef>

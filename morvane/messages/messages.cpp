@@ -366,7 +366,7 @@ std::vector<std::string> search(const SearchResult& s) {
                                      : !s.kind->foundAs.empty()
                                          ? std::string(s.kind->foundAs) + "; "
                                      : !s.kind->wired ? describe(*s.kind, s.backlightChip) + "; "
-                                                         : "";
+                                                      : "";
             lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
                             "; the display answers at " + at + " (" + kind + "set " +
                             var(variables::kAddress) + "=" + at + " to choose it)");

@@ -10,8 +10,8 @@
 #include "lcdsim/model/bus_device.h"
 #include "lcdsim/model/mcp23017.h"
 #include "lcdsim/model/module.h"
-#include "morvane/kinds/plate_check.h"
 #include "module_bus.h"
+#include "morvane/kinds/plate_check.h"
 #include "wire/mcp23017.h"
 
 namespace {

@@ -87,8 +87,8 @@ namespace {
 // D0-D7, RS, RW and E on GPB7, GPB6 and GPB5): each byte one E pulse, and the
 // initialisation leaves the controller on 8 bits, two lines, read back as written.
 TEST(ExpanderLink, AnEightBitWiringSendsEachByteInOnePulse) {
-    wire::Wiring eightBit{0x8000, 0x4000, 0x2000, {0x10, 0x20, 0x40, 0x80}, 0, true,
-                          {0x01, 0x02, 0x04, 0x08}};
+    wire::Wiring eightBit{
+        0x8000, 0x4000, 0x2000, {0x10, 0x20, 0x40, 0x80}, 0, true, {0x01, 0x02, 0x04, 0x08}};
     ASSERT_EQ(eightBit.interfaceWidth(), 8);
     EXPECT_EQ(eightBit.portFor(0xA5, {.rs = true}), 0x80A5);
     EXPECT_EQ(eightBit.dataLines(0x80A5), 0xA5);

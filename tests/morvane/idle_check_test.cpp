@@ -8,12 +8,12 @@
 #include <string>
 
 #include "lcdsim/model/module.h"
+#include "module_bus.h"
 #include "morvane/display/shadow.h"
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
-#include "module_bus.h"
-#include "wire/wiring.h"
 #include "port_driver.h"
+#include "wire/wiring.h"
 
 namespace {
 
@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the reset's one-line mode tells it, on a blank display too. A board wired
 // for 8 bits: an MCP23017's port A on D0-D7, RS, RW and E on GPB7-GPB5.
 TEST(CheckThroughEightBits, TellsAPowerCutByTheCounterStepAfter0x27) {
-    const wire::Board board{wire::Expander::mcp23017,
-                            {0x8000, 0x4000, 0x2000, {0x10, 0x20, 0x40, 0x80}, 0, true,
-                             {0x01, 0x02, 0x04, 0x08}}};
+    const wire::Board board{
+        wire::Expander::mcp23017,
+        {0x8000, 0x4000, 0x2000, {0x10, 0x20, 0x40, 0x80}, 0, true, {0x01, 0x02, 0x04, 0x08}}};
     struct Case {
         const char* name;
         const char* text;
