@@ -110,6 +110,11 @@ inline constexpr Wiring kDataLowWiring{0x40, 0x20, 0x10, {0x01, 0x02, 0x04, 0x08
 // (on high); RW is tied low, so the controller cannot be read.
 inline constexpr Wiring kMcp23008Wiring{0x02, 0x00, 0x04, {0x08, 0x10, 0x20, 0x40}, 0x80, true};
 
+// A PCF8575 backpack for the 8-bit interface: P00-P07 D0-D7, P10 RS, P11 RW,
+// P12 E, P13 backlight (on high); P14-P17 not wired.
+inline constexpr Wiring kPcf8575Wiring{
+    0x0100, 0x0200, 0x0400, {0x10, 0x20, 0x40, 0x80}, 0x0800, true, {0x01, 0x02, 0x04, 0x08}};
+
 // Adafruit's RGB LCD plate and shield (an MCP23017): GPB7 RS, GPB6 RW, GPB5 E,
 // GPB4-GPB1 D4-D7 (backwards); the backlight's red, green and blue LEDs on GPA6,
 // GPA7 and GPB0, each lit by a low pin. Its buttons are wired from port A's
@@ -117,7 +122,7 @@ inline constexpr Wiring kMcp23008Wiring{0x02, 0x00, 0x04, {0x08, 0x10, 0x20, 0x4
 inline constexpr Wiring kMcp23017PlateWiring{
     0x8000, 0x4000, 0x2000, {0x1000, 0x0800, 0x0400, 0x0200}, 0x01C0, false};
 
-enum class Expander { pcf8574, mcp23008, mcp23017 };
+enum class Expander { pcf8574, mcp23008, mcp23017, pcf8575 };
 
 // A backpack: its expander and how the expander's pins are wired.
 struct Board {
@@ -128,6 +133,7 @@ struct Board {
 
 inline constexpr Board kMcp23008Board{Expander::mcp23008, kMcp23008Wiring};
 inline constexpr Board kMcp23017PlateBoard{Expander::mcp23017, kMcp23017PlateWiring};
+inline constexpr Board kPcf8575Board{Expander::pcf8575, kPcf8575Wiring};
 
 struct NamedBoard {
     std::string_view name;
@@ -135,12 +141,13 @@ struct NamedBoard {
 };
 
 // The boards known by name; the PCF8574 ones in the order detection tries them.
-inline constexpr std::array<NamedBoard, 5> kNamedBoards{{
+inline constexpr std::array<NamedBoard, 6> kNamedBoards{{
     {"common", {Expander::pcf8574, kCommonWiring}},
     {"rs-e-swapped", {Expander::pcf8574, kRsESwappedWiring}},
     {"data-low", {Expander::pcf8574, kDataLowWiring}},
     {"mcp23008", kMcp23008Board},
     {"mcp23017-plate", kMcp23017PlateBoard},
+    {"pcf8575-8bit", kPcf8575Board},
 }};
 
 struct ParsedBoard {
@@ -157,7 +164,9 @@ const std::string& boardNames();
 // One of the names above, or a map of pins, as on a board's pin table:
 //   rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3
 // PinMask are P0-P7 on a PCF8574, GP0-GP7 on an MCP23008 (a bare 0-7 is a PCF8574's),
-// GPA0-GPA7 and GPB0-GPB7 on an MCP23017; rw=none and bl=none say the pin is not
+// GPA0-GPA7 and GPB0-GPB7 on an MCP23017, P00-P07 and P10-P17 on a PCF8575;
+// d0-d3 beside d4-d7, all four or none, wire the 8-bit interface;
+// rw=none and bl=none say the pin is not
 // wired; bl=P7:low, a backlight lit low; bl=GPA6+GPA7+GPB0, a backlight of several
 // LEDs, each on its pin.
 ParsedBoard parseBoard(std::string_view text);
@@ -181,6 +190,8 @@ constexpr const char* expanderName(Expander expander) {
             return "MCP23008";
         case Expander::mcp23017:
             return "MCP23017";
+        case Expander::pcf8575:
+            return "PCF8575";
         case Expander::pcf8574:
             break;
     }

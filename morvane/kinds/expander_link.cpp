@@ -90,6 +90,19 @@ BusResult mcp23017SetUp(Bus& bus, std::uint8_t address, const wire::Board& board
                     });
 }
 
+// A PCF8575 has no registers: the pins no wiring names stay high (inputs,
+// as at power-on), so that nothing the board does not wire is ever pulled low.
+// At power-on every pin is high, so E and RW are: the controller is reading,
+// and drives D0-D7. E falls first with RW still high and the data pins high
+// (held up weakly, never against the controller): that ends a read, which
+// latches nothing; only then does RW go low.
+BusResult pcf8575SetUp(Bus& bus, std::uint8_t address, const wire::Board& board, PortState& state) {
+    state.kept = static_cast<wire::PinMask>(~wired(board.wiring));
+    const auto port = static_cast<wire::PinMask>(board.wiring.readPort({}) | state.kept);
+    const std::uint8_t bytes[] = {low(port), high(port)};
+    return bus.write(address, bytes);
+}
+
 }  // namespace
 
 std::uint8_t mcp23008Directions(const wire::Board& board) {
@@ -124,10 +137,21 @@ const ExpanderTraits kMcp23017{.lead = mcp17::kOlatA,
                                .directions = mcp17::kIodirA,
                                .pins = mcp17::kGpioA};
 
+// A PCF8575's every two bytes are its port, P00-P07 first, and a read of two
+// its pins; its pins outside the wiring are kept high, as at power-on.
+constexpr ExpanderTraits kPcf8575{.lead = std::nullopt,
+                                  .portBytes = 2,
+                                  .setUp = pcf8575SetUp,
+                                  .readsPins = true,
+                                  .directions = std::nullopt,
+                                  .pins = std::nullopt};
+
 }  // namespace
 
 const ExpanderTraits& expanderTraits(wire::Expander expander) {
     switch (expander) {
+        case wire::Expander::pcf8575:
+            return kPcf8575;
         case wire::Expander::mcp23008:
             return kMcp23008;
         case wire::Expander::mcp23017:
@@ -266,8 +290,8 @@ BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
         half = w.dataLines(static_cast<wire::PinMask>(pins[0] | pins[1] << 8));
         link_.push(w.readPort({.rs = rs}));  // E falls while RW is still high
     }
-    value = w.eightBit() ? halves[0]
-                         : static_cast<std::uint8_t>((halves[0] & 0xF0) | halves[1] >> 4);
+    value =
+        w.eightBit() ? halves[0] : static_cast<std::uint8_t>((halves[0] & 0xF0) | halves[1] >> 4);
     return {};
 }
 

@@ -44,12 +44,13 @@ PlateCheck rgbPlateAnswers(Bus& bus, std::uint8_t address, bool bank1) {
 // A PCF8574, MCP23008 or MCP23017 at 0x20-0x27, a PCF8574A at 0x38-0x3F.
 constexpr AddressRange kPcf8574Ranges[] = {{0x20, 0x27}, {0x38, 0x3F}};
 constexpr AddressRange kMcpRanges[] = {{mcp17::kFirstAddress, mcp17::kLastAddress}};
+constexpr AddressRange kPcf8575Ranges[] = {{0x20, 0x27}};
 // An ST7032i or AiP31068 at 0x3E only, a US2066 at 0x3C or 0x3D: inside the
 // PCF8574A's range, looked at with it.
 constexpr AddressRange kSt7032Ranges[] = {{0x3E, 0x3E}};
 constexpr AddressRange kUs2066Ranges[] = {{0x3C, 0x3D}};
 
-const std::array<ModuleKind, 5> kKinds{{
+const std::array<ModuleKind, 6> kKinds{{
     {.name = "PCF8574",
      .article = "a",
      .ranges = kPcf8574Ranges,
@@ -74,6 +75,14 @@ const std::array<ModuleKind, 5> kKinds{{
      .controller = hd44780,
      .foundAs = "an MCP23017 RGB plate",
      .displayCheck = rgbPlateAnswers,
+     .wired = true,
+     .readsBack = true},
+    {.name = "PCF8575",
+     .article = "a",
+     .ranges = kPcf8575Ranges,
+     .expander = wire::Expander::pcf8575,
+     .link = expanderLink,
+     .controller = hd44780,
      .wired = true,
      .readsBack = true},
     {.name = "ST7032i or AiP31068",
@@ -178,6 +187,7 @@ BusResult readAsLeft(Bus& bus, std::uint8_t address, std::span<std::uint8_t> int
 struct FirstLook {
     BusResult result;
     bool mayBeAnExpander = false;
+    std::vector<std::uint8_t> bytes = {};
 };
 
 FirstLook lookAsLeft(Bus& bus, std::uint8_t address, bool mcpPossible) {
@@ -193,7 +203,8 @@ FirstLook lookAsLeft(Bus& bus, std::uint8_t address, bool mcpPossible) {
             return {result};
         }
     }
-    return {{}, mayBeAnExpander(bytes, mcpPossible)};
+    const bool fits = mayBeAnExpander(bytes, mcpPossible);
+    return {{}, fits, std::move(bytes)};
 }
 
 }  // namespace
@@ -228,6 +239,10 @@ Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
     FirstLook look = lookAsLeft(bus, address, mcpPossible);
     if (look.result && !look.mayBeAnExpander) {
         look = lookAsLeft(bus, address, mcpPossible);
+    }
+    const ModuleKind& pcf8575 = kindOf(wire::Expander::pcf8575);
+    if (look.result && answersAt(pcf8575, address) && readsAsPcf8575Backpack(look.bytes)) {
+        return {{}, &pcf8575};  // told by reads alone
     }
     if (!look.mayBeAnExpander) {
         return {.result = look.result, .nothingWritten = static_cast<bool>(look.result)};

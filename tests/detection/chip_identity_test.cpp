@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "lcdsim/model/module.h"
+#include "module_bus.h"
 #include "morvane/kinds/module_kinds.h"
 #include "wire/mcp23008.h"
 #include "wire/mcp23017.h"
-#include "module_bus.h"
 #include "wire/wiring.h"
 
 namespace {
@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace mcp8 = wire::mcp23008;
 namespace mcp17 = wire::mcp23017;
 
-enum class Taken { nothing, pcf8574, mcp23008, mcp23017Bank0, mcp23017Bank1 };
+enum class Taken { nothing, pcf8574, mcp23008, mcp23017Bank0, mcp23017Bank1, pcf8575 };
 
 struct Row {
     const char* name;
@@ -45,6 +45,12 @@ const Row kRows[] = {
      Taken::pcf8574},
     {"pcf8574_data_low", {wire::Expander::pcf8574, wire::kDataLowWiring}, {}, Taken::pcf8574},
     {"pcf8574_port_left_high", kPcf, {{0xFF}}, Taken::pcf8574},
+    // A PCF8575 backpack: at power-on E, RW and RS are high, and the controller
+    // drives its data register on P00-P07; as this library leaves it, E and RW low.
+    {"pcf8575_power_on", wire::kPcf8575Board, {}, Taken::pcf8575},
+    {"pcf8575_as_left", wire::kPcf8575Board, {{0x48, 0xF9, 0x48, 0xF8}}, Taken::pcf8575},
+    // Its P14-P17 pulled low: no backpack's.
+    {"pcf8575_unwired_pins_low", wire::kPcf8575Board, {{0x48, 0x08}}, Taken::nothing},
     {"mcp23008_power_on", wire::kMcp23008Board, {}, Taken::mcp23008},
     {"mcp23008_seqop", wire::kMcp23008Board, {{mcp8::kIocon, mcp8::kSeqop}}, Taken::mcp23008},
     {"mcp23008_iodir_0_relays_on",
@@ -119,6 +125,8 @@ Taken takenFor(const morvane::Identification& identified) {
             return Taken::mcp23008;
         case wire::Expander::mcp23017:
             return identified.bank1 ? Taken::mcp23017Bank1 : Taken::mcp23017Bank0;
+        case wire::Expander::pcf8575:
+            return Taken::pcf8575;
     }
     return Taken::nothing;
 }
@@ -147,6 +155,7 @@ int interruptClearingReads(const lcd::Module& module) {
         case wire::Expander::mcp23017:
             return module.mcp23017().interruptClearingReads();
         case wire::Expander::pcf8574:
+        case wire::Expander::pcf8575:
             break;
     }
     return 0;

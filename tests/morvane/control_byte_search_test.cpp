@@ -306,7 +306,8 @@ TEST(ControlByteSearch, ANamedControllerIsTakenAsNamedAtTheAddressSet) {
         if (!c.kind && c.reads == Reads::undriven) {
             EXPECT_EQ(morvane::messages::search(found).at(0),
                       "/dev/i2c-1: the device at " + wire::hex(c.at) +
-                          " is neither a PCF8574, an MCP23008 nor an MCP23017: it is left alone")
+                          " is neither a PCF8574, an MCP23008, an MCP23017 nor a PCF8575: it is "
+                          "left alone")
                 << c.what;
         }
     }
@@ -338,7 +339,8 @@ TEST(ControlByteSearch, TheFoundLineNamesTheKind) {
     aip31068(receiver, 0x62);
     morvane::System system;
     system.openDevice = [&](const std::string&, std::uint8_t) {
-        return morvane::OpenResult{std::make_unique<testing_support::ModuleBus>(receiver, true), {}};
+        return morvane::OpenResult{std::make_unique<testing_support::ModuleBus>(receiver, true),
+                                   {}};
     };
     morvane::Settings settings;
     settings.device = "/dev/i2c-1";

@@ -80,7 +80,8 @@ TEST(OddChipsSearch, ALightSensorIsWrittenNothingNorLookedAtAgainWhileItAnswers)
     receiver.addDevice(std::move(owned));
     OneAdapter adapter(receiver);
     const std::vector<std::string> said{
-        "/dev/i2c-1: the device at 0x23 is neither a PCF8574, an MCP23008 nor an MCP23017: it is "
+        "/dev/i2c-1: the device at 0x23 is neither a PCF8574, an MCP23008, an MCP23017 nor a "
+        "PCF8575: it is "
         "left alone",
         kNoDisplayBeside};
 
