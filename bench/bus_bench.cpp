@@ -318,13 +318,16 @@ Module controlByteModule(lcd::ControllerKind kind, std::uint8_t address,
 
 int main() {
     for (const wire::NamedBoard& named : wire::kNamedBoards) {
-        // An MCP chip answers only at 0x20-0x27: MORVANE_ADDRESS names its address.
+        // An MCP chip or a PCF8575 answers only at 0x20-0x27: MORVANE_ADDRESS names its address.
         if (named.board.expander == wire::Expander::pcf8574) {
             measure({.board = named.board});
         } else {
             measure({.board = named.board, .address = 0x20, .addressSet = true});
         }
     }
+    // The PCF8575's 8-bit backpack found with no setting too: its two-byte port
+    // tells it at 0x20.
+    measure({.board = wire::kPcf8575Board, .address = 0x20});
     // The displays whose controller speaks I2C itself, found with no setting
     // (the US2066 with MORVANE_ADDRESS: as it powers on it reads as a graphic OLED).
     measure(controlByteModule(lcd::ControllerKind::aip31068, 0x3E, 0x62));

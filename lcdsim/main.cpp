@@ -18,6 +18,7 @@
 #include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/core/tcp_listener.h"
 #include "lcdsim/model/graphic_oled.h"
+#include "lcdsim/model/pcf8575.h"
 #include "main_window.h"
 #include "options.h"
 #include "socket_server.h"
@@ -118,8 +119,12 @@ void attachDevices(const Options& options, lcd::PacketReceiver& receiver) {
         receiver.addBareMcp23017(address);
     }
     for (const auto& [address, kind] : options.modelledDevices) {
-        receiver.addDevice(
-            std::make_unique<lcd::GraphicOled>(address, kind == ExtraDeviceKind::ssd1306On));
+        if (kind == ExtraDeviceKind::pcf8575) {
+            receiver.addDevice(std::make_unique<lcd::BarePcf8575>(address));
+        } else {
+            receiver.addDevice(
+                std::make_unique<lcd::GraphicOled>(address, kind == ExtraDeviceKind::ssd1306On));
+        }
     }
     receiver.onNotedWrite = [](const lcd::PacketReceiver::NotedWrite& write) {
         std::string bytes;

@@ -68,12 +68,13 @@ struct CommandLine {
     QCommandLineOption backlight{"backlight", "green or blue.", "COLOUR", "green"};
     QCommandLineOption address{"address",
                                "7-bit bus address, like 0x38 or 56 (0x38, or 0x20 for an "
-                               "MCP23008's or MCP23017's wiring).",
+                               "MCP23008's, MCP23017's or PCF8575's wiring).",
                                "ADDRESS"};
     QCommandLineOption extraDevice{
         "extra-device",
         "Another device on the bus, not a display. KIND plain (the default): it acknowledges, "
-        "and reads give 0xFF; mcp23017: a bare MCP23017, as on an I/O board; ssd1306: a graphic "
+        "and reads give 0xFF; mcp23017: a bare MCP23017, as on an I/O board; pcf8575: a bare "
+        "PCF8575, all its pins high; ssd1306: a graphic "
         "OLED as it powers on, whose reads give its "
         "status byte 0x40 (off); ssd1306-on: one a program has switched on (status 0x00). "
         "Writes to a graphic OLED are said on stderr. Repeatable.",
@@ -127,8 +128,8 @@ std::uint8_t addressFrom(const QString& option, const QString& text) {
     return *parsed.address;
 }
 
-// --address, or where the board's expander first can answer: an MCP23008's or
-// MCP23017's three address pins give it 0x20-0x27 only.
+// --address, or where the board's expander first can answer: an MCP23008's,
+// MCP23017's or PCF8575's three address pins give it 0x20-0x27 only.
 std::uint8_t displayAddressFrom(const std::optional<QString>& text, const wire::Board& board) {
     const bool mcp = board.expander != wire::Expander::pcf8574;
     if (!text) {
@@ -136,8 +137,9 @@ std::uint8_t displayAddressFrom(const std::optional<QString>& text, const wire::
     }
     const std::uint8_t address = addressFrom("--address", *text);
     if (mcp && !wire::mcp23017::answersAt(address)) {
-        usageError("--address " + *text + ": an " + wire::expanderName(board.expander) +
-                   " answers only at 0x20-0x27");
+        usageError("--address " + *text + ": " +
+                   (board.expander == wire::Expander::pcf8575 ? "a " : "an ") +
+                   wire::expanderName(board.expander) + " answers only at 0x20-0x27");
     }
     return address;
 }
@@ -155,7 +157,11 @@ ExtraDeviceKind extraKindFrom(const QString& option, const QString& kind) {
     if (kind == "mcp23017") {
         return ExtraDeviceKind::mcp23017;
     }
-    usageError("--extra-device " + option + ": KIND is plain, mcp23017, ssd1306 or ssd1306-on");
+    if (kind == "pcf8575") {
+        return ExtraDeviceKind::pcf8575;
+    }
+    usageError("--extra-device " + option +
+               ": KIND is plain, mcp23017, pcf8575, ssd1306 or ssd1306-on");
 }
 
 // Each --extra-device ADDRESS[:KIND], none where the display or its backlight chip is.
@@ -182,6 +188,8 @@ void extraDevicesFrom(const QStringList& texts, Options& options) {
                 usageError("--extra-device " + text + ": an MCP23017 answers only at 0x20-0x27");
             }
             options.bareMcp23017s.insert(address);
+        } else if (kind == ExtraDeviceKind::pcf8575 && !wire::mcp23017::answersAt(address)) {
+            usageError("--extra-device " + text + ": a PCF8575 answers only at 0x20-0x27");
         } else {
             options.modelledDevices[address] = kind;
         }

@@ -16,7 +16,7 @@
 
 // What an --extra-device is: a plain device (it acknowledges, reads give 0xFF),
 // or a graphic OLED, switched off as it powers on or on as a program left it.
-enum class ExtraDeviceKind { plain, mcp23017, ssd1306, ssd1306On };
+enum class ExtraDeviceKind { plain, mcp23017, pcf8575, ssd1306, ssd1306On };
 
 struct Options {
     lcd::Geometry geometry;
@@ -24,7 +24,7 @@ struct Options {
     std::uint8_t address = 0x38;
     std::set<std::uint8_t> extraDevices;   // plain: they acknowledge, reads give 0xFF
     std::set<std::uint8_t> bareMcp23017s;  // --extra-device ADDRESS:mcp23017
-    std::map<std::uint8_t, ExtraDeviceKind> modelledDevices;  // the graphic OLEDs
+    std::map<std::uint8_t, ExtraDeviceKind> modelledDevices;  // the graphic OLEDs and bare PCF8575s
     // A controller with its own I2C interface in place of the backpack, and the
     // address of its backlight chip.
     std::optional<lcd::NamedControllerKind> controller;

@@ -8,10 +8,15 @@ namespace wire {
 
 namespace {
 
-// The map's keys, in the order boardName writes them.
-enum Key { kRs, kRw, kE, kD4, kD5, kD6, kD7, kBl, kKeyCount };
-constexpr std::array<std::string_view, kKeyCount> kKeys{"rs", "rw", "e",  "d4",
-                                                        "d5", "d6", "d7", "bl"};
+// The map's keys, in the order boardName writes them; d0-d3 only on an 8-bit
+// interface.
+enum Key { kRs, kRw, kE, kD0, kD1, kD2, kD3, kD4, kD5, kD6, kD7, kBl, kKeyCount };
+constexpr std::array<std::string_view, kKeyCount> kKeys{"rs", "rw", "e",  "d0", "d1", "d2",
+                                                        "d3", "d4", "d5", "d6", "d7", "bl"};
+
+constexpr bool lowDataKey(std::size_t index) {
+    return index >= kD0 && index <= kD3;
+}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -31,7 +36,7 @@ struct Pin {
 };
 
 // The pin's prefix: GPA and GPB are an MCP23017's, GP an MCP23008's, P a
-// PCF8574's; in either case.
+// PCF8574's, or with two digits (P00-P07, P10-P17) a PCF8575's; in either case.
 std::optional<Pin> parsePin(std::string_view text) {
     const auto prefixed = [&text](std::string_view prefix) {
         if (text.size() < prefix.size()) {
@@ -55,6 +60,11 @@ std::optional<Pin> parsePin(std::string_view text) {
         pin.expander = Expander::mcp23008;
     } else if (prefixed("P")) {
         pin.expander = Expander::pcf8574;
+        if (text.size() == 2 && (text[0] == '0' || text[0] == '1')) {
+            pin.expander = Expander::pcf8575;
+            pin.number = (text[0] - '0') * 8;
+            text.remove_prefix(1);
+        }
     }
     if (text.size() != 1 || text[0] < '0' || text[0] > '7') {
         return std::nullopt;
@@ -70,6 +80,13 @@ ParsedBoard refused(std::string problem) {
 // Why pins of two expanders cannot make one map; prefixed says whether the
 // second pin had its expander's prefix or was a bare number.
 std::string mixProblem(Expander first, Expander second, bool prefixed) {
+    if (first == Expander::pcf8575 || second == Expander::pcf8575) {
+        const Expander other = first == Expander::pcf8575 ? second : first;
+        return std::string("a map that mixes P00-P17 pins (PCF8575) and ") +
+               (other == Expander::mcp23008   ? "GP pins (MCP23008)"
+                : other == Expander::mcp23017 ? "GPA/GPB pins (MCP23017)"
+                                              : "P0-P7 pins or bare numbers (PCF8574)");
+    }
     if (first != Expander::mcp23017 && second != Expander::mcp23017) {
         return prefixed ? "a map that mixes P pins (PCF8574) and GP pins (MCP23008)"
                         : "a map that mixes bare pin numbers (a PCF8574's) and GP pins (MCP23008)";
@@ -99,7 +116,7 @@ ParsedBoard parseMap(std::string_view text) {
         }
         if (index == kKeyCount) {
             return refused("a map whose \"" + std::string(key) +
-                           "\" is none of rs, rw, e, d4, d5, d6, d7, bl");
+                           "\" is none of rs, rw, e, d0-d7, bl");
         }
         if (masks[index]) {
             return refused("a map that names " + std::string(key) + " twice");
@@ -131,7 +148,7 @@ ParsedBoard parseMap(std::string_view text) {
             const std::optional<Pin> pin = parsePin(pinText);
             if (!pin) {
                 return refused("a map whose " + std::string(key) +
-                               " is on no pin P0-P7, GP0-GP7, GPA0-GPA7 or GPB0-GPB7" +
+                               " is on no pin P0-P7, GP0-GP7, GPA0-GPA7, GPB0-GPB7 or P00-P17" +
                                (index == kRw || index == kBl ? " (nor none)" : ""));
             }
             // A bare number is a PCF8574's pin, as P is.
@@ -149,7 +166,15 @@ ParsedBoard parseMap(std::string_view text) {
         used |= mask;
         masks[index] = mask;
     }
+    const bool eightBit = masks[kD0] || masks[kD1] || masks[kD2] || masks[kD3];
     for (std::size_t index = 0; index < kKeyCount; ++index) {
+        if (lowDataKey(index) && !eightBit) {
+            continue;  // a 4-bit interface: D0-D3 left open
+        }
+        if (!masks[index] && lowDataKey(index)) {
+            return refused("a map with some of d0-d3 but not " + std::string(kKeys[index]) +
+                           " (all four for the 8-bit interface, none for 4 bits)");
+        }
         if (!masks[index]) {
             return refused("a map without " + std::string(kKeys[index]) +
                            (index == kRw || index == kBl ? " (write " + std::string(kKeys[index]) +
@@ -162,6 +187,9 @@ ParsedBoard parseMap(std::string_view text) {
     board.wiring = Wiring{*masks[kRs], *masks[kRw],
                           *masks[kE],  {*masks[kD4], *masks[kD5], *masks[kD6], *masks[kD7]},
                           *masks[kBl], activeHigh};
+    if (eightBit) {
+        board.wiring.lowData = {*masks[kD0], *masks[kD1], *masks[kD2], *masks[kD3]};
+    }
     return {board, {}};
 }
 
@@ -213,15 +241,22 @@ std::string pinName(Expander expander, PinMask bit) {
     if (expander == Expander::mcp23017) {
         return (number < 8 ? "GPA" : "GPB") + std::to_string(number % 8);
     }
+    if (expander == Expander::pcf8575) {
+        return "P" + std::to_string(number / 8) + std::to_string(number % 8);
+    }
     return (expander == Expander::mcp23008 ? "GP" : "P") + std::to_string(number);
 }
 
 std::string pinMap(const Board& board) {
     const Wiring& w = board.wiring;
-    const std::array<PinMask, kKeyCount> masks{w.rs,      w.rw,      w.enable,  w.data[0],
-                                               w.data[1], w.data[2], w.data[3], w.backlight};
+    const std::array<PinMask, kKeyCount> masks{
+        w.rs,         w.rw,      w.enable,  w.lowData[0], w.lowData[1], w.lowData[2],
+        w.lowData[3], w.data[0], w.data[1], w.data[2],    w.data[3],    w.backlight};
     std::string text;
     for (std::size_t index = 0; index < kKeyCount; ++index) {
+        if (lowDataKey(index) && !w.eightBit()) {
+            continue;
+        }
         if (!text.empty()) {
             text += ',';
         }
@@ -241,6 +276,20 @@ std::string pinMap(const Board& board) {
         text += ":low";
     }
     return text;
+}
+
+std::string pinRange(Expander expander) {
+    switch (expander) {
+        case Expander::mcp23008:
+            return "GP0-GP7";
+        case Expander::mcp23017:
+            return "GPA0-GPA7 and GPB0-GPB7";
+        case Expander::pcf8575:
+            return "P00-P07 and P10-P17";
+        case Expander::pcf8574:
+            break;
+    }
+    return "P0-P7";
 }
 
 const std::string& exampleMap() {

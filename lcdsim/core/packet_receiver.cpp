@@ -74,11 +74,14 @@ std::vector<std::uint8_t> PacketReceiver::take(std::span<const std::uint8_t> pac
         }
         return {framing::kNoAnswer};
     }
-    module_.receive(request->written);
+    if (!request->read || request->combined()) {
+        module_.receive(request->written);
+    }
     std::vector<std::uint8_t> answer{framing::kAcknowledged};
     if (!request->read) {
         return answer;
     }
+    module_.startRead();
     std::size_t count = request->count;
     if (request->blockRead) {
         // The adapter reads on only when the count byte is one a block can have.

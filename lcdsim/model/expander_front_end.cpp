@@ -39,7 +39,7 @@ void ExpanderFrontEnd::follow(wire::PinMask levels) {
         if (readBefore) {
             controller_.endRead(levels_ & w.rs);
         } else {
-            controller_.latch(levels_ & w.rs, static_cast<std::uint8_t>(w.nibble(levels_) << 4));
+            controller_.latch(levels_ & w.rs, w.dataLines(levels_));
         }
     }
     levels_ = levels;
@@ -57,8 +57,7 @@ wire::PinMask ExpanderFrontEnd::drivenLevels() const {
     if (!output_) {
         return 0;
     }
-    const auto nibble = static_cast<std::uint8_t>(*output_ >> 4);
-    return static_cast<wire::PinMask>(wiring_.port(nibble, {}) & wiring_.dataMask());
+    return static_cast<wire::PinMask>(wiring_.portFor(*output_, {}) & wiring_.dataMask());
 }
 
 }  // namespace lcd

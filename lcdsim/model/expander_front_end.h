@@ -21,6 +21,7 @@ public:
                      Controller& controller);
 
     void receive(std::span<const std::uint8_t> bytes) override;
+    void startRead() override { expander_->startRead(); }
     std::uint8_t read() override;
     void powerOn() override;
     bool backlight() const override { return litLeds() == wiring_.backlight; }

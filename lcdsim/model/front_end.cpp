@@ -4,6 +4,7 @@
 #include "lcdsim/model/mcp23008.h"
 #include "lcdsim/model/mcp23017.h"
 #include "lcdsim/model/pcf8574.h"
+#include "lcdsim/model/pcf8575.h"
 
 namespace lcd {
 
@@ -15,6 +16,8 @@ std::unique_ptr<PortExpander> makeExpander(wire::Expander expander) {
             return std::make_unique<Mcp23008>();
         case wire::Expander::mcp23017:
             return std::make_unique<Mcp23017>();
+        case wire::Expander::pcf8575:
+            return std::make_unique<Pcf8575>();
         case wire::Expander::pcf8574:
             break;
     }

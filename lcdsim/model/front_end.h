@@ -20,6 +20,8 @@ public:
 
     // The bytes of one I2C write transaction addressed to the module.
     virtual void receive(std::span<const std::uint8_t> bytes) = 0;
+    // A read transaction begins, before its first byte.
+    virtual void startRead() {}
     // One byte of a read transaction.
     virtual std::uint8_t read() = 0;
     // Pulling the supply; the controller has been reset already.

@@ -14,6 +14,10 @@ void Module::receive(std::span<const std::uint8_t> bytes) {
     frontEnd_->receive(bytes);
 }
 
+void Module::startRead() {
+    frontEnd_->startRead();
+}
+
 std::uint8_t Module::portRead() {
     return frontEnd_->read();
 }

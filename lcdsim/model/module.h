@@ -26,8 +26,10 @@ public:
     void portWrite(std::uint8_t port);
     // The bytes of one I2C write transaction addressed to this module.
     void receive(std::span<const std::uint8_t> bytes);
-    // One byte of a read transaction: a PCF8574's pins, or the MCP23008's or
-    // MCP23017's register at its pointer.
+    // A read transaction begins; then each of its bytes: a PCF8574's pins, or
+    // the MCP23008's or MCP23017's register at its pointer. A read needs no
+    // write before it.
+    void startRead();
     std::uint8_t portRead();
     // The buttons held, as their pins (wire::plate::kButtonPins).
     void holdButtons(wire::PinMask pins) { frontEnd_->holdButtons(pins); }

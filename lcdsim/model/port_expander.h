@@ -20,6 +20,9 @@ public:
     // may change what the pins drive.
     virtual void write(std::span<const std::uint8_t> transaction,
                        const std::function<void()>& outputsChanged) = 0;
+    // A read transaction begins: a chip whose reads start over at each one
+    // (a PCF8575's at its first port) starts over here.
+    virtual void startRead() {}
     // One byte of a read transaction, with outside drivers on drivenMask driving driven.
     virtual std::uint8_t read(wire::PinMask driven, wire::PinMask drivenMask) = 0;
     // What the pins put on the wires.

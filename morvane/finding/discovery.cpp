@@ -12,7 +12,6 @@
 #include "morvane/finding/control_byte_probe.h"
 #include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/expander_link.h"
-#include "morvane/kinds/plate_check.h"
 #include "wire/control_byte.h"
 #include "wire/mcp23008.h"
 
@@ -230,10 +229,10 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
     }
     // I/O and relay boards carry some chips too: a display must answer first,
     // unless MORVANE_WIRING says how the board is wired.
-    if (identified.kind->displayMustAnswer && search.wiringSet != identified.kind->expander) {
+    if (identified.kind->displayCheck && search.wiringSet != identified.kind->expander) {
         const PlateCheck check = [&] {
             const Turn unit(*bus, address);
-            return checkPlate(*bus, address, identified.bank1, wire::kMcp23017PlateWiring);
+            return identified.kind->displayCheck(*bus, address, identified.bank1);
         }();
         if (!check.result) {
             looking.drop(bus, check.result.error);
@@ -244,8 +243,8 @@ AtAddress takeIfModule(SearchResult& search, SearchedBuses& looking, std::unique
             return AtAddress::otherDevice;
         }
     }
-    // A controller with its own I2C interface: its backlight chip looked for now.
-    if (!identified.kind->expander) {
+    // A board with a backlight chip of its own: the chip looked for now.
+    if (identified.kind->hasBacklightChip) {
         const FoundChip chip = findBacklightChip(*bus);
         if (!chip.result) {
             looking.drop(bus, chip.result.error);

@@ -24,7 +24,7 @@ struct WiringProbe {
 };
 
 // Through a board wired as board says, its pins all low: the three wake-ups and
-// 4-bit mode bring the controller to a known interface whatever state it is
+// the interface's width bring the controller to a known interface whatever state it is
 // in, a set-address gives it a known counter, and reading the busy flag and
 // counter gives that address back only when every pin is where the wiring says.
 // That read is valid at any time, as the datasheet has it; no data is read.
@@ -41,16 +41,18 @@ WiringProbe probeWiring(Bus& bus, std::uint8_t address, const wire::Board& board
             return {r};
         }
     }
-    link.wakeNibble(kWakeNibble);
+    link.wakeUp(kWakeUp);
     if (BusResult r = link.flush(); !r) {
         return {r};
     }
     // The first wake-up may complete a half-sent instruction; the longest it can
     // make is a return home, and the controller hears nothing until it is done.
     wait(kReturnHomeTime);
-    link.wakeNibble(kWakeNibble);
-    link.wakeNibble(kWakeNibble);
-    link.wakeNibble(kFourBitNibble);
+    link.wakeUp(kWakeUp);
+    link.wakeUp(kWakeUp);
+    if (link.interfaceWidth() == 4) {
+        link.wakeUp(kFourBitSwitch);
+    }
     link.instruction(kSetDdramAddress | kProbeAddress);
     ControllerReader& reader = *link.reader();
     std::uint8_t value = 0;
@@ -169,7 +171,7 @@ Detection detectBoard(Bus& bus, std::uint8_t address, const ModuleKind& kind,
                       const Settings& settings, const Wait& wait) {
     Detection detection;
     detection.kind = &kind;
-    if (!kind.expander) {
+    if (!kind.wired) {
         return detection;  // nothing to wire
     }
     if (settings.board) {

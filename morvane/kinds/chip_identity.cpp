@@ -340,4 +340,20 @@ ToldChip tellChip(const ChipReads& reads, bool mcpPossible) {
     return best && !tie ? *best : ToldChip{};
 }
 
+bool readsAsPcf8575Backpack(std::span<const std::uint8_t> unpointed) {
+    if (unpointed.size() < 4) {
+        return false;
+    }
+    const std::uint8_t port0 = unpointed[0], port1 = unpointed[1];
+    for (std::size_t i = 0; i < unpointed.size(); ++i) {
+        if (unpointed[i] != (i % 2 ? port1 : port0)) {
+            return false;
+        }
+    }
+    constexpr std::uint8_t kUnwired = 0xF0, kEnable = 0x04, kRw = 0x02;  // P14-P17, P12, P11
+    const bool asAtPowerOn = port1 == 0xFF;
+    const bool asLeft = (port1 & (kUnwired | kEnable | kRw)) == kUnwired;
+    return port0 != port1 && (asAtPowerOn || asLeft);
+}
+
 }  // namespace morvane

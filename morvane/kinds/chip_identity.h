@@ -49,6 +49,15 @@ bool wantsLongLook(std::span<const std::uint8_t> first, std::uint8_t address, bo
 // IOCON where it falls reading as that chip's.
 bool mayBeAnExpander(std::span<const std::uint8_t> unpointed, bool mcpPossible);
 
+// Whether the bytes of read 0 are a PCF8575 backpack's two-byte port, told
+// from a PCF8574 (which repeats one byte) by reads that alternate: P00-P07
+// (D0-D7) then P10-P17, where the backpack wires RS, RW, E and the backlight
+// to P10-P13 and nothing to P14-P17, which stay high. Its P10-P17 read as at
+// power-on (all high: E and RW high, the controller reading and driving
+// D0-D7) or as this library leaves them (E and RW low). Nothing is written
+// to tell it.
+bool readsAsPcf8575Backpack(std::span<const std::uint8_t> unpointed);
+
 struct ChipReads {
     std::array<std::uint8_t, 8> from00{};
     std::array<std::uint8_t, 6> from0A{};

@@ -19,7 +19,8 @@ public:
 
     void instruction(std::uint8_t value) override { add(false, value); }
     void data(std::uint8_t value) override { add(true, value); }
-    void wakeNibble(std::uint8_t) override {}  // an 8-bit interface has none
+    int interfaceWidth() const override { return 8; }
+    void wakeUp(std::uint8_t) override {}  // its controller wakes by its own reset
     std::size_t dataFitting(std::size_t budget) const override;
     Costs costs() const override;
     BusResult flush() override;

@@ -67,7 +67,15 @@ public:
     virtual bool addressesAsCounted() const { return true; }
 
     // Reads the controller back, as its datasheet allows, and compares it with
-    // what shadow holds, leaving it as it was unless it is lost.
+    // what shadow holds, leaving it as it was unless it is lost. An HD44780
+    // reads back only its busy flag, its counter and its RAM, so a power cut is
+    // told by what the power-on reset leaves whatever the interface's width:
+    // one-line mode (function set 8 bits, one line, 5x8 dots; display off), in
+    // which the counter steps on from 0x27 to 0x28, where in the two lines
+    // the initialisation sets it goes to 0x40 (HD44780U datasheet, "Reset
+    // Function" and "Cursor or Display Shift"). A cursor shift moves it there
+    // and back without touching the RAM or the display's shift. On a 4-bit
+    // interface the reset's 8-bit interface shows sooner: out of step.
     virtual ControllerCheck check(ControllerReader& reader, const Shadow& shadow) const = 0;
 };
 

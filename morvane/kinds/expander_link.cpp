@@ -90,6 +90,19 @@ BusResult mcp23017SetUp(Bus& bus, std::uint8_t address, const wire::Board& board
                     });
 }
 
+// A PCF8575 has no registers: the pins no wiring names stay high (inputs,
+// as at power-on), so that nothing the board does not wire is ever pulled low.
+// At power-on every pin is high, so E and RW are: the controller is reading,
+// and drives D0-D7. E falls first with RW still high and the data pins high
+// (held up weakly, never against the controller): that ends a read, which
+// latches nothing; only then does RW go low.
+BusResult pcf8575SetUp(Bus& bus, std::uint8_t address, const wire::Board& board, PortState& state) {
+    state.kept = static_cast<wire::PinMask>(~wired(board.wiring));
+    const auto port = static_cast<wire::PinMask>(board.wiring.readPort({}) | state.kept);
+    const std::uint8_t bytes[] = {low(port), high(port)};
+    return bus.write(address, bytes);
+}
+
 }  // namespace
 
 std::uint8_t mcp23008Directions(const wire::Board& board) {
@@ -124,10 +137,21 @@ const ExpanderTraits kMcp23017{.lead = mcp17::kOlatA,
                                .directions = mcp17::kIodirA,
                                .pins = mcp17::kGpioA};
 
+// A PCF8575's every two bytes are its port, P00-P07 first, and a read of two
+// its pins; its pins outside the wiring are kept high, as at power-on.
+constexpr ExpanderTraits kPcf8575{.lead = std::nullopt,
+                                  .portBytes = 2,
+                                  .setUp = pcf8575SetUp,
+                                  .readsPins = true,
+                                  .directions = std::nullopt,
+                                  .pins = std::nullopt};
+
 }  // namespace
 
 const ExpanderTraits& expanderTraits(wire::Expander expander) {
     switch (expander) {
+        case wire::Expander::pcf8575:
+            return kPcf8575;
         case wire::Expander::mcp23008:
             return kMcp23008;
         case wire::Expander::mcp23017:
@@ -146,26 +170,31 @@ ExpanderLink::ExpanderLink(Bus& bus, std::uint8_t address, const wire::Board& bo
 }
 
 void ExpanderLink::instruction(std::uint8_t value) {
-    nibble(false, value >> 4);
-    nibble(false, value & 0x0F);
+    byte(false, value);
 }
 
 void ExpanderLink::data(std::uint8_t value) {
-    nibble(true, value >> 4);
-    nibble(true, value & 0x0F);
+    byte(true, value);
 }
 
-void ExpanderLink::wakeNibble(std::uint8_t value) {
-    nibble(false, value & 0x0F);
+void ExpanderLink::wakeUp(std::uint8_t functionSet) {
+    pulse(false, functionSet);
 }
 
-void ExpanderLink::nibble(bool rs, std::uint8_t value) {
-    const wire::PinMask port = wiring_.port(value, {.rs = rs});
+void ExpanderLink::byte(bool rs, std::uint8_t value) {
+    pulse(rs, value);
+    if (!wiring_.eightBit()) {
+        pulse(rs, static_cast<std::uint8_t>(value << 4));
+    }
+}
+
+void ExpanderLink::pulse(bool rs, std::uint8_t lines) {
+    const wire::PinMask port = wiring_.portFor(lines, {.rs = rs});
     if (rs_ != rs) {
         push(port);  // RS must settle before E rises
         rs_ = rs;
     }
-    push(wiring_.port(value, {.rs = rs, .enable = true}));
+    push(wiring_.portFor(lines, {.rs = rs, .enable = true}));
     push(port);  // the controller latches on E's falling edge
 }
 
@@ -181,8 +210,8 @@ std::vector<std::uint8_t> ExpanderLink::take() {
 }
 
 std::size_t ExpanderLink::dataFitting(std::size_t budget) const {
-    // E high and low for each nibble, and one port value for RS to settle first.
-    const std::size_t perByte = 4 * traits_.portBytes;
+    // E high and low for each pulse, and one port value for RS to settle first.
+    const std::size_t perByte = 2 * pulsesPerByte() * traits_.portBytes;
     if (traits_.lead) {
         --budget;  // the lead goes in every transaction
     }
@@ -190,10 +219,10 @@ std::size_t ExpanderLink::dataFitting(std::size_t budget) const {
     return budget > used ? (budget - used) / perByte : 0;
 }
 
-// Two nibbles of E high and E low; RS settles once on the way in and once on
-// the way back.
+// Each pulse E high and E low; RS settles once on the way in and once on the
+// way back.
 Link::Costs ExpanderLink::costs() const {
-    const std::size_t byte = 4 * traits_.portBytes;
+    const std::size_t byte = 2 * pulsesPerByte() * traits_.portBytes;
     return {.character = byte,
             .instruction = byte + traits_.portBytes,
             .backToData = traits_.portBytes};
@@ -230,8 +259,9 @@ ControllerReader* ExpanderLink::reader() {
     return (traits_.readsPins || traits_.pins) && wiring_.rw ? &reader_ : nullptr;
 }
 
-// One register, a nibble per E pulse: with rs low the busy flag and the
-// counter, with rs high the RAM at the counter (which moves it on).
+// One register, a byte (on a 4-bit interface a nibble) per E pulse: with rs
+// low the busy flag and the counter, with rs high the RAM at the counter
+// (which moves it on).
 BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
     const wire::Wiring& w = link_.wiring_;
     const ExpanderTraits& traits = link_.traits_;
@@ -244,8 +274,8 @@ BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
     }
     link_.rs_.reset();                   // RW goes high; a write after the read sets RS again
     link_.push(w.readPort({.rs = rs}));  // RS and RW settle before E rises
-    std::uint8_t nibbles[2] = {};
-    for (std::uint8_t& nibble : nibbles) {
+    std::uint8_t halves[2] = {};
+    for (std::uint8_t& half : std::span(halves, link_.pulsesPerByte())) {
         link_.push(w.readPort({.rs = rs, .enable = true}));
         if (BusResult sent = link_.flush(); !sent) {
             return sent;
@@ -257,10 +287,11 @@ BusResult ExpanderLink::PinReader::read(bool rs, std::uint8_t& value) {
         if (!got) {
             return got;
         }
-        nibble = w.nibble(static_cast<wire::PinMask>(pins[0] | pins[1] << 8));
+        half = w.dataLines(static_cast<wire::PinMask>(pins[0] | pins[1] << 8));
         link_.push(w.readPort({.rs = rs}));  // E falls while RW is still high
     }
-    value = static_cast<std::uint8_t>(nibbles[0] << 4 | nibbles[1]);
+    value =
+        w.eightBit() ? halves[0] : static_cast<std::uint8_t>((halves[0] & 0xF0) | halves[1] >> 4);
     return {};
 }
 
@@ -270,9 +301,9 @@ void ExpanderLink::PinReader::instruction(std::uint8_t value) {
     if (link_.reading_) {
         link_.direct(false);
     }
-    for (const std::uint8_t nibble : {value >> 4, value & 0x0F}) {
+    for (std::size_t half = 0; half < link_.pulsesPerByte(); ++half) {
         link_.rs_.reset();  // RW may still be high
-        link_.nibble(false, static_cast<std::uint8_t>(nibble));
+        link_.pulse(false, static_cast<std::uint8_t>(value << (4 * half)));
     }
     link_.rs_.reset();
 }

@@ -1,6 +1,6 @@
-// The link through a backpack's port expander: each nibble an E pulse on the
-// pins a wiring names (wire/wiring.h), RW kept low, the backlight kept on. What
-// differs between expanders is one row of traits each.
+// The link through a backpack's port expander: each byte (on a 4-bit interface
+// each nibble) an E pulse on the pins a wiring names (wire/wiring.h), RW kept low, the backlight
+// kept on. What differs between expanders is one row of traits each.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +52,8 @@ public:
 
     void instruction(std::uint8_t value) override;
     void data(std::uint8_t value) override;
-    void wakeNibble(std::uint8_t nibble) override;
+    int interfaceWidth() const override { return wiring_.interfaceWidth(); }
+    void wakeUp(std::uint8_t functionSet) override;
     std::size_t dataFitting(std::size_t budget) const override;
     Costs costs() const override;
     BusResult flush() override;
@@ -75,7 +76,12 @@ private:
         ExpanderLink& link_;
     };
 
-    void nibble(bool rs, std::uint8_t nibble);
+    // One E pulse with lines (D7..D0) on the data pins wired.
+    void pulse(bool rs, std::uint8_t lines);
+    // A byte: one pulse, or on a 4-bit interface its two nibbles.
+    void byte(bool rs, std::uint8_t value);
+    // E pulses a byte takes.
+    std::size_t pulsesPerByte() const { return wiring_.eightBit() ? 1 : 2; }
     void push(wire::PinMask port);
     // IODIR for reading (D4-D7 inputs) or writing, sent after what is built.
     BusResult direct(bool reading);

@@ -27,23 +27,27 @@ const Controller::Lines& Hd44780Controller::lines() const {
 }
 
 // Initialisation by instruction: three wake-ups reach the 8-bit interface from
-// any state, then 4-bit mode, two lines of 5x8 dots, display on, incrementing.
-// Clear comes last, so that its wait is owed to the next operation, not paid here.
-// A controller that has just read back is idle in step with 4-bit mode: its first
-// wake-up is only a high nibble, and needs no more than the second's wait.
+// any state, then (on a board wired for 4 bits) 4-bit mode, two lines of 5x8
+// dots, display on, incrementing. Clear comes last, so that its wait is owed to
+// the next operation, not paid here. A controller that has just read back is
+// idle in step with its interface: its first wake-up starts no half-done
+// instruction, and needs no more than the second's wait.
 BusResult Hd44780Controller::initialise(Link& link, bool afterRead, const Settings&,
                                         const Transmit& transmit) const {
-    link.wakeNibble(kWakeNibble);
+    link.wakeUp(kWakeUp);
     if (BusResult sent = transmit(afterRead ? kAfterSecondWake : kAfterFirstWake); !sent) {
         return sent;
     }
-    link.wakeNibble(kWakeNibble);
+    link.wakeUp(kWakeUp);
     if (BusResult sent = transmit(kAfterSecondWake); !sent) {
         return sent;
     }
-    link.wakeNibble(kWakeNibble);
-    link.wakeNibble(kFourBitNibble);
-    link.instruction(kFunctionSet | kTwoLines);
+    link.wakeUp(kWakeUp);
+    const bool eightBit = link.interfaceWidth() == 8;
+    if (!eightBit) {
+        link.wakeUp(kFourBitSwitch);
+    }
+    link.instruction(kFunctionSet | kTwoLines | (eightBit ? kEightBitInterface : 0));
     link.instruction(kDisplayControl | kDisplayOn);
     link.instruction(kEntryModeSet | kEntryIncrement);
     return transmit(clear(link));
@@ -78,7 +82,9 @@ void Hd44780Controller::entryMode(Link& link) const {
 // in step moves it on by one for the data read. A controller after a power cut
 // (8-bit interface: every E pulse a whole read, both halves of a byte alike)
 // or with a nibble lost (the halves of each byte swapped) cannot give that,
-// whatever text it shows. The counter is put back where it was found.
+// whatever text it shows. Then the counter's step after 0x27 tells one-line
+// mode, as a power cut leaves it through any interface (controller.h). The
+// counter is put back where it was found.
 ControllerCheck Hd44780Controller::check(ControllerReader& reader, const Shadow& shadow) const {
     std::uint8_t status = 0;
     if (BusResult read = reader.read(false, status); !read) {
@@ -102,7 +108,18 @@ ControllerCheck Hd44780Controller::check(ControllerReader& reader, const Shadow&
                  (after & kAddressCounterMask) == shadow.after(counter);
     }
     if (inStep) {
-        reader.instruction(kSetDdramAddress | counter);  // the read moved it on
+        // The counter's step from the first line's end tells one-line mode:
+        // the power-on reset's, never this library's.
+        reader.instruction(kSetDdramAddress | kFirstLineEnd);
+        reader.instruction(kCursorShift | kShiftRight);
+        std::uint8_t stepped = 0;
+        if (BusResult read = reader.read(false, stepped); !read) {
+            return {read};
+        }
+        inStep = (stepped & kAddressCounterMask) != kFirstLineEnd + 1;
+    }
+    if (inStep) {
+        reader.instruction(kSetDdramAddress | counter);  // the reads moved it on
     }
     if (BusResult finished = reader.finish(); !finished) {
         return {finished};

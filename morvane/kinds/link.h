@@ -30,9 +30,12 @@ public:
 
     virtual void instruction(std::uint8_t value) = 0;
     virtual void data(std::uint8_t value) = 0;
-    // A lone high nibble of an instruction, for the wake-up and the switch to
-    // 4 bits (4-bit links only).
-    virtual void wakeNibble(std::uint8_t nibble) = 0;
+    // The width of the controller's interface as the board wires it: 8, or 4
+    // (each byte two E pulses).
+    virtual int interfaceWidth() const = 0;
+    // A function set of the wake-up or the switch to 4 bits, as one E pulse:
+    // on a 4-bit interface its high nibble alone.
+    virtual void wakeUp(std::uint8_t functionSet) = 0;
     // How many data bytes fit, after what is built, in one transaction of at
     // most budget bytes.
     virtual std::size_t dataFitting(std::size_t budget) const = 0;

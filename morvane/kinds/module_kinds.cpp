@@ -37,21 +37,69 @@ const Controller& us2066Controller() {
     return us2066();
 }
 
+// The RGB plate's display, RS, RW and E on GPB7, GPB6 and GPB5.
+PlateCheck rgbPlateAnswers(Bus& bus, std::uint8_t address, bool bank1) {
+    return checkPlate(bus, address, bank1, wire::kMcp23017PlateWiring);
+}
+
 // A PCF8574, MCP23008 or MCP23017 at 0x20-0x27, a PCF8574A at 0x38-0x3F.
 constexpr AddressRange kPcf8574Ranges[] = {{0x20, 0x27}, {0x38, 0x3F}};
 constexpr AddressRange kMcpRanges[] = {{mcp17::kFirstAddress, mcp17::kLastAddress}};
+constexpr AddressRange kPcf8575Ranges[] = {{0x20, 0x27}};
 // An ST7032i or AiP31068 at 0x3E only, a US2066 at 0x3C or 0x3D: inside the
 // PCF8574A's range, looked at with it.
 constexpr AddressRange kSt7032Ranges[] = {{0x3E, 0x3E}};
 constexpr AddressRange kUs2066Ranges[] = {{0x3C, 0x3D}};
 
-const std::array<ModuleKind, 5> kKinds{{
-    {"PCF8574", "a", kPcf8574Ranges, wire::Expander::pcf8574, expanderLink, hd44780},
-    {"MCP23008", "an", kMcpRanges, wire::Expander::mcp23008, expanderLink, hd44780},
-    {"MCP23017", "an", kMcpRanges, wire::Expander::mcp23017, expanderLink, hd44780,
-     "an MCP23017 RGB plate", true},
-    {"ST7032i or AiP31068", "an", kSt7032Ranges, std::nullopt, controlByteLink, st7032Controller},
-    {"US2066 character OLED", "a", kUs2066Ranges, std::nullopt, controlByteLink, us2066Controller},
+const std::array<ModuleKind, 6> kKinds{{
+    {.name = "PCF8574",
+     .article = "a",
+     .ranges = kPcf8574Ranges,
+     .expander = wire::Expander::pcf8574,
+     .link = expanderLink,
+     .controller = hd44780,
+     .wired = true,
+     .readsBack = true},
+    {.name = "MCP23008",
+     .article = "an",
+     .ranges = kMcpRanges,
+     .expander = wire::Expander::mcp23008,
+     .link = expanderLink,
+     .controller = hd44780,
+     .wired = true,
+     .readsBack = true},
+    {.name = "MCP23017",
+     .article = "an",
+     .ranges = kMcpRanges,
+     .expander = wire::Expander::mcp23017,
+     .link = expanderLink,
+     .controller = hd44780,
+     .foundAs = "an MCP23017 RGB plate",
+     .displayCheck = rgbPlateAnswers,
+     .wired = true,
+     .readsBack = true},
+    {.name = "PCF8575",
+     .article = "a",
+     .ranges = kPcf8575Ranges,
+     .expander = wire::Expander::pcf8575,
+     .link = expanderLink,
+     .controller = hd44780,
+     .wired = true,
+     .readsBack = true},
+    {.name = "ST7032i or AiP31068",
+     .article = "an",
+     .ranges = kSt7032Ranges,
+     .expander = std::nullopt,
+     .link = controlByteLink,
+     .controller = st7032Controller,
+     .hasBacklightChip = true},
+    {.name = "US2066 character OLED",
+     .article = "a",
+     .ranges = kUs2066Ranges,
+     .expander = std::nullopt,
+     .link = controlByteLink,
+     .controller = us2066Controller,
+     .readsBack = true},
 }};
 
 bool contains(const AddressRange& outer, const AddressRange& inner) {
@@ -87,12 +135,22 @@ const std::vector<AddressRange>& moduleRanges() {
     return ranges;
 }
 
+namespace {
+
+// The row whose controller is the one given: rows may be added anywhere.
+const ModuleKind& kindDriving(const Controller& (*controller)()) {
+    return *std::find_if(kKinds.begin(), kKinds.end(),
+                         [&](const ModuleKind& kind) { return kind.controller == controller; });
+}
+
+}  // namespace
+
 const ModuleKind& st7032Kind() {
-    return kKinds[3];
+    return kindDriving(st7032Controller);
 }
 
 const ModuleKind& us2066Kind() {
-    return kKinds[4];
+    return kindDriving(us2066Controller);
 }
 
 std::string describe(const ModuleKind& kind, std::optional<std::uint8_t> backlightChip) {
@@ -131,6 +189,7 @@ struct FirstLook {
     BusResult result;
     bool mayBeAnExpander = false;
     std::optional<std::uint8_t> repeated;  // the one byte every read gave
+    std::vector<std::uint8_t> bytes = {};
 };
 
 FirstLook lookAsLeft(Bus& bus, std::uint8_t address, bool mcpPossible) {
@@ -147,8 +206,9 @@ FirstLook lookAsLeft(Bus& bus, std::uint8_t address, bool mcpPossible) {
     }
     const bool alike =
         std::all_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b == bytes[0]; });
-    return {
-        {}, mayBeAnExpander(bytes, mcpPossible), alike ? std::optional(bytes[0]) : std::nullopt};
+    const bool fits = mayBeAnExpander(bytes, mcpPossible);
+    const std::optional<std::uint8_t> repeated = alike ? std::optional(bytes[0]) : std::nullopt;
+    return {{}, fits, repeated, std::move(bytes)};
 }
 
 // A chip that reads as a port gets the port check before any other write.
@@ -207,6 +267,10 @@ Identification identifyModule(Bus& bus, std::uint8_t address, bool named) {
     }
     if (!look || !look->result || !look->mayBeAnExpander) {
         look = lookTwiceAsLeft(bus, address, mcpPossible);
+    }
+    const ModuleKind& pcf8575 = kindOf(wire::Expander::pcf8575);
+    if (look->result && answersAt(pcf8575, address) && readsAsPcf8575Backpack(look->bytes)) {
+        return {{}, &pcf8575};  // told by reads alone
     }
     if (!look->mayBeAnExpander) {
         return {.result = look->result, .nothingWritten = static_cast<bool>(look->result)};

@@ -15,6 +15,7 @@
 #include "morvane/buses/bus.h"
 #include "morvane/kinds/controller.h"
 #include "morvane/kinds/link.h"
+#include "morvane/kinds/plate_check.h"
 #include "wire/wiring.h"
 
 namespace morvane {
@@ -35,9 +36,19 @@ struct ModuleKind {
     // How the line that names a display found elsewhere names its board; empty:
     // not named there.
     std::string_view foundAs = {};
-    // I/O and relay boards carry the chip too: a display must read back through
-    // it before it is driven, unless MORVANE_WIRING names one of its wirings.
-    bool displayMustAnswer = false;
+    // I/O and relay boards carry the chip too: where this is set, it must find a
+    // display answering behind the chip before it is driven, unless
+    // MORVANE_WIRING names one of its wirings. bank1: the register map
+    // identifying the chip found.
+    PlateCheck (*displayCheck)(Bus& bus, std::uint8_t address, bool bank1) = nullptr;
+    // Its controller hangs on the expander's pins as a wiring says: the wiring
+    // is found (board detection) or named (MORVANE_WIRING).
+    bool wired = false;
+    // A read at its address answers (an ST7032i only acknowledges writes).
+    bool readsBack = false;
+    // Its boards may carry an RGB backlight chip of their own on the bus
+    // (morvane/kinds/backlight_chip.h), looked for once the display is found.
+    bool hasBacklightChip = false;
 };
 
 // What lines call a module of any kind: "no backpack answers at 0x38".

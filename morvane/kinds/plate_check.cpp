@@ -1,7 +1,6 @@
 #include "morvane/kinds/plate_check.h"
 
-#include <array>
-
+#include "morvane/kinds/enable_pulses.h"
 #include "wire/mcp23017.h"
 
 namespace morvane {
@@ -78,32 +77,26 @@ PlateCheck checkPlate(Bus& bus, std::uint8_t address, bool bank1, const wire::Wi
             return {written};
         }
     }
-    // With RW high: E low, high, low, high, low, each followed by a look at D4-D7.
-    const std::array<std::uint8_t, 5> steps{
-        static_cast<std::uint8_t>(low | rw), static_cast<std::uint8_t>(low | rw | e),
-        static_cast<std::uint8_t>(low | rw), static_cast<std::uint8_t>(low | rw | e),
-        static_cast<std::uint8_t>(low | rw)};
-    bool undriven = true, driven = false;
-    for (const std::uint8_t step : steps) {
+    const PulsesSeen seen = pulseEnable([&](bool enable, bool& dataHigh) {
+        const auto step = static_cast<std::uint8_t>(low | rw | (enable ? e : 0));
         std::uint8_t pins = 0;
         if (BusResult r = put(bus, address, b.olat, step); !r) {
-            return {r};
+            return r;
         }
         if (BusResult r = get(bus, address, b.gpio, pins); !r) {
-            return {r};
+            return r;
         }
         pins ^= static_cast<std::uint8_t>(ipol & data);  // D4-D7, inputs, read through IPOLB
-
-        if (step & e) {
-            driven = driven || (pins & data) != data;
-        } else {
-            undriven = undriven && (pins & data) == data;
-        }
+        dataHigh = (pins & data) == data;
+        return BusResult{};
+    });
+    if (!seen.result) {
+        return {seen.result};
     }
     if (BusResult r = put(bus, address, b.olat, low); !r) {  // RW low again
         return {r};
     }
-    PlateCheck check{{}, undriven && driven};
+    PlateCheck check{{}, seen.displayAnswers};
     if (!check.displayAnswers) {
         // Back as found: RS, RW and E stop driving where they were inputs, the
         // latch comes back before the outputs that drive it.

@@ -201,7 +201,7 @@ std::string noBus(const SearchResult& s) {
 std::string kindsNamed() {
     std::vector<ModuleKind> kinds;
     for (const ModuleKind& kind : moduleKinds()) {
-        if (kind.expander) {
+        if (kind.wired) {
             kinds.push_back(kind);
         }
     }
@@ -365,8 +365,8 @@ std::vector<std::string> search(const SearchResult& s) {
             const std::string kind = !s.kind ? ""
                                      : !s.kind->foundAs.empty()
                                          ? std::string(s.kind->foundAs) + "; "
-                                     : !s.kind->expander ? describe(*s.kind, s.backlightChip) + "; "
-                                                         : "";
+                                     : !s.kind->wired ? describe(*s.kind, s.backlightChip) + "; "
+                                                      : "";
             lines.push_back(named(s.bus->device(), s.bus->name()) + ": " + nothingAt(s) +
                             "; the display answers at " + at + " (" + kind + "set " +
                             var(variables::kAddress) + "=" + at + " to choose it)");
@@ -398,23 +398,6 @@ std::vector<std::string> search(const SearchResult& s) {
     return lines;
 }
 
-namespace {
-
-// An expander's pins as a map names them.
-std::string pinRange(wire::Expander expander) {
-    switch (expander) {
-        case wire::Expander::mcp23008:
-            return "GP0-GP7";
-        case wire::Expander::mcp23017:
-            return "GPA0-GPA7 and GPB0-GPB7";
-        case wire::Expander::pcf8574:
-            break;
-    }
-    return "P0-P7";
-}
-
-}  // namespace
-
 std::string otherKindRefused(const Detection& d, const Bus& bus, std::uint8_t address) {
     const wire::Expander found = *d.kind->expander;
     std::vector<std::string> fitting;
@@ -429,13 +412,13 @@ std::string otherKindRefused(const Detection& d, const Bus& bus, std::uint8_t ad
            var(variables::kWiring) + "=" + wire::boardName(d.board) + " wires " +
            std::string(named_.article) + " " + std::string(named_.name) +
            ": the display is not driven (the wirings that fit: " + joined(fitting) +
-           ", or a map of its pins " + pinRange(found) + ")";
+           ", or a map of its pins " + wire::pinRange(found) + ")";
 }
 
 std::string board(const Detection& d, const Settings& settings, const Bus& bus,
                   std::uint8_t address, std::optional<std::uint8_t> backlightChip) {
     const std::string where = named(bus.device(), bus.name()) + ": ";
-    if (d.kind && !d.kind->expander) {
+    if (d.kind && !d.kind->wired) {
         return controllerBoard(*d.kind, backlightChip, settings, bus, address);
     }
     const std::string at = "display at " + hex(address) + ", ";
@@ -470,7 +453,7 @@ std::string controllerBoard(const ModuleKind& kind, std::optional<std::uint8_t> 
     return named(bus.device(), bus.name()) + ": display at " + hex(address) + ", " +
            describe(kind, backlightChip) +
            (settings.controller ? " (" + var(variables::kController) + ")" : "") + ", " +
-           (&kind == &us2066Kind() ? "not read back: " : "cannot be read: ") +
+           (kind.readsBack ? "not read back: " : "cannot be read: ") +
            (settings.refresh
                 ? "written again every " + seconds(*settings.refresh) + " (" + refresh + ")"
                 : "what it shows is not checked (" + refresh +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lcdsim/model/module.h"
+#include "module_bus.h"
 #include "morvane/kinds/chip_identity.h"
 #include "morvane/kinds/module_kinds.h"
 #include "wire/mcp23008.h"
@@ -23,34 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace mcp8 = wire::mcp23008;
 namespace mcp17 = wire::mcp23017;
 
-// The bus straight into the model, every write kept.
-class ModelBus final : public morvane::Bus {
-public:
-    explicit ModelBus(lcd::Module& module) : Bus("model"), module_(module) {}
-
-    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
-        if (writes.empty() && beforeTheFirstWrite) {
-            beforeTheFirstWrite();
-        }
-        writes.emplace_back(bytes.begin(), bytes.end());
-        module_.receive(bytes);
-        return {};
-    }
-    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t> into) override {
-        for (std::uint8_t& byte : into) {
-            byte = module_.portRead();
-        }
-        return {};
-    }
-
-    std::vector<Bytes> writes;
-    std::function<void()> beforeTheFirstWrite;
-
-private:
-    lcd::Module& module_;
-};
-
-enum class Taken { nothing, pcf8574, mcp23008, mcp23017Bank0, mcp23017Bank1 };
+enum class Taken { nothing, pcf8574, mcp23008, mcp23017Bank0, mcp23017Bank1, pcf8575 };
 
 struct Row {
     const char* name;
@@ -74,6 +48,12 @@ const Row kRows[] = {
      Taken::pcf8574},
     {"pcf8574_data_low", {wire::Expander::pcf8574, wire::kDataLowWiring}, {}, Taken::pcf8574},
     {"pcf8574_port_left_high", kPcf, {{0xFF}}, Taken::pcf8574},
+    // A PCF8575 backpack: at power-on E, RW and RS are high, and the controller
+    // drives its data register on P00-P07; as this library leaves it, E and RW low.
+    {"pcf8575_power_on", wire::kPcf8575Board, {}, Taken::pcf8575},
+    {"pcf8575_as_left", wire::kPcf8575Board, {{0x48, 0xF9, 0x48, 0xF8}}, Taken::pcf8575},
+    // Its P14-P17 pulled low: no backpack's.
+    {"pcf8575_unwired_pins_low", wire::kPcf8575Board, {{0x48, 0x08}}, Taken::nothing},
     {"mcp23008_power_on", wire::kMcp23008Board, {}, Taken::mcp23008},
     {"mcp23008_seqop", wire::kMcp23008Board, {{mcp8::kIocon, mcp8::kSeqop}}, Taken::mcp23008},
     {"mcp23008_iodir_0_relays_on",
@@ -148,6 +128,8 @@ Taken takenFor(const morvane::Identification& identified) {
             return Taken::mcp23008;
         case wire::Expander::mcp23017:
             return identified.bank1 ? Taken::mcp23017Bank1 : Taken::mcp23017Bank0;
+        case wire::Expander::pcf8575:
+            return Taken::pcf8575;
     }
     return Taken::nothing;
 }
@@ -176,6 +158,7 @@ int interruptClearingReads(const lcd::Module& module) {
         case wire::Expander::mcp23017:
             return module.mcp23017().interruptClearingReads();
         case wire::Expander::pcf8574:
+        case wire::Expander::pcf8575:
             break;
     }
     return 0;
@@ -185,17 +168,23 @@ class TellingApart : public ::testing::TestWithParam<Row> {};
 
 TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
     const Row& row = GetParam();
-    lcd::Module module(row.board);
+    testing_support::ModuleBus bus(0x20, row.board);
+    lcd::Module& module = bus.module();
     for (const Bytes& transaction : row.state) {
         module.receive(transaction);
     }
     const Bytes before = registers(module);
     const std::uint8_t found = module.portRead();
-    ModelBus bus(module);
     // Only the first reads, from wherever the chip's pointer was left, may
     // reach INTCAP or GPIO: every read after a pointer keeps clear of them.
     int clearedUnpointed = 0;
-    bus.beforeTheFirstWrite = [&] { clearedUnpointed = interruptClearingReads(module); };
+    bool anyWritten = false;
+    bus.beforeEach = [&](const testing_support::Transaction& t) {
+        if (!t.read && !anyWritten) {
+            anyWritten = true;
+            clearedUnpointed = interruptClearingReads(module);
+        }
+    };
     const morvane::Identification identified = morvane::identifyModule(bus, 0x20);
     ASSERT_TRUE(identified.result);
     EXPECT_EQ(takenFor(identified), row.taken);
@@ -203,7 +192,7 @@ TEST_P(TellingApart, TakenForWhatItIsWithNothingWritten) {
     EXPECT_EQ(interruptClearingReads(module), clearedUnpointed);
     const wire::PinMask anyE =
         wire::kCommonWiring.enable | wire::kRsESwappedWiring.enable | wire::kDataLowWiring.enable;
-    for (const Bytes& written : bus.writes) {
+    for (const Bytes& written : bus.writes[0x20]) {
         ASSERT_EQ(written.size(), 1u) << "more than a pointer";
         if (row.board.expander == wire::Expander::pcf8574) {
             EXPECT_LE(std::popcount(static_cast<unsigned>(written[0] ^ found)), 1)

@@ -3,11 +3,14 @@
 // port B pins something else holds, does not, and its registers end as found.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "lcdsim/model/bus_device.h"
 #include "lcdsim/model/mcp23017.h"
 #include "lcdsim/model/module.h"
+#include "module_bus.h"
 #include "morvane/kinds/plate_check.h"
 #include "wire/mcp23017.h"
 
@@ -16,27 +19,31 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace mcp17 = wire::mcp23017;
 
-// The bus into whatever answers: a write's bytes, a read's bytes one by one.
-class ModelBus final : public morvane::Bus {
+// A bare MCP23017 at 0x20, as on an I/O board, with some of its pins held
+// from outside.
+class BareChip final : public lcd::BusDevice {
 public:
-    ModelBus(std::function<void(std::span<const std::uint8_t>)> write,
-             std::function<std::uint8_t()> read)
-        : Bus("model"), write_(std::move(write)), read_(std::move(read)) {}
+    explicit BareChip(wire::PinMask held) : held_(held) {}
+    bool answers(std::uint8_t address, bool) const override { return address == 0x20; }
+    void write(std::uint8_t, std::span<const std::uint8_t> bytes) override { chip.write(bytes); }
+    std::uint8_t read(std::uint8_t) override { return chip.read(0, held_); }
+    void powerOn() override { chip.powerOn(); }
 
-    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
-        write_(bytes);
-        return {};
-    }
-    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t> into) override {
-        for (std::uint8_t& byte : into) {
-            byte = read_();
-        }
-        return {};
-    }
+    lcd::Mcp23017 chip;
 
 private:
-    std::function<void(std::span<const std::uint8_t>)> write_;
-    std::function<std::uint8_t()> read_;
+    wire::PinMask held_;
+};
+
+// The bus with that chip on it, and no module: the one at 0x38 stays silent.
+struct BareBus {
+    explicit BareBus(wire::PinMask held = 0) {
+        auto device = std::make_unique<BareChip>(held);
+        chip = &device->chip;
+        bus.addDevice(std::move(device));
+    }
+    testing_support::ModuleBus bus;
+    lcd::Mcp23017* chip = nullptr;
 };
 
 Bytes registers(const lcd::Mcp23017& chip) {
@@ -62,11 +69,11 @@ void PrintTo(const PlateState& s, std::ostream* os) {
 class PlateAnswers : public ::testing::TestWithParam<PlateState> {};
 
 TEST_P(PlateAnswers, InEitherMapAndAnyControllerState) {
-    lcd::Module module(wire::kMcp23017PlateBoard);
+    testing_support::ModuleBus bus(0x20, wire::kMcp23017PlateBoard);
+    lcd::Module& module = bus.module();
     for (const Bytes& transaction : GetParam().state) {
         module.receive(transaction);
     }
-    ModelBus bus([&](auto bytes) { module.receive(bytes); }, [&] { return module.portRead(); });
     const morvane::PlateCheck check =
         morvane::checkPlate(bus, 0x20, GetParam().bank1, wire::kMcp23017PlateWiring);
     ASSERT_TRUE(check.result);
@@ -117,14 +124,14 @@ TEST(PlateCheck, ABareChipDoesNotAnswerAndEndsAsFound) {
         {"bank1", {{mcp17::kIodirA, 0x00, 0x00}, {mcp17::kIoconBank0, mcp17::kBank}}, 0, true},
     };
     for (const Case& c : cases) {
-        lcd::Mcp23017 chip;
+        BareBus on(c.held);
+        lcd::Mcp23017& chip = *on.chip;
         for (const Bytes& transaction : c.state) {
             chip.write(transaction);
         }
         const Bytes before = registers(chip);
-        ModelBus bus([&](auto bytes) { chip.write(bytes); }, [&] { return chip.read(0, c.held); });
         const morvane::PlateCheck check =
-            morvane::checkPlate(bus, 0x20, c.bank1, wire::kMcp23017PlateWiring);
+            morvane::checkPlate(on.bus, 0x20, c.bank1, wire::kMcp23017PlateWiring);
         ASSERT_TRUE(check.result) << c.name;
         EXPECT_FALSE(check.displayAnswers) << c.name;
         EXPECT_EQ(registers(chip), before) << c.name;
@@ -146,22 +153,19 @@ TEST(PlateCheck, AnotherBoardsOutputsAreNeverDriven) {
          {{mcp17::kIodirA, 0xFF, 0x3F}, {mcp17::kOlatA, 0x00, 0xC0}}},
     };
     for (const Case& c : cases) {
-        lcd::Mcp23017 chip;
+        BareBus on;
+        lcd::Mcp23017& chip = *on.chip;
         for (const Bytes& transaction : c.state) {
             chip.write(transaction);
         }
         const Bytes before = registers(chip);
-        int registerWrites = 0;
-        ModelBus bus(
-            [&](auto bytes) {
-                registerWrites += bytes.size() > 1 ? 1 : 0;
-                chip.write(bytes);
-            },
-            [&] { return chip.read(); });
         const morvane::PlateCheck check =
-            morvane::checkPlate(bus, 0x20, false, wire::kMcp23017PlateWiring);
+            morvane::checkPlate(on.bus, 0x20, false, wire::kMcp23017PlateWiring);
         ASSERT_TRUE(check.result) << c.name;
         EXPECT_FALSE(check.displayAnswers) << c.name;
+        const auto registerWrites =
+            std::count_if(on.bus.writes[0x20].begin(), on.bus.writes[0x20].end(),
+                          [](const Bytes& bytes) { return bytes.size() > 1; });
         EXPECT_EQ(registerWrites, 0) << c.name;
         EXPECT_EQ(registers(chip), before) << c.name;
     }

@@ -329,8 +329,10 @@ extra_devices)
             fail "${refused%%:*}: exit code $code, said $(cat "$work/refused")"
     done
     # A kind, and the MCP23017's addresses.
-    for refused in "--extra-device 0x21:foo|KIND is plain, mcp23017, ssd1306 or ssd1306-on" \
+    for refused in "--extra-device 0x21:foo|KIND is plain, mcp23017, pcf8575, ssd1306 or ssd1306-on" \
         "--extra-device 0x50:mcp23017|an MCP23017 answers only at 0x20-0x27" \
+        "--extra-device 0x51:pcf8575|a PCF8575 answers only at 0x20-0x27" \
+        "--wiring pcf8575-8bit --address 0x38|a PCF8575 answers only at 0x20-0x27" \
         "--wiring mcp23017-plate --address 0x38|an MCP23017 answers only at 0x20-0x27" \
         "--wiring mcp23008 --address 0x3b|an MCP23008 answers only at 0x20-0x27" \
         "--extra-device 0x21 --extra-device 0x21:mcp23017|two devices at one address"; do

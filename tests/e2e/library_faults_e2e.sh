@@ -25,7 +25,7 @@ sensor_where_the_display_was_asked_for)
     start --address 0x27 --extra-device 0x38
     "$drive" init print:Hello 2>"$work/said"
     [ "$(last_frame | head -1)" = "|Hello           |" ] || fail "the glass"
-    [ "$(cat "$work/said")" = "morvane: $default_socket: the device at 0x38 is neither a PCF8574, an MCP23008 nor an MCP23017: it is left alone
+    [ "$(cat "$work/said")" = "morvane: $default_socket: the device at 0x38 is neither a PCF8574, an MCP23008, an MCP23017 nor a PCF8575: it is left alone
 morvane: $default_socket: no backpack answers at 0x38; the display answers at 0x27 (set MORVANE_ADDRESS=0x27 to choose it)" ] ||
         fail "what was said"
     ;;

@@ -16,7 +16,7 @@
 
 #include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/model/graphic_oled.h"
-#include "model_bus.h"
+#include "module_bus.h"
 #include "wire/framing.h"
 
 namespace {
@@ -113,7 +113,7 @@ std::unique_ptr<lcd::PacketReceiver> busFor(const Case& c) {
 TEST(ControlByteProbe, TellsEachKindApartWritingOnlyLoneControlBytesWhereItLooks) {
     for (const Case& c : cases()) {
         const auto receiver = busFor(c);
-        testing_support::ModelBus bus(*receiver, true);
+        testing_support::ModuleBus bus(*receiver, true);
         const morvane::Probed probed = morvane::probeControlBytes(bus, c.address);
         EXPECT_TRUE(probed.result) << c.what;
         EXPECT_EQ(probed.answering, c.expected) << c.what;
@@ -132,7 +132,7 @@ TEST(ControlByteProbe, TellsEachKindApartWritingOnlyLoneControlBytesWhereItLooks
 TEST(ControlByteProbe, OnAHostThatReadsOneByteTheRestStillHolds) {
     for (const Case& c : cases()) {
         const auto receiver = busFor(c);
-        testing_support::ModelBus bus(*receiver, false);
+        testing_support::ModuleBus bus(*receiver, false);
         const WhatAnswers expected =
             c.expected == WhatAnswers::otherChip ? WhatAnswers::unclear : c.expected;
         EXPECT_EQ(morvane::probeControlBytes(bus, c.address).answering, expected) << c.what;

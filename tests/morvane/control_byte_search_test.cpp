@@ -10,7 +10,7 @@
 
 #include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/model/graphic_oled.h"
-#include "model_bus.h"
+#include "module_bus.h"
 #include "morvane/finding/discovery.h"
 #include "morvane/messages/messages.h"
 #include "wire/address.h"
@@ -22,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A bus the search may drop, over one the test keeps, with its record of writes.
 class Opened final : public morvane::Bus {
 public:
-    explicit Opened(testing_support::ModelBus& kept) : Bus(kept.device()), kept_(kept) {}
+    explicit Opened(testing_support::ModuleBus& kept) : Bus(kept.device()), kept_(kept) {}
     morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
         return kept_.write(address, bytes);
     }
@@ -31,7 +31,7 @@ public:
     }
 
 private:
-    testing_support::ModelBus& kept_;
+    testing_support::ModuleBus& kept_;
 };
 
 struct Case {
@@ -144,7 +144,7 @@ TEST(ControlByteSearch, FindsEachKindAndLeavesGraphicDisplaysAlone) {
     for (const Case& c : cases) {
         lcd::PacketReceiver receiver(c.module);
         c.build(receiver);
-        testing_support::ModelBus kept(receiver, true);
+        testing_support::ModuleBus kept(receiver, true);
         int opened = 0;
         morvane::System system;
         system.adapters = [] { return std::vector<morvane::Adapter>{{"/dev/i2c-1", "bcm2835"}}; };
@@ -208,7 +208,7 @@ enum class Reads { asModel, undriven, refused };
 
 class ReadsAt final : public morvane::Bus {
 public:
-    ReadsAt(testing_support::ModelBus& kept, std::uint8_t at, Reads reads)
+    ReadsAt(testing_support::ModuleBus& kept, std::uint8_t at, Reads reads)
         : Bus(kept.device()), kept_(kept), at_(at), reads_(reads) {}
     morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
         return kept_.write(address, bytes);
@@ -226,7 +226,7 @@ public:
     }
 
 private:
-    testing_support::ModelBus& kept_;
+    testing_support::ModuleBus& kept_;
     std::uint8_t at_;
     Reads reads_;
 };
@@ -294,7 +294,7 @@ TEST(ControlByteSearch, ANamedControllerIsTakenAsNamedAtTheAddressSet) {
     for (const NamedCase& c : cases) {
         lcd::PacketReceiver receiver(0x50);
         receiver.setControlByteDisplay(lcd::makeControlByteDisplay(c.model, c.at));
-        testing_support::ModelBus kept(receiver, true);
+        testing_support::ModuleBus kept(receiver, true);
         morvane::System system;
         system.openDevice = [&](const std::string&, std::uint8_t) {
             return morvane::OpenResult{std::make_unique<ReadsAt>(kept, c.at, c.reads), {}};
@@ -311,7 +311,8 @@ TEST(ControlByteSearch, ANamedControllerIsTakenAsNamedAtTheAddressSet) {
         if (!c.kind && c.reads == Reads::undriven) {
             EXPECT_EQ(morvane::messages::search(found).at(0),
                       "/dev/i2c-1: the device at " + wire::hex(c.at) +
-                          " is neither a PCF8574, an MCP23008 nor an MCP23017: it is left alone")
+                          " is neither a PCF8574, an MCP23008, an MCP23017 nor a PCF8575: it is "
+                          "left alone")
                 << c.what;
         }
     }
@@ -320,7 +321,7 @@ TEST(ControlByteSearch, ANamedControllerIsTakenAsNamedAtTheAddressSet) {
 // Nothing at the address set: the controller named changes nothing of the search.
 TEST(ControlByteSearch, ANamedControllerThatIsNotThereIsNotFound) {
     lcd::PacketReceiver receiver(0x50);
-    testing_support::ModelBus kept(receiver, true);
+    testing_support::ModuleBus kept(receiver, true);
     morvane::System system;
     system.openDevice = [&](const std::string&, std::uint8_t) {
         return morvane::OpenResult{std::make_unique<Opened>(kept), {}};
@@ -343,7 +344,8 @@ TEST(ControlByteSearch, TheFoundLineNamesTheKind) {
     aip31068(receiver, 0x62);
     morvane::System system;
     system.openDevice = [&](const std::string&, std::uint8_t) {
-        return morvane::OpenResult{std::make_unique<testing_support::ModelBus>(receiver, true), {}};
+        return morvane::OpenResult{std::make_unique<testing_support::ModuleBus>(receiver, true),
+                                   {}};
     };
     morvane::Settings settings;
     settings.device = "/dev/i2c-1";

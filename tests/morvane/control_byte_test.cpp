@@ -9,7 +9,7 @@
 
 #include "lcdsim/core/packet_receiver.h"
 #include "lcdsim/model/st7032.h"
-#include "model_bus.h"
+#include "module_bus.h"
 #include "morvane/kinds/backlight_chip.h"
 #include "morvane/kinds/control_byte_controllers.h"
 #include "morvane/kinds/control_byte_link.h"
@@ -22,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 // An ST7032i at 0x3E behind lcdsim's receiving end, and the link to it.
 struct St7032OnABus {
     lcd::PacketReceiver receiver{0x27};
-    testing_support::ModelBus bus{receiver, true};
+    testing_support::ModuleBus bus{receiver, true};
     morvane::ControlByteLink link{bus, 0x3E};
 
     St7032OnABus() {
@@ -129,7 +129,7 @@ TEST(BacklightChip, FoundByItsRegistersAtTheBoardsAddressesAndLitWhite) {
         if (c.chip) {
             receiver.setBacklightChip(std::make_unique<lcd::Pca9633>(*c.chip));
         }
-        testing_support::ModelBus bus(receiver, c.readsMany);
+        testing_support::ModuleBus bus(receiver, c.readsMany);
         const morvane::FoundChip found = morvane::findBacklightChip(bus);
         EXPECT_TRUE(found.result) << c.what;
         EXPECT_EQ(found.address, c.expected) << c.what;

@@ -4,8 +4,9 @@
 // read (a register in two reads, D7-D4 on P7-P4: "4e 8e" is the counter at 0x48,
 // "2f 0f" the blank under it, read after the address is set; then, where the
 // counter's halves are alike or the byte disagrees, the counter again, moved on
-// by the read), what it found, and that a check that finds the controller in
-// step leaves it as it found it.
+// by the read; then, in step, the counter stepped on from 0x27: "4e 0e", 0x40
+// in two-line mode), what it found, and that a check that finds the controller
+// in step leaves it as it found it.
 #include "morvane/kinds/hd44780_controller.h"
 
 #include <gtest/gtest.h>
@@ -106,19 +107,21 @@ TEST_P(ControllerCheckRows, ReadsTheCounterTheByteUnderItAndTheCounterAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ControllerCheckRows,
-    ::testing::Values(
-        CheckRow{"NothingAmiss", kShown, nothing, "4e 8e 2f 0f", Found::agrees},
-        CheckRow{"APowerCut", kShown, powerCut, "0e 0e 2f 2f 0e 0e", Found::lost},
-        CheckRow{"ANibbleOutOfStep", kShown, nibbleOutOfStep, "8e 4e ff 2f 9e 4e", Found::lost},
-        CheckRow{"TheCounterMoved", kShown, counterMoved, "1e 0e 2f 0f 1e 1e", Found::otherProgram},
-        CheckRow{"AnotherByteUnderTheCounter", kShown, writtenUnderTheCounter, "4e 8e 5f af 4e 9e",
-                 Found::otherProgram},
-        // Only the byte under the counter is compared: a change elsewhere waits
-        // for the counter to pass it.
-        CheckRow{"AChangeElsewhereIsNotSeen", kShown, writtenElsewhere, "4e 8e 2f 0f",
-                 Found::agrees},
-        // The counter in the gap between the lines' RAM (0x28-0x3f).
-        CheckRow{"TheCounterInTheGap", "print:a pos:40", nothing, "2e 8e 2f 0f", Found::agrees}),
+    ::testing::Values(CheckRow{"NothingAmiss", kShown, nothing, "4e 8e 2f 0f 4e 0e", Found::agrees},
+                      CheckRow{"APowerCut", kShown, powerCut, "0e 0e 2f 2f 0e 0e", Found::lost},
+                      CheckRow{"ANibbleOutOfStep", kShown, nibbleOutOfStep, "8e 4e ff 2f 9e 4e",
+                               Found::lost},
+                      CheckRow{"TheCounterMoved", kShown, counterMoved, "1e 0e 2f 0f 1e 1e 4e 0e",
+                               Found::otherProgram},
+                      CheckRow{"AnotherByteUnderTheCounter", kShown, writtenUnderTheCounter,
+                               "4e 8e 5f af 4e 9e 4e 0e", Found::otherProgram},
+                      // Only the byte under the counter is compared: a change elsewhere waits
+                      // for the counter to pass it.
+                      CheckRow{"AChangeElsewhereIsNotSeen", kShown, writtenElsewhere,
+                               "4e 8e 2f 0f 4e 0e", Found::agrees},
+                      // The counter in the gap between the lines' RAM (0x28-0x3f).
+                      CheckRow{"TheCounterInTheGap", "print:a pos:40", nothing, "2e 8e 2f 0f 4e 0e",
+                               Found::agrees}),
     [](const ::testing::TestParamInfo<CheckRow>& info) { return info.param.name; });
 
 }  // namespace

@@ -334,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
              "MORVANE_ADDRESS=0x27 to choose it)",
              {0x38},
              std::vector<std::string>{
-                 "/dev/i2c-1: the device at 0x38 is neither a PCF8574, an MCP23008 nor an "
-                 "MCP23017: it is left alone",
+                 "/dev/i2c-1: the device at 0x38 is neither a PCF8574, an MCP23008, an "
+                 "MCP23017 nor a PCF8575: it is left alone",
                  "/dev/i2c-1: no backpack answers at 0x38; the display answers at 0x27 (set "
                  "MORVANE_ADDRESS=0x27 to choose it)"}},
         Case{"the_backpack_on_another_adapter_than_the_sensor",
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
              lookingFor(),
              "/dev/i2c-3",
              0x38,
-             "/dev/i2c-1: the device at 0x38 is neither a PCF8574, an MCP23008 nor an MCP23017: it "
+             "/dev/i2c-1: the device at 0x38 is neither a PCF8574, an MCP23008, an MCP23017 nor a PCF8575: it "
              "is left "
              "alone",
              {0x38}},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "module_bus.h"
+#include "morvane/kinds/hd44780_controller.h"
 #include "port_driver.h"
 
 namespace {
@@ -77,5 +78,44 @@ INSTANTIATE_TEST_SUITE_P(
         LinkRow{"Mcp23008", "mcp23008", "w38 05 20\nw38 0a 80\nw38 00 01",
                 "w38 0a c0 c4 c0 ac a8 a2 a6 a2 8e 8a", false}),
     [](const ::testing::TestParamInfo<LinkRow>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A board wired for the controller's 8-bit interface (an MCP23017's port A on
+// D0-D7, RS, RW and E on GPB7, GPB6 and GPB5): each byte one E pulse, and the
+// initialisation leaves the controller on 8 bits, two lines, read back as written.
+TEST(ExpanderLink, AnEightBitWiringSendsEachByteInOnePulse) {
+    wire::Wiring eightBit{
+        0x8000, 0x4000, 0x2000, {0x10, 0x20, 0x40, 0x80}, 0, true, {0x01, 0x02, 0x04, 0x08}};
+    ASSERT_EQ(eightBit.interfaceWidth(), 8);
+    EXPECT_EQ(eightBit.portFor(0xA5, {.rs = true}), 0x80A5);
+    EXPECT_EQ(eightBit.dataLines(0x80A5), 0xA5);
+    const wire::Board board{wire::Expander::mcp23017, eightBit};
+    ModuleBus bus(0x20, board);
+    morvane::ExpanderLink link(bus, 0x20, board);
+    ASSERT_TRUE(link.setUp());
+    ASSERT_TRUE(morvane::hd44780().initialise(link, false, morvane::Settings{},
+                                              [&](auto) { return link.flush(); }));
+    const lcd::Controller& controller = bus.module().controller();
+    EXPECT_FALSE(controller.fourBit());
+    EXPECT_TRUE(controller.twoLines());
+    EXPECT_TRUE(controller.displayOn());
+
+    bus.takeTransactions();
+    link.instruction(0x85);
+    ASSERT_TRUE(link.flush());
+    // The lead (OLATA), then E high and E low with the whole byte on D0-D7 (RS
+    // already low): two bytes a port value.
+    EXPECT_EQ(transcript(bus.takeTransactions()), "w20 14 85 20 85 00");
+    link.data('A');
+    ASSERT_TRUE(link.flush());
+    EXPECT_EQ(controller.rows({16, 2})[0], "     A          ");
+    std::uint8_t status = 0;
+    ASSERT_TRUE(link.reader()->read(false, status));
+    ASSERT_TRUE(link.reader()->finish());
+    EXPECT_EQ(status, 0x06);  // the counter, moved on by the character
+}
 
 }  // namespace

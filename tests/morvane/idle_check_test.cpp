@@ -8,10 +8,12 @@
 #include <string>
 
 #include "lcdsim/model/module.h"
+#include "module_bus.h"
 #include "morvane/display/shadow.h"
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
 #include "port_driver.h"
+#include "wire/wiring.h"
 
 namespace {
 
@@ -19,25 +21,6 @@ using morvane::Found;
 using testing_support::PortDriver;
 
 constexpr std::uint8_t kAt = 0x27;
-
-// A bus with the one module on it, every byte reaching its pins at once.
-class ModuleBus final : public morvane::Bus {
-public:
-    explicit ModuleBus(lcd::Module& module) : Bus("module"), module_(module) {}
-    morvane::BusResult write(std::uint8_t, std::span<const std::uint8_t> bytes) override {
-        module_.receive(bytes);
-        return {};
-    }
-    morvane::BusResult read(std::uint8_t, std::span<std::uint8_t> into) override {
-        for (std::uint8_t& byte : into) {
-            byte = module_.portRead();
-        }
-        return {};
-    }
-
-private:
-    lcd::Module& module_;
-};
 
 // What the program asked for: text from address 0, then the counter moved.
 struct Asked {
@@ -75,7 +58,8 @@ class CheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckTest, TellsWhatHappenedWhateverTheTextAndLeavesTheCounter) {
     const CheckCase& c = GetParam();
-    lcd::Module module;
+    testing_support::ModuleBus bus(kAt);
+    lcd::Module& module = bus.module();
     PortDriver driver(module);
     morvane::Shadow shadow;
     driver.initialise();
@@ -96,7 +80,6 @@ TEST_P(CheckTest, TellsWhatHappenedWhateverTheTextAndLeavesTheCounter) {
     const auto rows = module.controller().rows({16, 2});
     const auto cursor = module.controller().cursor({16, 2});
 
-    ModuleBus bus(module);
     morvane::ExpanderLink link(bus, kAt, module.board());
     const morvane::ControllerCheck checked = morvane::hd44780().check(*link.reader(), shadow);
     ASSERT_TRUE(checked.result);
@@ -160,5 +143,53 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Found::otherProgram}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+// Through an 8-bit interface a power cut leaves the controller in step: only
+// the reset's one-line mode tells it, on a blank display too. A board wired
+// for 8 bits: an MCP23017's port A on D0-D7, RS, RW and E on GPB7-GPB5.
+TEST(CheckThroughEightBits, TellsAPowerCutByTheCounterStepAfter0x27) {
+    const wire::Board board{
+        wire::Expander::mcp23017,
+        {0x8000, 0x4000, 0x2000, {0x10, 0x20, 0x40, 0x80}, 0, true, {0x01, 0x02, 0x04, 0x08}}};
+    struct Case {
+        const char* name;
+        const char* text;
+        bool powerCut;
+        Found found;
+    };
+    const Case cases[] = {
+        {"text", "Hello", false, Found::agrees},
+        {"blank", "", false, Found::agrees},
+        {"power cut", "Hello", true, Found::lost},
+        {"power cut, blank", "", true, Found::lost},
+    };
+    for (const Case& c : cases) {
+        testing_support::ModuleBus bus(0x20, board);
+        morvane::ExpanderLink link(bus, 0x20, board);
+        ASSERT_TRUE(link.setUp());
+        ASSERT_TRUE(morvane::hd44780().initialise(link, false, morvane::Settings{},
+                                                  [&](auto) { return link.flush(); }));
+        morvane::Shadow shadow;
+        for (const char* ch = c.text; *ch; ++ch) {
+            link.data(static_cast<std::uint8_t>(*ch));
+            shadow.write(static_cast<std::uint8_t>(*ch));
+        }
+        ASSERT_TRUE(link.flush());
+        if (c.powerCut) {
+            bus.module().powerCycle();
+            ASSERT_TRUE(link.setUp());  // the expander's own set-up, lost with it
+        }
+        lcd::Controller& controller = bus.module().controller();
+        const auto rows = controller.rows({16, 2});
+        const std::uint8_t counter = controller.addressCounter();
+        const morvane::ControllerCheck checked = morvane::hd44780().check(*link.reader(), shadow);
+        ASSERT_TRUE(checked.result) << c.name;
+        EXPECT_EQ(checked.found, c.found) << c.name;
+        EXPECT_EQ(controller.rows({16, 2}), rows) << c.name;
+        if (c.found != Found::lost) {
+            EXPECT_EQ(controller.addressCounter(), counter) << c.name;
+        }
+    }
+}
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lcdsim/core/packet_receiver.h"
-#include "model_bus.h"
+#include "module_bus.h"
 #include "morvane/finding/discovery.h"
 #include "morvane/messages/messages.h"
 #include "odd_chips.h"
@@ -25,7 +25,7 @@ using testing_support::Bytes;
 // addresses unplugged.
 class Opened final : public morvane::Bus {
 public:
-    Opened(testing_support::ModelBus& kept, const std::set<std::uint8_t>& unplugged)
+    Opened(testing_support::ModuleBus& kept, const std::set<std::uint8_t>& unplugged)
         : Bus(kept.device()), kept_(kept), unplugged_(unplugged) {}
     morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
         return unplugged_.contains(address) ? nobody(address) : kept_.write(address, bytes);
@@ -38,7 +38,7 @@ private:
     morvane::BusResult nobody(std::uint8_t address) {
         return failure(morvane::BusStatus::noAnswer, morvane::Step::read, address, ENXIO);
     }
-    testing_support::ModelBus& kept_;
+    testing_support::ModuleBus& kept_;
     const std::set<std::uint8_t>& unplugged_;
 };
 
@@ -64,7 +64,7 @@ struct OneAdapter {
         return morvane::findDisplay(settings, system);
     }
 
-    testing_support::ModelBus kept;
+    testing_support::ModuleBus kept;
     std::set<std::uint8_t> unplugged;
     morvane::System system;
 };
@@ -80,7 +80,8 @@ TEST(OddChipsSearch, ALightSensorIsWrittenNothingNorLookedAtAgainWhileItAnswers)
     receiver.addDevice(std::move(owned));
     OneAdapter adapter(receiver);
     const std::vector<std::string> said{
-        "/dev/i2c-1: the device at 0x23 is neither a PCF8574, an MCP23008 nor an MCP23017: it is "
+        "/dev/i2c-1: the device at 0x23 is neither a PCF8574, an MCP23008, an MCP23017 nor a "
+        "PCF8575: it is "
         "left alone",
         kNoDisplayBeside};
 

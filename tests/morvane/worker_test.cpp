@@ -225,6 +225,23 @@ TEST_F(Library, HealsThePlateAfterAPowerCycle) {
     EXPECT_TRUE(white);
 }
 
+// A PCF8575 backpack, found with no setting (its two-byte port read at power-on,
+// E, RW and RS high), driven through the 8-bit interface, and healed after a
+// power cut, which leaves its controller in step through 8 bits.
+TEST_F(Library, FindsDrivesAndHealsAPcf8575Backpack) {
+    bus.reset();  // the socket is taken anew
+    bus = std::make_unique<VirtualBus>(socket, 0x20, wire::kPcf8575Board);
+    Worker worker;
+    show(worker);
+    bool eightBit = false;
+    bus->withModule([&](lcd::Module& m) { eightBit = !m.controller().fourBit(); });
+    EXPECT_TRUE(eightBit);
+    const StderrCapture said;
+    bus->withModule([](lcd::Module& m) { m.powerCycle(); });
+    EXPECT_TRUE(Shows(*bus, kShown));
+    EXPECT_TRUE(eventually([&] { return underlined(); }));
+}
+
 // Another program wrote to the display: the check finds it in order, showing
 // something else. It is left as it is, said once, however many checks come;
 // this program's next call writes from where its own counter was.

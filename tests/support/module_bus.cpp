@@ -41,18 +41,30 @@ std::string transcript(std::span<const Transaction> transactions) {
 
 ModuleBus::ModuleBus(std::uint8_t address, wire::Board board, std::set<std::uint8_t> otherDevices,
                      std::string device)
-    : Bus(std::move(device)), receiver_(address, std::move(otherDevices), board) {}
+    : Bus(std::move(device)),
+      own_(std::make_unique<lcd::PacketReceiver>(address, std::move(otherDevices), board)),
+      receiver_(*own_) {}
+
+ModuleBus::ModuleBus(lcd::PacketReceiver& receiver, bool readsMany, std::string device)
+    : Bus(std::move(device)), receiver_(receiver), readsMany_(readsMany) {}
 
 BusResult ModuleBus::write(std::uint8_t address, std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> request{framing::writeHeader(address)};
     request.insert(request.end(), bytes.begin(), bytes.end());
     Transaction kept{address, false, {bytes.begin(), bytes.end()}};
+    if (beforeEach) {
+        beforeEach(kept);
+    }
+    writes[address].push_back(kept.bytes);
     return answer(address, morvane::Step::write, request, kept, {});
 }
 
 BusResult ModuleBus::read(std::uint8_t address, std::span<std::uint8_t> into) {
     const auto request = framing::readRequest(address, into.size());
     Transaction kept{address, true, {}};
+    if (beforeEach) {
+        beforeEach(kept);
+    }
     return answer(address, morvane::Step::read, request, kept, into);
 }
 

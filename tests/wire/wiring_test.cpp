@@ -65,7 +65,38 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"rs=GP1,rw=none,e=2,d4=GP3,d5=GP4,d6=GP5,d7=GP6,bl=GP7", false, ""},
         ParseCase{"rs=1,rw=none,e=GP2,d4=3,d5=4,d6=5,d7=6,bl=7", false, ""},
         // A backlight that is not wired has no level to be lit at.
-        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=none:low", false, ""}));
+        ParseCase{"rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=none:low", false, ""},
+        // A PCF8575's pins as its datasheet names them; d0-d3 make the 8-bit interface.
+        ParseCase{"pcf8575-8bit", true, "pcf8575-8bit"},
+        ParseCase{"rs=P10,rw=P11,e=P12,d0=P00,d1=P01,d2=P02,d3=P03,d4=P04,d5=P05,d6=P06,d7=P07,"
+                  "bl=P13",
+                  true, "pcf8575-8bit"},
+        ParseCase{"rs=p17,rw=P16,e=P15,d0=P10,d1=P11,d2=P12,d3=P13,d4=P00,d5=P01,d6=P02,d7=P03,"
+                  "bl=none",
+                  true,
+                  "rs=P17,rw=P16,e=P15,d0=P10,d1=P11,d2=P12,d3=P13,d4=P00,d5=P01,d6=P02,d7=P03,"
+                  "bl=none"},
+        // A PCF8575 on 4 bits, and a PCF8574 on 8 (its P0-P7 keep their meaning).
+        ParseCase{"rs=P10,rw=P11,e=P12,d4=P04,d5=P05,d6=P06,d7=P07,bl=P13", true,
+                  "rs=P10,rw=P11,e=P12,d4=P04,d5=P05,d6=P06,d7=P07,bl=P13"},
+        ParseCase{"rs=P0,rw=none,e=P1,d0=P2,d1=P3,d2=P4,d3=P5,d4=P6,d5=P7,d6=P6,d7=P7,bl=none",
+                  false, ""},  // pins twice
+        ParseCase{"rs=P10,rw=P11,e=P12,d0=P00,d4=P04,d5=P05,d6=P06,d7=P07,bl=P13", false,
+                  ""},                                                                   // d0 alone
+        ParseCase{"rs=P10,rw=P11,e=P12,d4=P04,d5=P05,d6=P06,d7=P7,bl=P13", false, ""},   // mixed
+        ParseCase{"rs=P10,rw=P11,e=P18,d4=P04,d5=P05,d6=P06,d7=P07,bl=P13", false, ""},  // no P18
+        ParseCase{"rs=P20,rw=P11,e=P12,d4=P04,d5=P05,d6=P06,d7=P07,bl=P13", false, ""}));
+
+TEST(Wiring, APcf8575sMapSaysWhatIsWrong) {
+    EXPECT_EQ(wire::parseBoard("rs=P10,rw=P11,e=P12,d4=P04,d5=P05,d6=P06,d7=P7,bl=P13").problem,
+              "a map that mixes P00-P17 pins (PCF8575) and P0-P7 pins or bare numbers (PCF8574)");
+    EXPECT_EQ(
+        wire::parseBoard("rs=P10,rw=P11,e=P12,d0=P00,d4=P04,d5=P05,d6=P06,d7=P07,bl=P13").problem,
+        "a map with some of d0-d3 but not d1 (all four for the 8-bit interface, none for 4 "
+        "bits)");
+    EXPECT_EQ(wire::kPcf8575Wiring.interfaceWidth(), 8);
+    EXPECT_EQ(wire::kCommonWiring.interfaceWidth(), 4);
+}
 
 TEST(Wiring, ABoardsBacklightLevelDoesNotChangeItsName) {
     wire::Board board = *wire::namedBoard("data-low");
@@ -80,7 +111,8 @@ TEST(Wiring, EveryNameOfferedIsABoardAndOnlyThose) {
         names += (names.empty() ? "" : ", ") + std::string(named.name);
     }
     EXPECT_EQ(wire::boardNames(), names);
-    EXPECT_EQ(wire::boardNames(), "common, rs-e-swapped, data-low, mcp23008, mcp23017-plate");
+    EXPECT_EQ(wire::boardNames(),
+              "common, rs-e-swapped, data-low, mcp23008, mcp23017-plate, pcf8575-8bit");
     EXPECT_FALSE(wire::namedBoard("Common"));
     EXPECT_FALSE(wire::namedBoard(wire::exampleMap()));  // a map is no name
 }
@@ -104,7 +136,8 @@ TEST(Wiring, APlatesBacklightIsOnOnlyWithEveryLedLit) {
 
 TEST(Wiring, ARefusedTextIsToldTheNamesAndTheMapSyntax) {
     EXPECT_EQ(wire::parseBoard("Common").problem,
-              "not a wiring name (common, rs-e-swapped, data-low, mcp23008, mcp23017-plate) nor "
+              "not a wiring name (common, rs-e-swapped, data-low, mcp23008, mcp23017-plate, "
+              "pcf8575-8bit) nor "
               "a map like "
               "rs=P0,rw=P1,e=P2,d4=P4,d5=P5,d6=P6,d7=P7,bl=P3");
 }
