@@ -15,14 +15,17 @@ void sleep(std::chrono::microseconds time) {
 
 // The board found as LCD_Init finds it, under the display's lock. The wake-ups
 // may leave the controller in one-line mode; two lines, as the library sets
-// them, are put back where a wiring read back. What the display shows stays.
+// them, are put back where a wiring read back, on the wiring's interface
+// width. What the display shows stays.
 morvane::Detection findWiring(morvane::Bus& bus, std::uint8_t address,
                               const morvane::ModuleKind& kind, const morvane::Settings& settings) {
     const morvane::Turn unit(bus, address);
     morvane::Detection detection = morvane::detectBoard(bus, address, kind, settings, sleep);
     if (detection.result && detection.readsBack) {
         const std::unique_ptr<morvane::Link> link = kind.link(bus, address, detection.board);
-        link->instruction(wire::hd44780::kFunctionSet | wire::hd44780::kTwoLines);
+        const bool eightBit = link->interfaceWidth() == 8;
+        link->instruction(wire::hd44780::kFunctionSet | wire::hd44780::kTwoLines |
+                          (eightBit ? wire::hd44780::kEightBitInterface : 0));
         detection.result = link->flush();
     }
     return detection;

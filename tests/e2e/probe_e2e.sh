@@ -83,6 +83,17 @@ plate)
     expect "the plate" "[('0x20', 'display', 'MCP23017', 'mcp23017-plate', True)]" \
         "$(json '[(x["address"], x["takenFor"], x["kind"], x["wiring"], x["readsBack"]) for x in d["adapters"][0]["devices"]]')"
     ;;
+pcf8575_backpack_tested)
+    # An 8-bit PCF8575 backpack: its RAM read back and the controller left on
+    # its 8-bit interface (a 4-bit function set would put it out of step).
+    start --address 0x20 --wiring pcf8575-8bit
+    probe_on 1 -- --test
+    expect "status" 0 "$status"
+    grep -qxF "  0x20  PCF8575 backpack, wired pcf8575-8bit (reads back)" "$work/out" ||
+        fail "the device line: $(cat "$work/out")"
+    grep -qx "CGRAM: character 0x[0-9a-f]* reads back as written." "$work/out" ||
+        fail "the RAM test: $(cat "$work/out")"
+    ;;
 grove_board)
     # A Grove LCD RGB Backlight: an AiP31068 at 0x3e, its PCA9633 at 0x62.
     start --controller aip31068 --address 0x3e --backlight-chip pca9633@0x62
