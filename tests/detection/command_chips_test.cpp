@@ -13,6 +13,7 @@
 #include "morvane/finding/discovery.h"
 #include "morvane/kinds/module_kinds.h"
 #include "odd_chips.h"
+#include "one_adapter_search.h"
 
 namespace {
 
@@ -56,21 +57,6 @@ TEST_P(Veml6070Counts, GetsOneCommandAtMostAndIsNeverShutDown) {
 INSTANTIATE_TEST_SUITE_P(Counts, Veml6070Counts,
                          ::testing::Values(0x0000, 0x0005, 0x00FF, 0x0121, 0x3A7E, 0xFFFF));
 
-// A bus the search owns, over the one the test keeps.
-class Forwarded final : public morvane::Bus {
-public:
-    explicit Forwarded(ModuleBus& kept) : Bus("/dev/i2c-1"), kept_(kept) {}
-    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
-        return kept_.write(address, bytes);
-    }
-    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
-        return kept_.read(address, into);
-    }
-
-private:
-    ModuleBus& kept_;
-};
-
 // The search every 3 s while no display answers: the sensor, left alone at both
 // its addresses after the first, gets nothing more.
 TEST(Veml6070, IsGivenOneCommandOnceWhateverTheSearches) {
@@ -78,19 +64,8 @@ TEST(Veml6070, IsGivenOneCommandOnceWhateverTheSearches) {
     auto owned = std::make_unique<testing_support::Veml6070>(0x00FF);
     const testing_support::Veml6070& sensor = *owned;
     bus.addDevice(std::move(owned));
-    morvane::System system;
-    system.adapters = [] { return std::vector<morvane::Adapter>{{"/dev/i2c-1", "bcm2835"}}; };
-    system.openDevice = [&](const std::string&, std::uint8_t) {
-        return morvane::OpenResult{std::make_unique<Forwarded>(bus), {}};
-    };
-    system.openDefaultSocket = [](const std::string& path, std::uint8_t address) {
-        return morvane::OpenResult{
-            nullptr, morvane::systemError(path, morvane::Step::connect, address, ENOENT)};
-    };
-    morvane::Settings settings;
-    settings.device = "/run/user/1000/morvane-lcd.sock";
-    settings.defaultDevice = true;
-    settings.address = 0x38;
+    const morvane::System system = testing_support::oneAdapterOver(bus);
+    const morvane::Settings settings = testing_support::defaultSettingsLookingAt(0x38);
     for (int search = 0; search < 3; ++search) {
         EXPECT_FALSE(morvane::findDisplay(settings, system).bus);
     }

@@ -20,6 +20,7 @@
 #include "morvane/kinds/expander_link.h"
 #include "morvane/kinds/hd44780_controller.h"
 #include "morvane/kinds/module_kinds.h"
+#include "one_adapter_search.h"
 #include "port_driver.h"
 #include "relay_board.h"
 #include "wire/hd44780.h"
@@ -119,21 +120,6 @@ std::vector<RelayRow> relayRows() {
 
 INSTANTIATE_TEST_SUITE_P(Boards, RelayBoardRows, ::testing::ValuesIn(relayRows()));
 
-// A bus the search owns, over the one the test keeps.
-class Forwarded final : public morvane::Bus {
-public:
-    explicit Forwarded(ModuleBus& kept) : Bus("/dev/i2c-1"), kept_(kept) {}
-    morvane::BusResult write(std::uint8_t address, std::span<const std::uint8_t> bytes) override {
-        return kept_.write(address, bytes);
-    }
-    morvane::BusResult read(std::uint8_t address, std::span<std::uint8_t> into) override {
-        return kept_.read(address, into);
-    }
-
-private:
-    ModuleBus& kept_;
-};
-
 // The search finds the display at the address asked for, which is detected
 // and shows its text; the relay boards beside it get no write at all.
 TEST(RelayBoards, ADisplayBesideThemIsFoundAndDriven) {
@@ -145,19 +131,8 @@ TEST(RelayBoards, ADisplayBesideThemIsFoundAndDriven) {
     const RelayBoard& high = *at3f;
     bus.addDevice(std::move(at20));
     bus.addDevice(std::move(at3f));
-    morvane::System system;
-    system.adapters = [] { return std::vector<morvane::Adapter>{{"/dev/i2c-1", "bcm2835"}}; };
-    system.openDevice = [&](const std::string&, std::uint8_t) {
-        return morvane::OpenResult{std::make_unique<Forwarded>(bus), {}};
-    };
-    system.openDefaultSocket = [](const std::string& path, std::uint8_t address) {
-        return morvane::OpenResult{
-            nullptr, morvane::systemError(path, morvane::Step::connect, address, ENOENT)};
-    };
-    morvane::Settings settings;
-    settings.device = "/run/user/1000/morvane-lcd.sock";
-    settings.defaultDevice = true;
-    settings.address = 0x38;
+    const morvane::System system = testing_support::oneAdapterOver(bus);
+    const morvane::Settings settings = testing_support::defaultSettingsLookingAt(0x38);
 
     const morvane::SearchResult search = morvane::findDisplay(settings, system);
     ASSERT_TRUE(search.bus);
