@@ -130,7 +130,8 @@ WiringFound findWiring(Bus& bus, std::uint8_t address, wire::Expander expander, 
         }
         // A PCF8574 may be a relay board's, every pin a relay: the controller
         // answers first, with one pin lowered at a time, before any nibble is sent.
-        if (expanderTraits(expander).readsPins) {
+        // The check speaks a one-byte port: a PCF8575's is told by its reads.
+        if (expanderTraits(expander).readsPins && expanderTraits(expander).portBytes == 1) {
             const Presence present = controllerAnswers(bus, address, named.board.wiring);
             if (!present.result) {
                 return {present.result, {}};

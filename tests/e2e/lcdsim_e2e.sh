@@ -382,6 +382,17 @@ bus_speed_survives_garbage)
     "$drive" init print:alive
     expect_frame "|alive           |"$'\n'"$blank16"$'\n'"cursor 0,5 off display on"
     ;;
+pcf8575_found_again)
+    # A PCF8574's one-byte presence check never runs on a PCF8575's two-byte
+    # port: the second program, finding the port as the first left it, still
+    # reads the display back.
+    start --address 0x20 --wiring pcf8575-8bit
+    for run in first second; do
+        "$hello" 2>"$work/said" || fail "the $run run failed"
+        grep -q "display at 0x20, wiring pcf8575-8bit, backlight on high, reads back" "$work/said" ||
+            fail "the $run run said: $(cat "$work/said")"
+    done
+    ;;
 exit_drain)
     # A C program ends right after its last print: the library sends its queue
     # at exit, here on a wire paced at 100 kHz.
